@@ -1,0 +1,45 @@
+// The mixing run: the Holding Tray units of a session trade their positions at random and are
+// left face down, hint off, status-bar hint cut and undo history deleted.
+#pragma once
+
+#include "mixing/random_source.h"
+#include "platform/string_list.h"
+#include "session/session_directory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace mixing {
+
+// A 16-bit file index serves at most this many unit files.
+inline constexpr std::size_t MaxUnitFiles = 65536;
+
+// What a run works on and whom it asks and tells.
+struct MixContext {
+    session::UnitFileList& UnitFiles;
+    const std::string& SessionDir;
+    platform::TStringList& TrayPositions;
+    TRandomSource& Random;
+    // Shows the question; true only for Yes.
+    std::function<bool(const std::string&)> AskToConfirm;
+    // Shows the notice and returns when it is dismissed.
+    std::function<void(const std::string&)> Notify;
+};
+
+// One run: ask, collect, shuffle, deal, tell. A run that cannot finish raises the error that
+// stopped it and leaves every file of the session as it was.
+void MixHoldingTray(const MixContext& context);
+
+// A position as the pool keeps it: "X|Y", signed decimal.
+std::string PositionText(std::int32_t x, std::int32_t y);
+// The two values back from a pool text.
+std::pair<std::int32_t, std::int32_t> ParsePositionText(std::string_view text);
+
+// The text after the last folder delimiter of `sessionDir`: the session's own name.
+std::string_view LastPart(std::string_view sessionDir);
+
+} // namespace mixing

@@ -1,0 +1,64 @@
+// File and directory services of the run. Every call into the operating system for a session's
+// files goes through here; one backend per OS implements it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// One entry of a directory search, with the attributes the unit-file list asks about.
+struct TSearchRec {
+    std::string Name;
+    bool PlainFile = false; // a file of its own: not a directory, not a link
+    bool Directory = false;
+    bool Hidden = false;
+    bool System = false;
+};
+
+// Opens the existing file `name` for reading without sharing, reads it into `buffer` (at most
+// buffer.size() bytes) and closes it. Returns the file's whole size, which may exceed what was
+// read. Raises EFOpenError when the file cannot be opened (missing, locked, denied, a link).
+std::size_t ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer);
+
+// Creates `name` anew without sharing (an existing file is truncated, but only once it is held),
+// writes `data` and closes it. Raises EFCreateError when the file cannot be created or written.
+void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data);
+
+// Raises EFCreateError when CreateFileExclusive on the existing file `name` would be refused
+// now: read-only, not writable by this user, or a link. Writes nothing.
+void CheckCanCreate(const std::string& name);
+
+// Deletes `name`; false when it could not be deleted. A link is removed, never followed.
+bool DeleteFile(const std::string& name);
+
+// Lists the entries of the directory `path` whose names match `pattern` (a "*.ext" wildcard,
+// case ignored) and makes `path` the working directory. Raises EInOutError and changes nothing
+// when the directory cannot be listed or entered.
+std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern);
+
+// The process's working directory as an absolute path.
+std::string GetCurrentDir();
+
+// The characters that end a folder in a path: where the last part of a session's name starts.
+std::string_view PathDelimiters();
+
+// Whether two absolute directory paths name the same directory, by this file system's rule
+// of case.
+bool SameDirectory(const std::string& a, const std::string& b);
+
+// Lets a test act just before each operation above reaches the OS (hold a lock the way another
+// program would, change a file between two passes). Null, the default, means no hook.
+enum class FileOp { Read, Create, CheckCreate, Delete, EnterDirectory };
+class FileOperationHook {
+public:
+    virtual ~FileOperationHook() = default;
+    virtual void Before(FileOp op, const std::string& name) = 0;
+};
+void SetFileOperationHook(FileOperationHook* hook);
+
+} // namespace platform

@@ -1,0 +1,227 @@
+// POSIX backend of the file services. "Without sharing" is an exclusive, non-blocking flock;
+// no operation follows a symbolic link.
+#include "platform/errors.h"
+#include "platform/files.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+FileOperationHook* activeHook = nullptr;
+
+void Notice(FileOp op, const std::string& name) {
+    if (activeHook != nullptr) {
+        activeHook->Before(op, name);
+    }
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Hands the descriptor over to an owner that closes it itself.
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// Opens `name` and holds it exclusively; an invalid Fd when either is refused.
+Fd OpenExclusive(const std::string& name, int flags, mode_t mode = 0) {
+    Fd fd(::open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        return Fd(-1);
+    }
+    return fd;
+}
+
+constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// A file with no write bit is read-only for everyone, root too, as the attribute is on Windows.
+bool IsReadOnlyMode(mode_t mode) {
+    return (mode & AnyWriteBit) == 0;
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data = data.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+class Dir {
+public:
+    explicit Dir(DIR* dir) : dir_(dir) {}
+    Dir(const Dir&) = delete;
+    Dir& operator=(const Dir&) = delete;
+    ~Dir() {
+        if (dir_ != nullptr) {
+            ::closedir(dir_);
+        }
+    }
+    DIR* get() const { return dir_; }
+
+private:
+    DIR* dir_;
+};
+
+} // namespace
+
+std::size_t ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
+    Notice(FileOp::Read, name);
+    const Fd fd = OpenExclusive(name, O_RDONLY);
+    if (!fd.valid()) {
+        throw EFOpenError(name);
+    }
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw EFOpenError(name);
+        }
+        if (n == 0) {
+            return got;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    // The buffer is full: only the file's size can tell whether there is more.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        throw EFOpenError(name);
+    }
+    return static_cast<std::size_t>(st.st_size);
+}
+
+void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data) {
+    Notice(FileOp::Create, name);
+    // Truncate only once the file is held, so a refused create leaves the file as it was.
+    const Fd fd = OpenExclusive(name, O_RDWR | O_CREAT, 0666);
+    if (!fd.valid()) {
+        throw EFCreateError(name);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || IsReadOnlyMode(st.st_mode)) {
+        throw EFCreateError(name);
+    }
+    if (::ftruncate(fd.get(), 0) != 0 || !WriteAll(fd.get(), data)) {
+        throw EFCreateError(name);
+    }
+}
+
+void CheckCanCreate(const std::string& name) {
+    Notice(FileOp::CheckCreate, name);
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        IsReadOnlyMode(st.st_mode) ||
+        ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+        throw EFCreateError(name);
+    }
+}
+
+bool DeleteFile(const std::string& name) {
+    Notice(FileOp::Delete, name);
+    return ::unlink(name.c_str()) == 0;
+}
+
+std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern) {
+    Notice(FileOp::EnterDirectory, path);
+    Fd dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd.valid()) {
+        throw EInOutError(errno);
+    }
+    // Entering first: a directory that can be listed but not entered must change nothing.
+    const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const Fd previousDir(previous);
+    if (::fchdir(dirFd.get()) != 0) {
+        throw EInOutError(errno);
+    }
+    const Dir dir(::fdopendir(dirFd.get()));
+    if (dir.get() == nullptr) {
+        const int error = errno;
+        if (previousDir.valid()) {
+            (void)::fchdir(previousDir.get());
+        }
+        throw EInOutError(error);
+    }
+    dirFd.release(); // closedir closes it now
+
+    std::vector<TSearchRec> entries;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD)) {
+            continue;
+        }
+        TSearchRec rec;
+        rec.Name = name;
+        rec.Hidden = name.front() == '.';
+        if (entry->d_type != DT_UNKNOWN) {
+            rec.PlainFile = entry->d_type == DT_REG;
+            rec.Directory = entry->d_type == DT_DIR;
+        } else {
+            struct stat st {};
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue; // gone since it was listed
+            }
+            rec.PlainFile = S_ISREG(st.st_mode);
+            rec.Directory = S_ISDIR(st.st_mode);
+        }
+        entries.push_back(std::move(rec));
+    }
+    return entries;
+}
+
+std::string GetCurrentDir() {
+    std::string path(256, '\0');
+    while (::getcwd(path.data(), path.size()) == nullptr) {
+        if (errno != ERANGE) {
+            throw EInOutError(errno);
+        }
+        path.resize(path.size() * 2);
+    }
+    path.resize(path.find('\0'));
+    return path;
+}
+
+std::string_view PathDelimiters() {
+    return "/";
+}
+
+bool SameDirectory(const std::string& a, const std::string& b) {
+    return a == b;
+}
+
+void SetFileOperationHook(FileOperationHook* hook) {
+    activeHook = hook;
+}
+
+} // namespace platform

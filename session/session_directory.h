@@ -1,0 +1,54 @@
+// The unit files of the chosen session directory, and the naming of their undo-history files.
+#pragma once
+
+#include "platform/string_list.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace session {
+
+inline constexpr std::string_view UnitFileExtension = ".vct";
+inline constexpr std::string_view UndoFileExtension = ".vcu";
+
+// The bare names of a session's unit files. Filled sorted without regard to case; a Put keeps
+// the name where it was put, so the order a run leaves stays until another directory is chosen.
+class UnitFileList {
+public:
+    UnitFileList() = default;
+    // A list of names given by the caller, in the caller's order.
+    explicit UnitFileList(std::vector<std::string> names) : names_(std::move(names)) {}
+
+    std::size_t Count() const { return names_.Count(); }
+    const std::string& Get(std::size_t index) const { return names_.Get(index); }
+    void Put(std::size_t index, std::string name) { names_.Put(index, std::move(name)); }
+
+    // Makes `path` (absolute) the working directory and fills the list from it, unless it is
+    // the directory the list was last filled from: then nothing changes. Raises EInOutError,
+    // keeping list and working directory, when the directory cannot be listed or entered.
+    void ChooseSessionDirectory(const std::string& path);
+
+    // The directory the list was last filled from; empty before the first fill.
+    const std::string& Directory() const { return directory_; }
+
+private:
+    platform::TStringList names_;
+    std::string directory_;
+};
+
+// Whether `name` ends in ".vct", ASCII case ignored.
+bool HasUnitFileExtension(std::string_view name);
+
+// Case-free order of file names, ties broken by byte order so that the order is total.
+bool UnitFileNameLess(std::string_view a, std::string_view b);
+
+// 'Tiger.vct' -> 'Tiger.vcu': the name less its last four characters, then ".vcu".
+std::string UndoFileName(std::string_view name);
+
+// Deletes the undo history of unit file `name`; a missing or undeletable file is passed over.
+void DeleteUndoFile(const std::string& name);
+
+} // namespace session

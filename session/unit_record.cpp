@@ -1,0 +1,85 @@
+#include "session/unit_record.h"
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+#include <algorithm>
+
+namespace session {
+
+std::int32_t TUnitRecord::ReadInt32(std::size_t offset) const {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value |= static_cast<std::uint32_t>(Bytes[offset + i]) << (8 * i);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+void TUnitRecord::WriteInt32(std::size_t offset, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (std::size_t i = 0; i < 4; ++i) {
+        Bytes[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    }
+}
+
+std::string_view TUnitRecord::Hint() const {
+    const auto* chars = reinterpret_cast<const char*>(Bytes.data() + HintOffset + 1);
+    return {chars, Bytes[HintOffset]};
+}
+
+void TUnitRecord::SetHint(std::string_view text) {
+    const std::size_t length = std::min(text.size(), HintCapacity);
+    Bytes[HintOffset] = static_cast<std::uint8_t>(length);
+    std::copy_n(text.begin(), length, Bytes.begin() + HintOffset + 1);
+}
+
+TUnitRecord LoadUnitFile(const std::string& name) {
+    TUnitRecord record;
+    // One byte of room more than a record tells a longer file from a whole one.
+    std::array<std::uint8_t, UnitRecordSize + 1> buffer;
+    const std::size_t size = platform::ReadFileExclusive(name, buffer);
+    if (size != UnitRecordSize) {
+        throw platform::EInOutError("Unit file " + name + " is " + std::to_string(size) +
+                                    " bytes long, not one unit record of " +
+                                    std::to_string(UnitRecordSize) + " bytes");
+    }
+    std::copy_n(buffer.begin(), UnitRecordSize, record.Bytes.begin());
+    return record;
+}
+
+void SaveUnitFile(const std::string& name, const TUnitRecord& record) {
+    platform::CreateFileExclusive(name, record.Bytes);
+}
+
+std::string_view ShortPart(std::string_view text) {
+    const std::size_t bar = text.find('|');
+    return bar == std::string_view::npos ? text : text.substr(0, bar);
+}
+
+std::string_view LongPart(std::string_view text) {
+    const std::size_t bar = text.find('|');
+    return bar == std::string_view::npos ? text : text.substr(bar + 1);
+}
+
+void CutStatusBarHint(TUnitRecord& record) {
+    std::string cut(ShortPart(record.Hint()));
+    cut += '|';
+    record.SetHint(cut); // SetHint cuts to the field's 255 characters
+}
+
+void ClearViewFlags(TUnitRecord& record) {
+    for (const std::size_t offset : TUnitRecord::ViewFlagOffsets) {
+        record.Bytes[offset] = 0;
+    }
+}
+
+void SetPosition(TUnitRecord& record, std::int32_t x, std::int32_t y) {
+    record.SetX(x);
+    record.SetY(y);
+}
+
+bool IsTrayUnit(const TUnitRecord& record) {
+    return record.LocationCode() != TUnitRecord::OffTrayLocation;
+}
+
+} // namespace session

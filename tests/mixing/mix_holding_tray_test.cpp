@@ -1,0 +1,458 @@
+#include "mixing/mix_holding_tray.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "session/unit_record.h"
+#include "tests/support/session_fixture.h"
+
+#include <algorithm>
+#include <climits>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+using platform::FileOp;
+using session::TUnitRecord;
+
+// Records every file operation of a run; a test may add actions to the n-th one of a kind.
+class RecordingHook : public platform::FileOperationHook {
+public:
+    RecordingHook() { platform::SetFileOperationHook(this); }
+    RecordingHook(const RecordingHook&) = delete;
+    RecordingHook& operator=(const RecordingHook&) = delete;
+    ~RecordingHook() override { platform::SetFileOperationHook(nullptr); }
+
+    void Before(FileOp op, const std::string& name) override {
+        ops.emplace_back(op, name);
+        const std::size_t seen = Count(op);
+        // Copied first: an action may add another.
+        std::vector<std::function<void(const std::string&)>> due;
+        for (const Action& action : actions_) {
+            if (action.op == op && action.at == seen) {
+                due.push_back(action.what);
+            }
+        }
+        for (const auto& what : due) {
+            what(name);
+        }
+    }
+    std::size_t Count(FileOp op) const {
+        return static_cast<std::size_t>(
+            std::count_if(ops.begin(), ops.end(), [op](auto& e) { return e.first == op; }));
+    }
+    // Runs `what` just before the n-th (1-based) operation of kind `op`.
+    void At(FileOp op, std::size_t n, std::function<void(const std::string&)> what) {
+        actions_.push_back({op, n, std::move(what)});
+    }
+
+    std::vector<std::pair<FileOp, std::string>> ops;
+
+private:
+    struct Action {
+        FileOp op;
+        std::size_t at;
+        std::function<void(const std::string&)> what;
+    };
+    std::vector<Action> actions_;
+};
+
+// Holds a file the way another program would: a descriptor of its own with an exclusive lock.
+class Holder {
+public:
+    Holder() = default;
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    ~Holder() { Release(); }
+    void Take(const fs::path& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd_, 0);
+        ASSERT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+    }
+    void Release() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A session folder with its list, pool and random source, and a run with the question answered.
+class MixRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { random.Seed(20261230); }
+
+    void Add(const UnitSpec& spec) { dir.AddUnit(spec); }
+
+    void Choose() { unitFiles.ChooseSessionDirectory(dir.Path().string()); }
+
+    void Run(bool answer = true) {
+        mixing::MixHoldingTray({unitFiles, sessionDir, trayPositions, random,
+                                [&](const std::string& text) {
+                                    questions.push_back(text);
+                                    return answer;
+                                },
+                                [&](const std::string& text) { notices.push_back(text); }});
+    }
+
+    // A session of both kinds: four on the tray (one of them at the extremes), two off it.
+    void AddMixedSession() {
+        Add({.Name = "a.vct", .X = 10, .Y = 20, .Hint = "Tiger|Heavy tank", .Location = 0});
+        Add({.Name = "B.vct", .X = -12, .Y = 340, .Hint = "Rifles", .Location = 2});
+        Add({.Name = "c.VCT", .X = INT32_MIN, .Y = INT32_MAX, .Hint = "|x", .Location = -5});
+        Add({.Name = "d.vct", .X = 7, .Y = 7, .Hint = "a|b|c", .Location = 3, .WithUndo = false});
+        Add({.Name = "off1.vct", .X = 1, .Y = 2, .Hint = "Off|board", .Location = 1});
+        Add({.Name = "off2.vct", .X = 3, .Y = 4, .Hint = "HQ", .Location = 1});
+    }
+
+    std::vector<std::string> ListNames() const {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < unitFiles.Count(); ++i) {
+            names.push_back(unitFiles.Get(i));
+        }
+        return names;
+    }
+
+    TempDir dir;
+    session::UnitFileList unitFiles;
+    std::string sessionDir = "/games/sessions/Battle";
+    platform::TStringList trayPositions;
+    mixing::TRandomSource random;
+    std::vector<std::string> questions;
+    std::vector<std::string> notices;
+};
+
+using Position = std::pair<std::int32_t, std::int32_t>;
+
+TEST_F(MixRunTest, DealsTrayPositionsAmongTrayUnitsAndLeavesTheRestAlone) {
+    AddMixedSession();
+    const Snapshot before = TakeSnapshot(dir.Path());
+    Choose();
+    Run();
+
+    const std::set<std::string> trayNames = {"a.vct", "B.vct", "c.VCT", "d.vct"};
+    std::multiset<Position> positionsBefore;
+    std::multiset<Position> positionsAfter;
+    for (const std::string& name : trayNames) {
+        TUnitRecord old;
+        const Bytes& oldBytes = before.at(name);
+        std::copy(oldBytes.begin(), oldBytes.end(), old.Bytes.begin());
+        const TUnitRecord now = ReadRecord(dir / name);
+        positionsBefore.insert({old.X(), old.Y()});
+        positionsAfter.insert({now.X(), now.Y()});
+        EXPECT_EQ(now.Bytes[1551], 0) << name;
+        EXPECT_EQ(now.Bytes[1553], 0) << name;
+        EXPECT_EQ(now.Hint(), std::string(session::ShortPart(old.Hint())) + "|") << name;
+        EXPECT_FALSE(fs::exists(dir / session::UndoFileName(name))) << name;
+        // Apart from the dealt fields, every byte is the unit's own.
+        TUnitRecord expected = old;
+        session::SetPosition(expected, now.X(), now.Y());
+        session::ClearViewFlags(expected);
+        session::CutStatusBarHint(expected);
+        EXPECT_EQ(RecordBytes(now), RecordBytes(expected)) << name;
+    }
+    EXPECT_EQ(positionsAfter, positionsBefore);
+    for (const char* name : {"off1.vct", "off1.vcu", "off2.vct", "off2.vcu"}) {
+        EXPECT_EQ(ReadBytes(dir / name), before.at(name)) << name;
+    }
+    EXPECT_EQ(trayPositions.Count(), 4u);
+    std::vector<std::string> sortedNames = ListNames();
+    std::sort(sortedNames.begin(), sortedNames.end());
+    EXPECT_EQ(sortedNames, (std::vector<std::string>{"B.vct", "a.vct", "c.VCT", "d.vct", "off1.vct",
+                                                     "off2.vct"}));
+    EXPECT_EQ(questions, std::vector<std::string>{
+                             "Are you sure you want to mix up the Holding Tray for session "
+                             "/games/sessions/Battle?"});
+    EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session Battle."});
+}
+
+TEST_F(MixRunTest, CancelChangesNothingAndTellsNothing) {
+    AddMixedSession();
+    const Snapshot before = TakeSnapshot(dir.Path());
+    Choose();
+    const std::vector<std::string> order = ListNames();
+    trayPositions.Add("left|over");
+    RecordingHook hook;
+    Run(false);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(hook.ops.empty()) << "no file was to be touched";
+    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+    EXPECT_EQ(ListNames(), order);
+    EXPECT_EQ(trayPositions.Items(), std::vector<std::string>{"left|over"});
+}
+
+TEST_F(MixRunTest, EmptyFolderReadsNothingAndStillTells) {
+    Choose();
+    RecordingHook hook;
+    Run();
+    EXPECT_TRUE(hook.ops.empty());
+    EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session Battle."});
+}
+
+TEST_F(MixRunTest, SessionWithoutTrayUnitsIsReadTwiceAndWrittenNever) {
+    Add({.Name = "x.vct", .Location = 1});
+    Add({.Name = "y.vct", .Location = 1});
+    const Snapshot before = TakeSnapshot(dir.Path());
+    Choose();
+    RecordingHook hook;
+    Run();
+    EXPECT_EQ(hook.Count(FileOp::Read), 4u);
+    EXPECT_EQ(hook.ops.size(), 4u) << "nothing but reads";
+    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(MixRunTest, SingleTrayUnitKeepsItsPositionButIsTurnedDownAndCut) {
+    Add({.Name = "solo.vct", .X = -3, .Y = 9, .Hint = "Scout|Fast", .Location = 4});
+    Choose();
+    Run();
+    const TUnitRecord now = ReadRecord(dir / "solo.vct");
+    EXPECT_EQ(now.X(), -3);
+    EXPECT_EQ(now.Y(), 9);
+    EXPECT_EQ(now.Hint(), "Scout|");
+    EXPECT_EQ(now.Bytes[1551] | now.Bytes[1553], 0);
+    EXPECT_FALSE(fs::exists(dir / "solo.vcu"));
+}
+
+TEST_F(MixRunTest, EachRunDealsOnlyWhatItCollected) {
+    AddMixedSession();
+    Choose();
+    Run();
+    Run();
+    EXPECT_EQ(trayPositions.Count(), 4u) << "the pool is emptied before collecting";
+
+    TempDir other; // a second session whose tray holds a position of its own
+    other.AddUnit({.Name = "z.vct", .X = 555, .Y = 666, .Location = 0});
+    unitFiles.ChooseSessionDirectory(other.Path().string());
+    Run();
+    EXPECT_EQ(trayPositions.Items(), std::vector<std::string>{"555|666"});
+    const TUnitRecord z = ReadRecord(other / "z.vct");
+    EXPECT_EQ((Position{z.X(), z.Y()}), (Position{555, 666}));
+    EXPECT_EQ(notices.size(), 3u);
+}
+
+TEST_F(MixRunTest, ShuffleReachesEveryDeal) {
+    Add({.Name = "p.vct", .X = 1, .Location = 0, .WithUndo = false});
+    Add({.Name = "q.vct", .X = 2, .Location = 0, .WithUndo = false});
+    Add({.Name = "r.vct", .X = 3, .Location = 0, .WithUndo = false});
+    Choose();
+    std::map<std::vector<std::int32_t>, int> deals;
+    for (int run = 0; run < 300; ++run) {
+        Run();
+        std::vector<std::int32_t> deal;
+        for (const char* name : {"p.vct", "q.vct", "r.vct"}) {
+            deal.push_back(ReadRecord(dir / name).X());
+        }
+        ++deals[deal];
+    }
+    EXPECT_EQ(deals.size(), 6u) << "all six deals of three units";
+    for (const auto& [deal, count] : deals) {
+        EXPECT_GT(count, 20) << "a deal far rarer than one in six";
+    }
+}
+
+TEST_F(MixRunTest, QuestionAndNoticeNameTheSession) {
+    const struct {
+        std::string sessionDir;
+        std::string notice;
+    } cases[] = {
+        {"", "Done shuffling Session ."},
+        {"/", "Done shuffling Session ."},
+        {"/home/p/Battle", "Done shuffling Session Battle."},
+        {".../Battle", "Done shuffling Session Battle."},
+        {"Battle", "Done shuffling Session Battle."},
+        {"/home/p/a:b", "Done shuffling Session a:b."}, // ':' is a plain character here
+    };
+    Choose();
+    for (const auto& c : cases) {
+        sessionDir = c.sessionDir;
+        questions.clear();
+        notices.clear();
+        Run();
+        EXPECT_EQ(questions, std::vector<std::string>{
+                                 "Are you sure you want to mix up the Holding Tray for session " +
+                                 c.sessionDir + "?"});
+        EXPECT_EQ(notices, std::vector<std::string>{c.notice});
+    }
+}
+
+TEST_F(MixRunTest, PositionTextRoundTrips) {
+    for (const auto& [x, y] : {Position{INT32_MIN, INT32_MAX}, {-12, 340}, {0, -1}}) {
+        const std::string text = mixing::PositionText(x, y);
+        EXPECT_EQ(mixing::ParsePositionText(text), (Position{x, y})) << text;
+    }
+    EXPECT_EQ(mixing::PositionText(-12, 340), "-12|340");
+    EXPECT_EQ(mixing::PositionText(INT32_MIN, INT32_MAX), "-2147483648|2147483647");
+}
+
+TEST_F(MixRunTest, MoreThan65536UnitsStopBeforeAnyFileIsRead) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < mixing::MaxUnitFiles + 1; ++i) {
+        names.push_back("u" + std::to_string(i) + ".vct");
+    }
+    fs::current_path(dir.Path());
+    RecordingHook hook;
+    unitFiles = session::UnitFileList(names);
+    EXPECT_THROW(Run(), platform::ERangeError);
+    EXPECT_TRUE(hook.ops.empty());
+
+    // 65536 names fit: the run goes on to read the first (missing) file.
+    names.pop_back();
+    unitFiles = session::UnitFileList(names);
+    try {
+        Run();
+        ADD_FAILURE() << "the missing files were read";
+    } catch (const platform::EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file u0.vct");
+    }
+}
+
+// Every way a run can stop leaves every file of the session as it was.
+class MixRunFailureTest : public MixRunTest {
+protected:
+    void SetUp() override {
+        MixRunTest::SetUp();
+        AddMixedSession();
+        before = TakeSnapshot(dir.Path());
+        Choose();
+    }
+
+    // Runs, expects an error of type E with `message` (followed by *name when given) and no
+    // notice.
+    template <class E>
+    void RunExpectingError(const std::string& message, const std::string* name = nullptr) {
+        try {
+            Run();
+            ADD_FAILURE() << "the run went through";
+        } catch (const E& e) {
+            EXPECT_EQ(e.Message(), message + (name != nullptr ? *name : ""));
+        }
+        if (name != nullptr) {
+            EXPECT_FALSE(name->empty()) << "the failure was injected";
+        }
+        EXPECT_TRUE(notices.empty());
+    }
+
+    Snapshot before;
+    std::string failedName;
+};
+
+TEST_F(MixRunFailureTest, ReadOnlyTrayUnitStopsTheRunBeforeAnyWrite) {
+    fs::permissions(dir / "c.VCT", fs::perms::owner_read | fs::perms::group_read);
+    RecordingHook hook;
+    RunExpectingError<platform::EFCreateError>("Cannot create file c.VCT");
+    EXPECT_EQ(hook.Count(FileOp::Create), 0u);
+    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+}
+
+TEST_F(MixRunFailureTest, ReadOnlyOffTrayUnitDoesNotStopTheRun) {
+    fs::permissions(dir / "off1.vct", fs::perms::owner_read);
+    Run();
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(ReadBytes(dir / "off1.vct"), before.at("off1.vct"));
+}
+
+TEST_F(MixRunFailureTest, SaveRefusedAfterOthersSucceededPutsThemBack) {
+    RecordingHook hook;
+    Holder holder;
+    // Another program takes hold of the third unit file just before it is written.
+    hook.At(FileOp::Create, 3, [&](const std::string& name) {
+        holder.Take(dir / name);
+        failedName = name;
+    });
+    RunExpectingError<platform::EFCreateError>("Cannot create file ", &failedName);
+    holder.Release();
+    EXPECT_EQ(hook.Count(FileOp::Delete), 0u) << "no undo history goes before all are saved";
+    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+}
+
+TEST_F(MixRunFailureTest, FileCutShortByAFailedSaveIsPutBack) {
+    RecordingHook hook;
+    Holder holder;
+    // The second save leaves its file cut short and fails, as a full disk would; the other
+    // program lets go before the put-back reaches it.
+    hook.At(FileOp::Create, 2, [&](const std::string& name) {
+        fs::resize_file(dir / name, 100);
+        holder.Take(dir / name);
+        failedName = name;
+    });
+    hook.At(FileOp::Create, 3, [&](const std::string&) { holder.Release(); });
+    RunExpectingError<platform::EFCreateError>("Cannot create file ", &failedName);
+    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+}
+
+TEST_F(MixRunFailureTest, UnitTurningTrayBetweenThePassesStopsWithListError) {
+    RecordingHook hook;
+    // After collecting (six reads), another program puts off1.vct on the tray.
+    Bytes changed = before.at("off1.vct");
+    changed[TUnitRecord::LocationCodeOffset] = 9;
+    hook.At(FileOp::Read, 7, [&](const std::string&) { WriteBytes(dir / "off1.vct", changed); });
+    RunExpectingError<platform::EListError>("List index out of bounds");
+    Snapshot expected = before;
+    expected["off1.vct"] = changed;
+    EXPECT_EQ(TakeSnapshot(dir.Path()), expected);
+    EXPECT_EQ(hook.Count(FileOp::Delete), 0u);
+}
+
+TEST_F(MixRunFailureTest, UnitLockedWhileCollectingStopsBeforeAnythingChanges) {
+    const std::vector<std::string> order = ListNames();
+    const int holder = ::open((dir / "d.vct").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    RunExpectingError<platform::EFOpenError>("Cannot open file d.vct");
+    ::close(holder);
+    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+    EXPECT_EQ(ListNames(), order) << "the list keeps its earlier order";
+}
+
+TEST_F(MixRunFailureTest, UnitLockedWhileDealingPutsBackWhatWasSaved) {
+    RecordingHook hook;
+    Holder holder;
+    // After two saves, the next unit file the deal reads is taken by another program.
+    hook.At(FileOp::Create, 2, [&](const std::string&) {
+        hook.At(FileOp::Read, hook.Count(FileOp::Read) + 1, [&](const std::string& name) {
+            holder.Take(dir / name);
+            failedName = name;
+        });
+    });
+    RunExpectingError<platform::EFOpenError>("Cannot open file ", &failedName);
+    holder.Release();
+    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+}
+
+TEST_F(MixRunFailureTest, FileThatIsNotOneRecordStopsWhileCollecting) {
+    WriteBytes(dir / "short.vct", Bytes(1000, 0x22));
+    const TempDir fresh;
+    unitFiles.ChooseSessionDirectory(fresh.Path().string());
+    unitFiles.ChooseSessionDirectory(dir.Path().string());
+    before = TakeSnapshot(dir.Path());
+    RecordingHook hook;
+    RunExpectingError<platform::EInOutError>(
+        "Unit file short.vct is 1000 bytes long, not one unit record of 1564 bytes");
+    EXPECT_EQ(hook.Count(FileOp::Create), 0u);
+    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+}
+
+TEST_F(MixRunFailureTest, LinkedUnitFileIsNeitherListedNorFollowed) {
+    TempDir outside;
+    outside.AddUnit({.Name = "victim.vct", .Location = 0});
+    const Snapshot outsideBefore = TakeSnapshot(outside.Path());
+    fs::create_symlink(outside / "victim.vct", dir / "link.vct");
+    fs::create_symlink(outside / "victim.vcu", dir / "link.vcu");
+    const TempDir fresh;
+    unitFiles.ChooseSessionDirectory(fresh.Path().string());
+    unitFiles.ChooseSessionDirectory(dir.Path().string());
+    Run();
+    EXPECT_EQ(unitFiles.Count(), 6u);
+    EXPECT_EQ(TakeSnapshot(outside.Path()), outsideBefore);
+}
+
+} // namespace

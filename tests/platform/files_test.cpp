@@ -1,0 +1,166 @@
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/string_list.h"
+#include "tests/support/session_fixture.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Bytes;
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+// Holds a file the way another program would: its own descriptor, an exclusive lock.
+class HeldByOther {
+public:
+    explicit HeldByOther(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+    }
+    HeldByOther(const HeldByOther&) = delete;
+    HeldByOther& operator=(const HeldByOther&) = delete;
+    ~HeldByOther() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::current_path(dir.Path());
+        WriteBytes(dir / "a.vct", original);
+    }
+    TempDir dir;
+    const Bytes original{1, 2, 3, 4, 5};
+};
+
+TEST_F(FilesTest, ReadsWholeFileAndTellsItsSize) {
+    std::uint8_t buffer[8] = {};
+    EXPECT_EQ(platform::ReadFileExclusive("a.vct", buffer), 5u);
+    EXPECT_EQ(Bytes(buffer, buffer + 5), original);
+    std::uint8_t small[2] = {};
+    EXPECT_EQ(platform::ReadFileExclusive("a.vct", small), 5u) << "size of the whole file";
+}
+
+TEST_F(FilesTest, OpenRefusedForMissingLockedOrLinkedFile) {
+    fs::create_symlink("a.vct", dir / "link.vct");
+    std::uint8_t buffer[8];
+    const HeldByOther holder(dir / "a.vct");
+    for (const char* name : {"missing.vct", "a.vct", "link.vct"}) {
+        try {
+            platform::ReadFileExclusive(name, buffer);
+            ADD_FAILURE() << name << " was opened";
+        } catch (const platform::EFOpenError& e) {
+            EXPECT_EQ(e.Message(), std::string("Cannot open file ") + name);
+        }
+    }
+}
+
+TEST_F(FilesTest, CreateReplacesContentWhole) {
+    const Bytes data{9, 8, 7};
+    platform::CreateFileExclusive("a.vct", data);
+    EXPECT_EQ(ReadBytes(dir / "a.vct"), data);
+    platform::CreateFileExclusive("new.vct", data);
+    EXPECT_EQ(ReadBytes(dir / "new.vct"), data);
+}
+
+// A refused create must leave the file as it was: neither truncated nor written.
+TEST_F(FilesTest, RefusedCreateLeavesFileUntouched) {
+    const Bytes data{9, 8, 7};
+    WriteBytes(dir / "outside.vct", original);
+    fs::create_symlink(dir / "outside.vct", dir / "link.vct");
+    WriteBytes(dir / "ro.vct", original);
+    fs::permissions(dir / "ro.vct", fs::perms::owner_read | fs::perms::group_read);
+    {
+        const HeldByOther holder(dir / "a.vct");
+        for (const char* name : {"a.vct", "link.vct", "ro.vct"}) {
+            EXPECT_THROW(platform::CreateFileExclusive(name, data), platform::EFCreateError)
+                << name;
+        }
+    }
+    for (const char* name : {"a.vct", "outside.vct", "ro.vct"}) {
+        EXPECT_EQ(ReadBytes(dir / name), original) << name;
+    }
+}
+
+TEST_F(FilesTest, CheckCanCreateRefusesWhatCreateWould) {
+    WriteBytes(dir / "ro.vct", original);
+    fs::permissions(dir / "ro.vct", fs::perms::owner_read);
+    fs::create_symlink("a.vct", dir / "link.vct");
+    fs::create_directory(dir / "folder.vct");
+    EXPECT_NO_THROW(platform::CheckCanCreate("a.vct"));
+    for (const char* name : {"ro.vct", "link.vct", "folder.vct", "missing.vct"}) {
+        try {
+            platform::CheckCanCreate(name);
+            ADD_FAILURE() << name << " passed the check";
+        } catch (const platform::EFCreateError& e) {
+            EXPECT_EQ(e.Message(), std::string("Cannot create file ") + name);
+        }
+    }
+}
+
+TEST_F(FilesTest, DeleteRemovesALinkNotItsTarget) {
+    fs::create_symlink("a.vct", dir / "link.vcu");
+    EXPECT_TRUE(platform::DeleteFile("link.vcu"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "link.vcu")));
+    EXPECT_EQ(ReadBytes(dir / "a.vct"), original);
+    EXPECT_FALSE(platform::DeleteFile("missing.vcu"));
+}
+
+TEST_F(FilesTest, EnterDirectoryListsMatchesWithAttributes) {
+    const TempDir other;
+    WriteBytes(other / "Plain.VCT", original);
+    WriteBytes(other / ".hidden.vct", original);
+    WriteBytes(other / "other.txt", original);
+    fs::create_directory(other / "sub.vct");
+    fs::create_symlink("Plain.VCT", other / "link.vct");
+
+    auto entries = platform::EnterDirectory(other.Path().string(), "*.vct");
+    EXPECT_EQ(fs::current_path(), other.Path());
+    std::map<std::string, platform::TSearchRec> byName;
+    for (auto& entry : entries) {
+        byName[entry.Name] = entry;
+    }
+    ASSERT_EQ(byName.size(), 4u) << "other.txt does not match";
+    EXPECT_TRUE(byName["Plain.VCT"].PlainFile);
+    EXPECT_FALSE(byName["Plain.VCT"].Hidden);
+    EXPECT_TRUE(byName[".hidden.vct"].Hidden);
+    EXPECT_TRUE(byName["sub.vct"].Directory);
+    EXPECT_FALSE(byName["sub.vct"].PlainFile);
+    EXPECT_FALSE(byName["link.vct"].PlainFile);
+}
+
+TEST_F(FilesTest, EnterDirectoryThatFailsChangesNothing) {
+    const fs::path before = fs::current_path();
+    EXPECT_THROW(platform::EnterDirectory((dir / "missing").string(), "*.vct"),
+                 platform::EInOutError);
+    EXPECT_THROW(platform::EnterDirectory((dir / "a.vct").string(), "*.vct"),
+                 platform::EInOutError);
+    EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST(ErrorsTest, MessagesAreTheFixedTexts) {
+    EXPECT_EQ(platform::EFOpenError("x.vct").Message(), "Cannot open file x.vct");
+    EXPECT_EQ(platform::EFCreateError("x.vct").Message(), "Cannot create file x.vct");
+    EXPECT_EQ(platform::ERangeError().Message(), "Range check error");
+    EXPECT_EQ(platform::EListError().Message(), "List index out of bounds");
+    EXPECT_EQ(platform::EInOutError(2).Message(), "I/O error 2");
+}
+
+TEST(StringListTest, IndexOutsideRaisesListError) {
+    platform::TStringList list({"a", "b"});
+    EXPECT_THROW(list.Get(2), platform::EListError);
+    EXPECT_THROW(list.Put(2, "c"), platform::EListError);
+    list.Put(1, "c");
+    EXPECT_EQ(list.Get(1), "c");
+}
+
+} // namespace

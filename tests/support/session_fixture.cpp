@@ -1,0 +1,107 @@
+#include "tests/support/session_fixture.h"
+
+#include "session/session_directory.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+std::uint8_t FillerByte(std::size_t offset, std::uint32_t salt) {
+    return static_cast<std::uint8_t>((offset * 37 + salt * 101 + 0x5A) ^ (offset >> 8));
+}
+
+session::TUnitRecord MakeRecord(const UnitSpec& spec, std::uint32_t salt) {
+    session::TUnitRecord record;
+    for (std::size_t i = 0; i < record.Bytes.size(); ++i) {
+        record.Bytes[i] = FillerByte(i, salt);
+    }
+    record.SetX(spec.X);
+    record.SetY(spec.Y);
+    record.SetHint(spec.Hint);
+    record.SetLocationCode(spec.Location);
+    record.Bytes[session::TUnitRecord::ViewFlagOffsets[0]] = spec.Flag1;
+    record.Bytes[session::TUnitRecord::ViewFlagOffsets[1]] = spec.Flag2;
+    return record;
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+Bytes ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes RecordBytes(const session::TUnitRecord& record) {
+    return Bytes(record.Bytes.begin(), record.Bytes.end());
+}
+
+session::TUnitRecord ReadRecord(const fs::path& path) {
+    const Bytes bytes = ReadBytes(path);
+    if (bytes.size() != session::UnitRecordSize) {
+        throw std::runtime_error(path.string() + " is not one record");
+    }
+    session::TUnitRecord record;
+    std::copy(bytes.begin(), bytes.end(), record.Bytes.begin());
+    return record;
+}
+
+Snapshot TakeSnapshot(const fs::path& dir) {
+    Snapshot snapshot;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink()) {
+            const std::string text = "link to " + fs::read_symlink(entry.path()).string();
+            snapshot[name] = Bytes(text.begin(), text.end());
+        } else if (entry.is_directory()) {
+            snapshot[name] = Bytes{'f', 'o', 'l', 'd', 'e', 'r'};
+        } else {
+            snapshot[name] = ReadBytes(entry.path());
+        }
+    }
+    return snapshot;
+}
+
+TempDir::TempDir() : previousWorkingDir_(fs::current_path()) {
+    std::string pattern = (fs::temp_directory_path() / "traymixer-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::current_path(previousWorkingDir_, ignored);
+    // Read-only files made by a test must not stop the clean-up.
+    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+        if (!entry.is_symlink()) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    fs::remove_all(path_, ignored);
+}
+
+void TempDir::AddUnit(const UnitSpec& spec) {
+    WriteBytes(path_ / spec.Name, RecordBytes(MakeRecord(spec, ++units_)));
+    if (spec.WithUndo) {
+        const std::string undo = "history of " + spec.Name;
+        WriteBytes(path_ / session::UndoFileName(spec.Name), Bytes(undo.begin(), undo.end()));
+    }
+}
+
+} // namespace testing_support

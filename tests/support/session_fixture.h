@@ -1,0 +1,62 @@
+// Builds unit files for tests: records with given fields and recognisable filler in every other
+// byte, written with plain streams (not the code under test), and snapshots of a session folder.
+#pragma once
+
+#include "session/unit_record.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Filler that differs from byte to byte and from unit to unit, so a moved or lost byte shows.
+std::uint8_t FillerByte(std::size_t offset, std::uint32_t salt);
+
+struct UnitSpec {
+    std::string Name;
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::string Hint;
+    std::int32_t Location = 1;
+    std::uint8_t Flag1 = 1;
+    std::uint8_t Flag2 = 1;
+    bool WithUndo = true;
+};
+
+session::TUnitRecord MakeRecord(const UnitSpec& spec, std::uint32_t salt);
+
+void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadBytes(const std::filesystem::path& path);
+Bytes RecordBytes(const session::TUnitRecord& record);
+session::TUnitRecord ReadRecord(const std::filesystem::path& path);
+
+// Every entry of a folder: name -> content (links as "link to TARGET", folders as "folder").
+using Snapshot = std::map<std::string, Bytes>;
+Snapshot TakeSnapshot(const std::filesystem::path& dir);
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the
+// end; the working directory is put back too, since a run moves it.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+    // Writes the unit (and its undo file when asked) into this folder.
+    void AddUnit(const UnitSpec& spec);
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previousWorkingDir_;
+    std::uint32_t units_ = 0;
+};
+
+} // namespace testing_support
