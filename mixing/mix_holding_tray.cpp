@@ -43,11 +43,7 @@ void Shuffle(const MixContext& context, std::size_t count) {
     const auto n = static_cast<std::uint32_t>(count);
     for (int pass = 0; pass < Passes; ++pass) {
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t j = context.Random.Random(n);
-            std::string a = context.UnitFiles.Get(j);
-            std::string b = context.UnitFiles.Get(i);
-            context.UnitFiles.Put(j, std::move(b));
-            context.UnitFiles.Put(i, std::move(a));
+            context.UnitFiles.Exchange(i, context.Random.Random(n));
         }
     }
 }

@@ -22,7 +22,8 @@ struct TSearchRec {
 
 // Opens the existing file `name` for reading without sharing, reads it into `buffer` (at most
 // buffer.size() bytes) and closes it. Returns the file's whole size, which may exceed what was
-// read. Raises EFOpenError when the file cannot be opened (missing, locked, denied, a link).
+// read. Raises EFOpenError
+// when the file cannot be opened (missing, locked, denied, a link).
 std::size_t ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer);
 
 // Creates `name` anew without sharing (an existing file is truncated, but only once it is held),

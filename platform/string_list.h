@@ -32,6 +32,14 @@ public:
         items_[index] = std::move(text);
     }
 
+    // Swaps the texts at two indexes.
+    void Exchange(std::size_t a, std::size_t b) {
+        if (a >= items_.size() || b >= items_.size()) {
+            throw EListError();
+        }
+        std::swap(items_[a], items_[b]);
+    }
+
     void Add(std::string text) { items_.push_back(std::move(text)); }
     void Clear() { items_.clear(); }
 

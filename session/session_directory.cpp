@@ -12,6 +12,32 @@ char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Case-free order, ties broken by byte order so that the order is total. Each name's case is
+// folded once, not at every comparison.
+std::vector<std::string> SortedByName(std::vector<std::string> names) {
+    struct Keyed {
+        std::string folded;
+        std::string* name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        std::string folded = name;
+        std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
+        keyed.push_back({std::move(folded), &name});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = a.folded.compare(b.folded);
+        return order != 0 ? order < 0 : *a.name < *b.name;
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (Keyed& entry : keyed) {
+        sorted.push_back(std::move(*entry.name));
+    }
+    return sorted;
+}
+
 } // namespace
 
 bool HasUnitFileExtension(std::string_view name) {
@@ -23,42 +49,28 @@ bool HasUnitFileExtension(std::string_view name) {
                       [](char a, char b) { return AsciiLower(a) == b; });
 }
 
-bool UnitFileNameLess(std::string_view a, std::string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const char la = AsciiLower(a[i]);
-        const char lb = AsciiLower(b[i]);
-        if (la != lb) {
-            return static_cast<unsigned char>(la) < static_cast<unsigned char>(lb);
-        }
-    }
-    if (a.size() != b.size()) {
-        return a.size() < b.size();
-    }
-    return a < b; // same letters: byte order decides, so no two names tie
-}
-
 void UnitFileList::ChooseSessionDirectory(const std::string& path) {
     if (!directory_.empty() && platform::SameDirectory(path, directory_)) {
         return;
     }
-    const std::string pattern = "*" + std::string(UnitFileExtension);
+    std::string pattern = "*";
+    pattern += UnitFileExtension;
     std::vector<std::string> names;
     for (platform::TSearchRec& entry : platform::EnterDirectory(path, pattern)) {
         if (entry.PlainFile && !entry.Hidden && !entry.System && HasUnitFileExtension(entry.Name)) {
             names.push_back(std::move(entry.Name));
         }
     }
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return UnitFileNameLess(a, b); });
-    names_ = platform::TStringList(std::move(names));
+    names_ = platform::TStringList(SortedByName(std::move(names)));
     directory_ = path;
 }
 
 std::string UndoFileName(std::string_view name) {
     const std::size_t keep =
         name.size() >= UndoFileExtension.size() ? name.size() - UndoFileExtension.size() : 0;
-    return std::string(name.substr(0, keep)) + std::string(UndoFileExtension);
+    std::string undo(name.substr(0, keep));
+    undo += UndoFileExtension;
+    return undo;
 }
 
 void DeleteUndoFile(const std::string& name) {

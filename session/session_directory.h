@@ -25,6 +25,8 @@ public:
     std::size_t Count() const { return names_.Count(); }
     const std::string& Get(std::size_t index) const { return names_.Get(index); }
     void Put(std::size_t index, std::string name) { names_.Put(index, std::move(name)); }
+    // The same as taking both names and putting each at the other's index.
+    void Exchange(std::size_t a, std::size_t b) { names_.Exchange(a, b); }
 
     // Makes `path` (absolute) the working directory and fills the list from it, unless it is
     // the directory the list was last filled from: then nothing changes. Raises EInOutError,
@@ -41,9 +43,6 @@ private:
 
 // Whether `name` ends in ".vct", ASCII case ignored.
 bool HasUnitFileExtension(std::string_view name);
-
-// Case-free order of file names, ties broken by byte order so that the order is total.
-bool UnitFileNameLess(std::string_view a, std::string_view b);
 
 // 'Tiger.vct' -> 'Tiger.vcu': the name less its last four characters, then ".vcu".
 std::string UndoFileName(std::string_view name);

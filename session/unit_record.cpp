@@ -34,7 +34,6 @@ void TUnitRecord::SetHint(std::string_view text) {
 }
 
 TUnitRecord LoadUnitFile(const std::string& name) {
-    TUnitRecord record;
     // One byte of room more than a record tells a longer file from a whole one.
     std::array<std::uint8_t, UnitRecordSize + 1> buffer;
     const std::size_t size = platform::ReadFileExclusive(name, buffer);
@@ -43,6 +42,7 @@ TUnitRecord LoadUnitFile(const std::string& name) {
                                     " bytes long, not one unit record of " +
                                     std::to_string(UnitRecordSize) + " bytes");
     }
+    TUnitRecord record;
     std::copy_n(buffer.begin(), UnitRecordSize, record.Bytes.begin());
     return record;
 }

@@ -99,19 +99,17 @@ std::size_t ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (!fd.valid()) {
         throw EFOpenError(name);
     }
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-        const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw EFOpenError(name);
-        }
-        if (n == 0) {
-            return got;
-        }
-        got += static_cast<std::size_t>(n);
+    // One read: a regular file gives all it holds up to the buffer's size, so a short read is
+    // the whole file.
+    ssize_t got = 0;
+    do {
+        got = ::read(fd.get(), buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        throw EFOpenError(name);
+    }
+    if (static_cast<std::size_t>(got) < buffer.size()) {
+        return static_cast<std::size_t>(got);
     }
     // The buffer is full: only the file's size can tell whether there is more.
     struct stat st {};
@@ -141,7 +139,12 @@ void CheckCanCreate(const std::string& name) {
     Notice(FileOp::CheckCreate, name);
     struct stat st {};
     if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        IsReadOnlyMode(st.st_mode) ||
+        IsReadOnlyMode(st.st_mode)) {
+        throw EFCreateError(name);
+    }
+    // Root may write wherever a write bit is set; anyone else needs the permission too.
+    static const bool isRoot = ::geteuid() == 0;
+    if (!isRoot &&
         ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
         throw EFCreateError(name);
     }

@@ -44,15 +44,18 @@ TEST(UnitFileListTest, ListsPlainUnitFilesSortedWithoutRegardToCase) {
 }
 
 TEST(UnitFileListTest, CaseFreeOrderIsTotal) {
-    const std::pair<std::string_view, std::string_view> lessThan[] = {
-        {"A.vct", "b.vct"},    {"a.vct", "B.vct"}, {"A.vct", "a.vct"},
-        {"ab.vct", "abc.vct"}, {"_.vct", "Z.vct"}, {"a", "ab"},
-    };
-    for (const auto& [a, b] : lessThan) {
-        EXPECT_TRUE(session::UnitFileNameLess(a, b)) << a << " < " << b;
-        EXPECT_FALSE(session::UnitFileNameLess(b, a)) << b << " < " << a;
+    const TempDir dir;
+    // Written in reverse of the order expected: prefixes first, then case-free letters, and
+    // names that differ only in case in byte order.
+    const std::vector<std::string> expected = {"_.vct",   "ab.vct",  "aB1.vct",
+                                               "ABC.vct", "Abc.vct", "Abc.vct~.vct",
+                                               "b.vct",   "Z.vct",   "z.vct"};
+    for (auto name = expected.rbegin(); name != expected.rend(); ++name) {
+        Touch(dir / *name);
     }
-    EXPECT_FALSE(session::UnitFileNameLess("a.vct", "a.vct"));
+    UnitFileList list;
+    list.ChooseSessionDirectory(dir.Path().string());
+    EXPECT_EQ(Names(list), expected);
 }
 
 TEST(UnitFileListTest, KeepsItsOrderUntilAnotherDirectoryIsChosen) {
