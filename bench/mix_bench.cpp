@@ -94,8 +94,9 @@ int FloorRun(const std::string& dir) {
         dealt.push_back(&name);
         record[session::TUnitRecord::ViewFlagOffsets[0]] = 0;
         record[session::TUnitRecord::ViewFlagOffsets[1]] = 0;
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0 ||
+        const int fd =
+            ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
             ::write(fd, record, session::UnitRecordSize) !=
                 static_cast<ssize_t>(session::UnitRecordSize)) {
             Fail("write", name.c_str());

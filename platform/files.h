@@ -26,8 +26,9 @@ struct TSearchRec {
 // when the file cannot be opened (missing, locked, denied, a link).
 std::size_t ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer);
 
-// Creates `name` anew without sharing (an existing file is truncated, but only once it is held),
-// writes `data` and closes it. Raises EFCreateError when the file cannot be created or written.
+// Creates `name` anew without sharing (an existing file is replaced, but only once it is held),
+// so that it holds exactly `data`, and closes it. Raises EFCreateError when the file cannot be
+// created or written.
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data);
 
 // Raises EFCreateError when CreateFileExclusive on the existing file `name` would be refused

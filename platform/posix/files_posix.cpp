@@ -121,7 +121,7 @@ std::size_t ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
 
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data) {
     Notice(FileOp::Create, name);
-    // Truncate only once the file is held, so a refused create leaves the file as it was.
+    // Nothing is written before the file is held, so a refused create leaves it as it was.
     const Fd fd = OpenExclusive(name, O_RDWR | O_CREAT, 0666);
     if (!fd.valid()) {
         throw EFCreateError(name);
@@ -130,7 +130,10 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || IsReadOnlyMode(st.st_mode)) {
         throw EFCreateError(name);
     }
-    if (::ftruncate(fd.get(), 0) != 0 || !WriteAll(fd.get(), data)) {
+    // Written over in place; only a file longer than the new content needs cutting.
+    if (!WriteAll(fd.get(), data) ||
+        (static_cast<std::size_t>(st.st_size) > data.size() &&
+         ::ftruncate(fd.get(), static_cast<off_t>(data.size())) != 0)) {
         throw EFCreateError(name);
     }
 }
