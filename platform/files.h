@@ -46,6 +46,18 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
 // The process's working directory as an absolute path.
 std::string GetCurrentDir();
 
+// Makes `path` the working directory. Raises EInOutError when it cannot be entered.
+void SetCurrentDir(const std::string& path);
+
+// The names of the folders directly in `path`, hidden ones left out, in no particular order;
+// empty when it cannot be listed.
+std::vector<std::string> ListSubdirectories(const std::string& path);
+
+// The path of `path`'s parent folder; the root is its own parent.
+std::string ParentDirectory(const std::string& path);
+// `folder` joined to `name` with the separator.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
 // The characters that end a folder in a path: where the last part of a session's name starts.
 std::string_view PathDelimiters();
 

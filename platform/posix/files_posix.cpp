@@ -218,6 +218,47 @@ std::string GetCurrentDir() {
     return path;
 }
 
+void SetCurrentDir(const std::string& path) {
+    if (::chdir(path.c_str()) != 0) {
+        throw EInOutError(errno);
+    }
+}
+
+std::vector<std::string> ListSubdirectories(const std::string& path) {
+    std::vector<std::string> names;
+    const Dir dir(::opendir(path.c_str()));
+    if (dir.get() == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (entry->d_name[0] == '.') {
+            continue; // ".", ".." and hidden folders
+        }
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isDir = ::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISDIR(st.st_mode);
+        }
+        if (isDir) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    return names;
+}
+
+std::string ParentDirectory(const std::string& path) {
+    const std::size_t last = path.find_last_of('/');
+    if (last == std::string::npos || last == 0) {
+        return "/";
+    }
+    return path.substr(0, last);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
 std::string_view PathDelimiters() {
     return "/";
 }

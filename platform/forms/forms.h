@@ -1,0 +1,206 @@
+// The window components the program is built from: application object, form, label, push
+// button, directory list box, file list box, and the message boxes. No toolkit type shows
+// here; each backend (platform/qt, platform/win32) implements these classes.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Positions and sizes are given at 96 pixels per inch; the backend scales them with the
+// screen's logical DPI. Bounds() report device pixels.
+struct TBounds {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TBounds&) const = default;
+};
+
+enum class TAlignment { LeftJustify, Center };
+
+using TNotifyEvent = std::function<void()>;
+
+// The factor from 96-dpi figures to this screen's pixels.
+double ScreenScale();
+
+// Runs an event handler; an error it raises is shown in the error box and goes no further.
+// An empty handler does nothing.
+void GuardedCall(const TNotifyEvent& handler) noexcept;
+
+class TForm;
+
+class TControl {
+public:
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+    virtual ~TControl();
+
+    void SetBounds(const TBounds& designBounds);
+    TBounds Bounds() const;
+    void SetVisible(bool visible);
+    bool Visible() const;
+    // Focus order among the controls that take focus; -1 for none.
+    void SetTabOrder(int order);
+    int TabOrder() const;
+    // Puts this control above those created before it.
+    void BringToFront();
+
+    struct Impl;
+    Impl& impl() const { return *impl_; }
+
+protected:
+    explicit TControl(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> impl_;
+    int tabOrder_ = -1;
+};
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TForm& owner);
+    void SetCaption(const std::string& caption);
+    std::string Caption() const;
+    void SetAlignment(TAlignment alignment);
+    void SetAutoSize(bool autoSize);
+    void SetWordWrap(bool wordWrap);
+    // The width of a text in this label's font, in pixels.
+    int TextWidth(std::string_view text) const;
+};
+
+class TButton : public TControl {
+public:
+    explicit TButton(TForm& owner);
+    void SetCaption(const std::string& caption);
+    std::string Caption() const;
+    TNotifyEvent OnClick;
+    // As a press by the user: runs OnClick inside the guard.
+    void Click();
+};
+
+// The folders from the root down to the current directory, then the current directory's
+// subfolders. Opening another folder makes it the working directory and raises OnChange.
+class TDirectoryListBox : public TControl {
+public:
+    explicit TDirectoryListBox(TForm& owner);
+    void SetItemHeight(int designHeight);
+    // The current directory as a full path.
+    std::string Directory() const;
+    // Moves to `path` and makes it the working directory; raises OnChange when it changed.
+    // EInOutError when it cannot be entered: the list stays where it was.
+    void OpenDirectory(const std::string& path);
+    // The entries as shown, the current one selected.
+    std::vector<std::string> Entries() const;
+    int SelectedIndex() const;
+    // Names a label whose caption is kept equal to the directory, shortened to this list's
+    // width; null for none.
+    void SetDirLabel(TLabel* label);
+    TNotifyEvent OnChange;
+
+private:
+    void Refill();
+    void UpdateDirLabel();
+    std::string directory_;
+    std::vector<std::string> paths_; // the full path of each entry
+    TLabel* dirLabel_ = nullptr;
+};
+
+// The hidden list that holds the session's unit files; what it lists is held by its owner.
+class TFileListBox : public TControl {
+public:
+    explicit TFileListBox(TForm& owner);
+    void SetItemHeight(int designHeight);
+    void SetMask(const std::string& mask);
+    const std::string& Mask() const { return mask_; }
+
+private:
+    std::string mask_;
+};
+
+class TForm {
+public:
+    TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+    virtual ~TForm();
+
+    void SetCaption(const std::string& caption);
+    std::string Caption() const;
+    // The window's outer bounds, at 96 dpi.
+    void SetBounds(const TBounds& designBounds);
+    // The client area, which holds every control, at 96 dpi.
+    void SetClientSize(int designWidth, int designHeight);
+    TBounds ClientBounds() const;
+    void SetFont(const std::string& family, int designPixelHeight);
+    std::string FontFamily() const;
+    void SetIcon(const std::string& resourceName);
+    void Show();
+    void Close();
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+
+    struct Impl;
+    Impl& impl() const { return *impl_; }
+
+protected:
+    // For the form that derives from this one: once its controls are built, and before they
+    // go. Each handler runs inside the guard.
+    void Created() { GuardedCall(OnCreate); }
+    void Destroying() { GuardedCall(OnDestroy); }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The message boxes. Each is recorded, and a test may answer the next ones in place of a
+// person; otherwise the real box is shown and waited for.
+enum class TBoxKind { Confirmation, Notice, Error };
+struct TShownBox {
+    TBoxKind Kind;
+    std::string Title;
+    std::string Text;
+    bool operator==(const TShownBox&) const = default;
+};
+// "Confirm", a question icon, "&Yes" (the default) and "Cancel" (Escape, or closing the box),
+// centred on the screen. True only for Yes.
+bool ConfirmationDialog(const std::string& text);
+// Titled with the application's title, no icon, "OK".
+void NoticeDialog(const std::string& text);
+// Titled with the application's title, stop icon, OK; the message followed by ".".
+void ErrorBox(const std::string& message);
+
+namespace testing {
+// Answers for the next boxes, in order (true: Yes or OK, false: Cancel).
+void AnswerNextBoxes(std::vector<bool> answers);
+std::vector<TShownBox>& ShownBoxes();
+} // namespace testing
+
+// The program's name as its title: the file name without folders, cut at its first ".", every
+// letter after the first in lower case ('TrayMixer.exe' -> 'Traymixer').
+std::string TitleFromProgramPath(std::string_view programPath, std::string_view separators);
+
+class TApplication {
+public:
+    TApplication(int& argc, char** argv);
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+    ~TApplication();
+    static TApplication& Instance();
+
+    std::string Title() const { return title_; }
+    // Shows the main form and runs the message loop until it is closed.
+    int Run(TForm& mainForm);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string title_;
+};
+
+} // namespace platform

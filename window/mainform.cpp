@@ -1,0 +1,103 @@
+#include "window/mainform.h"
+
+#include "mixing/mix_holding_tray.h"
+#include "platform/files.h"
+#include "window/layout.h"
+
+#include <stdexcept>
+
+namespace mainform {
+
+std::string SessionDir;
+std::unique_ptr<platform::TStringList> TrayPositions;
+mixing::TRandomSource RandomSource;
+
+namespace {
+
+void ApplyControlRow(platform::TControl& control, const TLayoutRow& row) {
+    control.SetBounds(row.Bounds);
+    control.SetTabOrder(row.TabOrder);
+    control.SetVisible(row.Visible);
+    control.BringToFront(); // later rows lie above earlier ones, as they were created
+}
+
+void ApplyLabelRow(platform::TLabel& label, const TLayoutRow& row) {
+    ApplyControlRow(label, row);
+    label.SetAlignment(row.Alignment);
+    label.SetWordWrap(row.WordWrap);
+    label.SetCaption(std::string(row.Text));
+    label.SetAutoSize(row.AutoSize);
+}
+
+// Builds the form from its stored layout, row by row.
+void BuildFromLayout(TForm1& form) {
+    for (const TLayoutRow& row : Form1Layout) {
+        const std::string_view name = row.Name;
+        if (name == "Form1") {
+            form.SetCaption(std::string(row.Text));
+            form.SetFont(std::string(FormFontName), FormFontPixelHeight);
+            form.SetBounds(row.Bounds);
+            form.SetClientSize(FormClientWidth, FormClientHeight);
+            form.SetIcon(std::string(FormIcon));
+        } else if (name == "Label1") {
+            ApplyLabelRow(form.Label1, row);
+        } else if (name == "Label2") {
+            ApplyLabelRow(form.Label2, row);
+        } else if (name == "Label3") {
+            ApplyLabelRow(form.Label3, row);
+        } else if (name == "Label4") {
+            ApplyLabelRow(form.Label4, row);
+        } else if (name == "FileListBox1") {
+            ApplyControlRow(form.FileListBox1, row);
+            form.FileListBox1.SetItemHeight(row.ItemHeight);
+            form.FileListBox1.SetMask(std::string(row.Mask));
+        } else if (name == "DirectoryListBox1") {
+            ApplyControlRow(form.DirectoryListBox1, row);
+            form.DirectoryListBox1.SetItemHeight(row.ItemHeight);
+        } else if (name == "Button1") {
+            ApplyControlRow(form.Button1, row);
+            form.Button1.SetCaption(std::string(row.Text));
+        } else {
+            throw std::logic_error("no control named " + std::string(name));
+        }
+    }
+}
+
+} // namespace
+
+TForm1::TForm1() {
+    BuildFromLayout(*this);
+    OnCreate = [this] { FormCreate(); };
+    OnDestroy = [this] { FormDestroy(); };
+    DirectoryListBox1.OnChange = [this] { DirectoryListBox1Change(); };
+    Button1.OnClick = [this] { Button1Click(); };
+    // Both lists start at the working directory the program was started in.
+    platform::GuardedCall([this] { FileListBox1.SetDirectory(DirectoryListBox1.Directory()); });
+    Created();
+}
+
+TForm1::~TForm1() {
+    Destroying();
+}
+
+void TForm1::FormCreate() {
+    TrayPositions = std::make_unique<platform::TStringList>();
+    RandomSource.SeedFromClock();
+}
+
+void TForm1::FormDestroy() {
+    TrayPositions.reset();
+}
+
+void TForm1::DirectoryListBox1Change() {
+    DirectoryListBox1.SetDirLabel(&Label2);
+    SessionDir = Label2.Caption();
+    FileListBox1.SetDirectory(DirectoryListBox1.Directory());
+}
+
+void TForm1::Button1Click() {
+    mixing::MixHoldingTray({FileListBox1.Items, SessionDir, *TrayPositions, RandomSource,
+                            platform::ConfirmationDialog, platform::NoticeDialog});
+}
+
+} // namespace mainform

@@ -1,0 +1,49 @@
+// The main window: pick a session folder, see it named, and mix its Holding Tray.
+#pragma once
+
+#include "mixing/random_source.h"
+#include "platform/forms/forms.h"
+#include "platform/string_list.h"
+#include "session/session_directory.h"
+
+#include <memory>
+#include <string>
+
+namespace mainform {
+
+// The hidden file list: the control, and the session's unit files it holds.
+class TFileListBox : public platform::TFileListBox {
+public:
+    using platform::TFileListBox::TFileListBox;
+    session::UnitFileList Items;
+    // Points the list at a directory: the unit files of that session.
+    void SetDirectory(const std::string& path) { Items.ChooseSessionDirectory(path); }
+};
+
+class TForm1 : public platform::TForm {
+public:
+    TForm1();
+    ~TForm1() override;
+
+    platform::TDirectoryListBox DirectoryListBox1{*this};
+    platform::TButton Button1{*this};
+    platform::TLabel Label1{*this};
+    platform::TLabel Label2{*this};
+    TFileListBox FileListBox1{*this};
+    platform::TLabel Label3{*this};
+    platform::TLabel Label4{*this};
+
+    void Button1Click();
+    void DirectoryListBox1Change();
+    void FormCreate();
+    void FormDestroy();
+};
+
+// The session as Label2 names it; empty until a folder is opened.
+extern std::string SessionDir;
+// The position pool, alive from FormCreate to FormDestroy.
+extern std::unique_ptr<platform::TStringList> TrayPositions;
+// Lives as long as the program; seeded once in FormCreate.
+extern mixing::TRandomSource RandomSource;
+
+} // namespace mainform
