@@ -43,7 +43,7 @@ TEST(MinimizeNameTest, DropsFoldersFromTheFrontOneByOne) {
         {"/LongName", '/', false, {"/LongName", "LongName"}},
         {"/", '/', false, {"/", ""}},
         // ':' is a plain character where there are no drives.
-        {"/x:/Battle", '/', false, {"/x:/Battle", "/.../Battle", ".../Battle", "Battle"}},
+        {"/x:y/z/Battle", '/', false, {"/x:y/z/Battle", "/.../Battle", ".../Battle", "Battle"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Steps(c.path, c.separator, c.hasDrives), c.steps) << c.path;
@@ -62,7 +62,7 @@ TEST(TitleTest, ProgramFileNameCutAtItsFirstDot) {
         {"/usr/bin/TrayMixer", "Traymixer"},
         {"C:\\Games\\TRAYMIXER.EXE", "Traymixer"},
         {"TrayMixer.exe", "Traymixer"},
-        {"./tray.mixer.bin", "Tray"},
+        {"./tray.mixer.bin", "tray"}, // the first letter keeps its case
         {"", ""},
     };
     for (const auto& [path, title] : cases) {

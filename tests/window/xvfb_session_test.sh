@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Starts the built TrayMixer under Xvfb as its own process, opens a session folder with the
+# keyboard, presses MIX 'EM UP with the mouse, answers the two boxes with Enter as a person
+# would, and checks the session's files afterwards.
+# usage: xvfb_session_test.sh TRAYMIXER MAKE_SAMPLE_SESSION
+set -euo pipefail
+traymixer=$(realpath "$1")
+make_sample=$(realpath "$2")
+
+for tool in Xvfb xdotool od cmp; do
+    command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
+
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+"$make_sample" "$scratch/start/Battle" 12 0.5 >/dev/null
+cp -a "$scratch/start/Battle" "$scratch/pristine"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$scratch/display")"
+
+(cd "$scratch/start" && exec "$traymixer") 2>"$scratch/traymixer.log" &
+pids+=($!)
+
+find_window() { # NAME: the id of the window whose title is exactly NAME, waiting for it
+    for _ in $(seq 100); do
+        local id
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    echo "no window named '$1' on $DISPLAY" >&2
+    cat "$scratch/traymixer.log" >&2
+    return 1
+}
+
+main=$(find_window "Tavrel Holding Tray Mixer")
+xdotool windowfocus --sync "$main"
+sleep 0.3
+# The directory list has the focus: down from the start folder to its subfolder "Battle".
+xdotool key Down Return
+sleep 0.5
+
+eval "$(xdotool getwindowgeometry --shell "$main")"
+# The middle of MIX 'EM UP (232,140, 185x85 in the client area).
+xdotool mousemove $((X + 232 + 92)) $((Y + 140 + 42)) click 1
+
+confirm=$(find_window "Confirm")
+xdotool windowfocus --sync "$confirm"
+xdotool key Return # "&Yes", the default
+notice=$(find_window "Traymixer")
+xdotool windowfocus --sync "$notice"
+xdotool key Return # "OK"
+sleep 0.3
+
+# The files: tray units dealt, face down, undo gone; the others untouched.
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+int32() { od -An -t d4 -j "$2" -N 4 "$1" | tr -d ' '; }
+byte() { od -An -t u1 -j "$2" -N 1 "$1" | tr -d ' '; }
+before_positions=()
+after_positions=()
+tray=0
+for unit in "$scratch/pristine"/*.vct "$scratch/pristine"/*.VCT; do
+    [ -e "$unit" ] || continue
+    name=$(basename "$unit")
+    undo="${name%????}.vcu"
+    now="$scratch/start/Battle/$name"
+    if [ "$(int32 "$unit" 1554)" = 1 ]; then
+        cmp -s "$unit" "$now" || fail "$name is off the tray but changed"
+        if [ -e "$scratch/pristine/$undo" ] && [ ! -e "$scratch/start/Battle/$undo" ]; then
+            fail "$undo of an off-tray unit is gone"
+        fi
+    else
+        tray=$((tray + 1))
+        [ "$(byte "$now" 1551)" = 0 ] && [ "$(byte "$now" 1553)" = 0 ] || fail "$name is not face down"
+        [ -e "$scratch/start/Battle/$undo" ] && fail "$undo is still there"
+        [ "$(stat -c %s "$now")" = 1564 ] || fail "$name is not one record"
+        before_positions+=("$(int32 "$unit" 4),$(int32 "$unit" 8)")
+        after_positions+=("$(int32 "$now" 4),$(int32 "$now" 8)")
+    fi
+done
+[ "$tray" -ge 2 ] || fail "the sample session has only $tray Holding Tray units"
+[ "$(printf '%s\n' "${before_positions[@]}" | sort)" = "$(printf '%s\n' "${after_positions[@]}" | sort)" ] ||
+    fail "the tray positions are not the ones collected"
+
+if [ "$failures" -ne 0 ]; then
+    cat "$scratch/traymixer.log"
+    echo "$failures failed"
+    exit 1
+fi
+echo "1 passed, 0 failed: $tray Holding Tray units dealt through the window"
