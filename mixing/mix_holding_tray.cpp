@@ -29,9 +29,8 @@ std::int32_t ParseInt32(std::string_view text) {
 void Collect(const MixContext& context, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& name = context.UnitFiles.Get(i);
-        const TUnitRecord record = session::LoadUnitFile(name);
+        const TUnitRecord record = session::LoadUnitFileCheckingTray(name);
         if (session::IsTrayUnit(record)) {
-            platform::CheckCanCreate(name);
             context.TrayPositions.Add(PositionText(record.X(), record.Y()));
         }
     }

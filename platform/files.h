@@ -20,20 +20,27 @@ struct TSearchRec {
     bool System = false;
 };
 
+// What a read tells of the file beside its bytes.
+struct TReadResult {
+    std::size_t Size = 0;  // the file's whole size, which may exceed what was read
+    bool Writable = false; // when asked for: a CreateFileExclusive of it would not be refused
+                           // now for its read-only state or its permissions
+};
+
+// Decides from the bytes read whether the caller needs to know if the file is writable.
+using TAskWritable = bool (*)(std::span<const std::uint8_t> bytes);
+
 // Opens the existing file `name` for reading without sharing, reads it into `buffer` (at most
-// buffer.size() bytes) and closes it. Returns the file's whole size, which may exceed what was
-// read. Raises EFOpenError
-// when the file cannot be opened (missing, locked, denied, a link).
-std::size_t ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer);
+// buffer.size() bytes) and closes it. Raises EFOpenError when the file cannot be opened
+// (missing, locked, denied, a link). When `askWritable` says so for what was read, the file
+// is checked, while it is still held, for whether it could be written.
+TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
+                              TAskWritable askWritable = nullptr);
 
 // Creates `name` anew without sharing (an existing file is replaced, but only once it is held),
 // so that it holds exactly `data`, and closes it. Raises EFCreateError when the file cannot be
 // created or written.
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data);
-
-// Raises EFCreateError when CreateFileExclusive on the existing file `name` would be refused
-// now: read-only, not writable by this user, or a link. Writes nothing.
-void CheckCanCreate(const std::string& name);
 
 // Deletes `name`; false when it could not be deleted. A link is removed, never followed.
 bool DeleteFile(const std::string& name);
@@ -67,7 +74,7 @@ bool SameDirectory(const std::string& a, const std::string& b);
 
 // Lets a test act just before each operation above reaches the OS (hold a lock the way another
 // program would, change a file between two passes). Null, the default, means no hook.
-enum class FileOp { Read, Create, CheckCreate, Delete, EnterDirectory };
+enum class FileOp { Read, Create, Delete, EnterDirectory };
 class FileOperationHook {
 public:
     virtual ~FileOperationHook() = default;

@@ -33,18 +33,44 @@ void TUnitRecord::SetHint(std::string_view text) {
     std::copy_n(text.begin(), length, Bytes.begin() + HintOffset + 1);
 }
 
-TUnitRecord LoadUnitFile(const std::string& name) {
+namespace {
+
+TUnitRecord Load(const std::string& name, platform::TAskWritable askWritable) {
     // One byte of room more than a record tells a longer file from a whole one.
     std::array<std::uint8_t, UnitRecordSize + 1> buffer;
-    const std::size_t size = platform::ReadFileExclusive(name, buffer);
-    if (size != UnitRecordSize) {
-        throw platform::EInOutError("Unit file " + name + " is " + std::to_string(size) +
+    const platform::TReadResult read = platform::ReadFileExclusive(name, buffer, askWritable);
+    if (read.Size != UnitRecordSize) {
+        throw platform::EInOutError("Unit file " + name + " is " + std::to_string(read.Size) +
                                     " bytes long, not one unit record of " +
                                     std::to_string(UnitRecordSize) + " bytes");
     }
     TUnitRecord record;
     std::copy_n(buffer.begin(), UnitRecordSize, record.Bytes.begin());
+    if (askWritable != nullptr && IsTrayUnit(record) && !read.Writable) {
+        throw platform::EFCreateError(name);
+    }
     return record;
+}
+
+// Asked while the file is still held, so the check costs no second lookup of the file.
+bool IsTrayUnitBytes(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < UnitRecordSize) {
+        return false; // not a record: the size check stops the run
+    }
+    TUnitRecord record;
+    std::copy_n(bytes.begin() + TUnitRecord::LocationCodeOffset, 4,
+                record.Bytes.begin() + TUnitRecord::LocationCodeOffset);
+    return IsTrayUnit(record);
+}
+
+} // namespace
+
+TUnitRecord LoadUnitFile(const std::string& name) {
+    return Load(name, nullptr);
+}
+
+TUnitRecord LoadUnitFileCheckingTray(const std::string& name) {
+    return Load(name, IsTrayUnitBytes);
 }
 
 void SaveUnitFile(const std::string& name, const TUnitRecord& record) {

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,6 +62,38 @@ bool IsReadOnlyMode(mode_t mode) {
     return (mode & AnyWriteBit) == 0;
 }
 
+bool InGroup(gid_t group) {
+    if (group == ::getegid()) {
+        return true;
+    }
+    static const std::vector<gid_t> supplementary = [] {
+        std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+        groups.resize(static_cast<std::size_t>(
+            std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+        return groups;
+    }();
+    return std::find(supplementary.begin(), supplementary.end(), group) != supplementary.end();
+}
+
+// Whether a create of this existing file would be let through: a plain file with a write bit,
+// and, for anyone but root, the write bit that applies to this user.
+bool MayCreate(const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || IsReadOnlyMode(st.st_mode)) {
+        return false;
+    }
+    static const uid_t user = ::geteuid();
+    if (user == 0) {
+        return true;
+    }
+    if (st.st_uid == user) {
+        return (st.st_mode & S_IWUSR) != 0;
+    }
+    if (InGroup(st.st_gid)) {
+        return (st.st_mode & S_IWGRP) != 0;
+    }
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
 bool WriteAll(int fd, std::span<const std::uint8_t> data) {
     while (!data.empty()) {
         const ssize_t written = ::write(fd, data.data(), data.size());
@@ -93,7 +126,8 @@ private:
 
 } // namespace
 
-std::size_t ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
+TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
+                              TAskWritable askWritable) {
     Notice(FileOp::Read, name);
     const Fd fd = OpenExclusive(name, O_RDONLY);
     if (!fd.valid()) {
@@ -108,15 +142,18 @@ std::size_t ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (got < 0) {
         throw EFOpenError(name);
     }
-    if (static_cast<std::size_t>(got) < buffer.size()) {
-        return static_cast<std::size_t>(got);
+    TReadResult result{static_cast<std::size_t>(got), false};
+    const bool ask = askWritable != nullptr && askWritable(buffer.first(result.Size));
+    if (ask || result.Size == buffer.size()) {
+        // The attributes, and the real size of a file that filled the buffer.
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) {
+            throw EFOpenError(name);
+        }
+        result.Size = std::max(result.Size, static_cast<std::size_t>(st.st_size));
+        result.Writable = ask && MayCreate(st);
     }
-    // The buffer is full: only the file's size can tell whether there is more.
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        throw EFOpenError(name);
-    }
-    return static_cast<std::size_t>(st.st_size);
+    return result;
 }
 
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data) {
@@ -134,21 +171,6 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
     if (!WriteAll(fd.get(), data) ||
         (static_cast<std::size_t>(st.st_size) > data.size() &&
          ::ftruncate(fd.get(), static_cast<off_t>(data.size())) != 0)) {
-        throw EFCreateError(name);
-    }
-}
-
-void CheckCanCreate(const std::string& name) {
-    Notice(FileOp::CheckCreate, name);
-    struct stat st {};
-    if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        IsReadOnlyMode(st.st_mode)) {
-        throw EFCreateError(name);
-    }
-    // Root may write wherever a write bit is set; anyone else needs the permission too.
-    static const bool isRoot = ::geteuid() == 0;
-    if (!isRoot &&
-        ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
         throw EFCreateError(name);
     }
 }

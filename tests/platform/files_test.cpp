@@ -44,10 +44,10 @@ protected:
 
 TEST_F(FilesTest, ReadsWholeFileAndTellsItsSize) {
     std::uint8_t buffer[8] = {};
-    EXPECT_EQ(platform::ReadFileExclusive("a.vct", buffer), 5u);
+    EXPECT_EQ(platform::ReadFileExclusive("a.vct", buffer).Size, 5u);
     EXPECT_EQ(Bytes(buffer, buffer + 5), original);
     std::uint8_t small[2] = {};
-    EXPECT_EQ(platform::ReadFileExclusive("a.vct", small), 5u) << "size of the whole file";
+    EXPECT_EQ(platform::ReadFileExclusive("a.vct", small).Size, 5u) << "size of the whole file";
 }
 
 TEST_F(FilesTest, OpenRefusedForMissingLockedOrLinkedFile) {
@@ -91,20 +91,17 @@ TEST_F(FilesTest, RefusedCreateLeavesFileUntouched) {
     }
 }
 
-TEST_F(FilesTest, CheckCanCreateRefusesWhatCreateWould) {
+// Read-only binds root too, as the attribute does on Windows.
+TEST_F(FilesTest, ReadTellsWhetherACreateWouldBeRefusedWhenAsked) {
     WriteBytes(dir / "ro.vct", original);
-    fs::permissions(dir / "ro.vct", fs::perms::owner_read);
-    fs::create_symlink("a.vct", dir / "link.vct");
-    fs::create_directory(dir / "folder.vct");
-    EXPECT_NO_THROW(platform::CheckCanCreate("a.vct"));
-    for (const char* name : {"ro.vct", "link.vct", "folder.vct", "missing.vct"}) {
-        try {
-            platform::CheckCanCreate(name);
-            ADD_FAILURE() << name << " passed the check";
-        } catch (const platform::EFCreateError& e) {
-            EXPECT_EQ(e.Message(), std::string("Cannot create file ") + name);
-        }
-    }
+    fs::permissions(dir / "ro.vct", fs::perms::owner_read | fs::perms::group_read);
+    std::uint8_t buffer[8];
+    const platform::TAskWritable always = [](std::span<const std::uint8_t>) { return true; };
+    const platform::TAskWritable never = [](std::span<const std::uint8_t>) { return false; };
+    EXPECT_TRUE(platform::ReadFileExclusive("a.vct", buffer, always).Writable);
+    EXPECT_FALSE(platform::ReadFileExclusive("ro.vct", buffer, always).Writable);
+    EXPECT_FALSE(platform::ReadFileExclusive("a.vct", buffer, never).Writable) << "not asked";
+    EXPECT_THROW(platform::CreateFileExclusive("ro.vct", original), platform::EFCreateError);
 }
 
 TEST_F(FilesTest, DeleteRemovesALinkNotItsTarget) {
