@@ -5,10 +5,9 @@
 #include "platform/forms/forms.h"
 #include "window/mainform.h"
 
-#include <QByteArray>
-#include <QtGlobal>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 int main(int argc, char** argv) {
@@ -16,9 +15,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: window_bench DIR\n", stderr);
         return 2;
     }
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed, unless one is asked for
     const std::string dir = std::filesystem::absolute(argv[1]).lexically_normal().string();
     platform::TApplication application(argc, argv);
     mainform::TForm1 form;
