@@ -7,12 +7,20 @@
 
 namespace session {
 
-std::int32_t TUnitRecord::ReadInt32(std::size_t offset) const {
+namespace {
+
+std::int32_t ReadLittleEndian32(const std::uint8_t* bytes) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(Bytes[offset + i]) << (8 * i);
+        value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
     }
     return static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+std::int32_t TUnitRecord::ReadInt32(std::size_t offset) const {
+    return ReadLittleEndian32(Bytes.data() + offset);
 }
 
 void TUnitRecord::WriteInt32(std::size_t offset, std::int32_t value) {
@@ -57,10 +65,8 @@ bool IsTrayUnitBytes(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < UnitRecordSize) {
         return false; // not a record: the size check stops the run
     }
-    TUnitRecord record;
-    std::copy_n(bytes.begin() + TUnitRecord::LocationCodeOffset, 4,
-                record.Bytes.begin() + TUnitRecord::LocationCodeOffset);
-    return IsTrayUnit(record);
+    return ReadLittleEndian32(bytes.data() + TUnitRecord::LocationCodeOffset) !=
+           TUnitRecord::OffTrayLocation;
 }
 
 } // namespace

@@ -32,7 +32,6 @@ TControl::~TControl() {
 }
 
 void TControl::SetBounds(const TBounds& b) {
-    impl_->designBounds = b;
     impl_->widget->setGeometry(qt::Scaled(b.Left), qt::Scaled(b.Top), qt::Scaled(b.Width),
                                qt::Scaled(b.Height));
 }

@@ -37,7 +37,6 @@ QFont StandIn(int designPixelHeight) {
 
 TForm::TForm() : impl_(std::make_unique<Impl>()) {
     impl_->window = std::make_unique<QWidget>();
-    impl_->owner = this;
 }
 
 TForm::~TForm() = default;

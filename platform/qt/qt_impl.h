@@ -13,13 +13,11 @@ namespace platform {
 
 struct TControl::Impl {
     QPointer<QWidget> widget;
-    TBounds designBounds;
     bool autoSize = false;
 };
 
 struct TForm::Impl {
     std::unique_ptr<QWidget> window;
-    TForm* owner = nullptr;
 };
 
 namespace qt {
