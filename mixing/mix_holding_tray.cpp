@@ -5,6 +5,7 @@
 #include "session/unit_record.h"
 
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -47,17 +48,50 @@ void Shuffle(const MixContext& context, std::size_t count) {
     }
 }
 
+// A saved unit, with the original of every byte its deal changed: a dozen bytes, not the
+// whole record, so that even a session of 65,536 tray units is cheap to keep.
 struct SavedUnit {
+    std::size_t Index;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> Originals; // offset, byte before
+};
+
+std::vector<std::pair<std::uint16_t, std::uint8_t>> ChangedBytes(const TUnitRecord& before,
+                                                                 const TUnitRecord& after) {
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> changed;
+    for (std::size_t offset = 0; offset < before.Bytes.size(); ++offset) {
+        if (before.Bytes[offset] != after.Bytes[offset]) {
+            changed.emplace_back(static_cast<std::uint16_t>(offset), before.Bytes[offset]);
+        }
+    }
+    return changed;
+}
+
+// The unit whose save was under way when the deal stopped: its file may be half written, so
+// it goes back whole.
+struct UnitInFlight {
     std::size_t Index;
     TUnitRecord Original;
 };
 
-// Puts back, byte for byte, the unit files a failed deal has written. A file that cannot be
-// put back is passed over: the error that stopped the run is the one to report.
-void PutBack(const MixContext& context, const std::vector<SavedUnit>& saved) {
+// Puts back, byte for byte, the unit files a failed deal has written: a saved file is read
+// again and its changed bytes restored. A file that cannot be put back is passed over: the
+// error that stopped the run is the one to report.
+void PutBack(const MixContext& context, const std::vector<SavedUnit>& saved,
+             const std::optional<UnitInFlight>& inFlight) {
     for (const SavedUnit& unit : saved) {
         try {
-            session::SaveUnitFile(context.UnitFiles.Get(unit.Index), unit.Original);
+            const std::string& name = context.UnitFiles.Get(unit.Index);
+            TUnitRecord record = session::LoadUnitFile(name);
+            for (const auto& [offset, byte] : unit.Originals) {
+                record.Bytes[offset] = byte;
+            }
+            session::SaveUnitFile(name, record);
+        } catch (const platform::Exception&) {
+        }
+    }
+    if (inFlight) {
+        try {
+            session::SaveUnitFile(context.UnitFiles.Get(inFlight->Index), inFlight->Original);
         } catch (const platform::Exception&) {
         }
     }
@@ -68,6 +102,7 @@ void PutBack(const MixContext& context, const std::vector<SavedUnit>& saved) {
 std::vector<SavedUnit> Deal(const MixContext& context, std::size_t count) {
     std::vector<SavedUnit> saved;
     saved.reserve(context.TrayPositions.Count());
+    std::optional<UnitInFlight> inFlight;
     std::size_t k = 0;
     try {
         for (std::size_t i = 0; i < count; ++i) {
@@ -77,14 +112,16 @@ std::vector<SavedUnit> Deal(const MixContext& context, std::size_t count) {
                 continue;
             }
             const auto [x, y] = ParsePositionText(context.TrayPositions.Get(k++));
-            saved.push_back({i, record});
+            inFlight = UnitInFlight{i, record};
             SetPosition(record, x, y);
             ClearViewFlags(record);
             CutStatusBarHint(record);
             session::SaveUnitFile(name, record);
+            saved.push_back({i, ChangedBytes(inFlight->Original, record)});
+            inFlight.reset();
         }
     } catch (...) {
-        PutBack(context, saved);
+        PutBack(context, saved, inFlight);
         throw;
     }
     return saved;
