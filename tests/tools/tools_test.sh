@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The command-line tools as a person uses them: make-sample-session writes a session and will
+# not write over one; mix_bench mixes it and reports an error as the error box would.
+# usage: tools_test.sh MAKE_SAMPLE_SESSION MIX_BENCH
+set -uo pipefail
+make_sample=$1
+mix_bench=$2
+scratch=$(mktemp -d)
+trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
+passed=0
+failed=0
+check() { # DESCRIPTION, then a command that must succeed
+    local what=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); else echo "FAIL: $what"; failed=$((failed + 1)); fi
+}
+count() { find "$1" -maxdepth 1 -type f -iname "$2" | wc -l; }
+tray_units() { # the unit files of DIR whose location code is not 1
+    for unit in "$1"/*.vct "$1"/*.VCT; do
+        [ -e "$unit" ] || continue
+        [ "$(od -An -t d4 -j 1554 -N 4 "$unit" | tr -d ' ')" != 1 ] && echo "$unit"
+    done
+}
+
+session=$scratch/Battle
+"$make_sample" "$session" 40 >/dev/null
+check "40 unit files of one record each" \
+    test "$(count "$session" '*.vct')" = 40 -a "$(find "$session" -name '*.[vV][cC][tT]' -size 1564c | wc -l)" = 40
+check "undo histories beside some" test "$(count "$session" '*.vcu')" -gt 0
+check "upper-case extensions too" test "$(count "$session" '*.VCT')" -gt 0
+check "some units on the tray, most off it" \
+    test "$(tray_units "$session" | wc -l)" -gt 0 -a "$(tray_units "$session" | wc -l)" -lt 20
+cp -a "$session" "$scratch/before"
+"$make_sample" "$session" 5 >/dev/null 2>"$scratch/err"
+check "refuses a folder that holds unit files" test $? -eq 1
+check "and leaves it as it was" diff -r "$scratch/before" "$session"
+check "says why" grep -q "already holds unit files" "$scratch/err"
+"$make_sample" "$scratch/x" 3 2.5 >/dev/null 2>&1
+check "refuses a tray share above 1" test $? -eq 2
+
+out=$("$mix_bench" "$session" 2>"$scratch/err")
+check "mix_bench mixes and prints the notice" test $? -eq 0 -a "$out" = "Done shuffling Session Battle."
+all_face_down() {
+    for unit in "$@"; do
+        for offset in 1551 1553; do
+            [ "$(od -An -t u1 -j "$offset" -N 1 "$unit" | tr -d ' ')" = 0 ] || return 1
+        done
+    done
+}
+mapfile -t tray < <(tray_units "$session")
+check "the tray units are face down" all_face_down "${tray[@]}"
+
+victim=${tray[0]}
+chmod a-w "$victim"
+cp -a "$session" "$scratch/before2"
+"$mix_bench" "$session" >/dev/null 2>"$scratch/err"
+check "a read-only tray unit fails the run with exit 1" test $? -eq 1
+check "its error is the message and a full stop" \
+    test "$(cat "$scratch/err")" = "Cannot create file $(basename "$victim")."
+check "and the session is as it was" diff -r "$scratch/before2" "$session"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
