@@ -192,19 +192,29 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
     if (::fchdir(dirFd.get()) != 0) {
         throw EInOutError(errno);
     }
-    const Dir dir(::fdopendir(dirFd.get()));
-    if (dir.get() == nullptr) {
-        const int error = errno;
+    // A listing that fails part-way must not leave the session's folder entered.
+    auto stepBack = [&previousDir](int error) {
         if (previousDir.valid()) {
             (void)::fchdir(previousDir.get());
         }
-        throw EInOutError(error);
+        return EInOutError(error);
+    };
+    const Dir dir(::fdopendir(dirFd.get()));
+    if (dir.get() == nullptr) {
+        throw stepBack(errno);
     }
     dirFd.release(); // closedir closes it now
 
     std::vector<TSearchRec> entries;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                throw stepBack(errno);
+            }
+            break;
+        }
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD)) {
             continue;
