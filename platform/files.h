@@ -67,6 +67,10 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 
 // The characters that end a folder in a path: where the last part of a session's name starts.
 std::string_view PathDelimiters();
+// The separator this system puts between folders, and whether a path may start with a drive
+// part ("C:").
+char PathSeparator();
+bool PathsHaveDrives();
 
 // Whether two absolute directory paths name the same directory, by this file system's rule
 // of case.

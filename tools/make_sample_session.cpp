@@ -103,13 +103,13 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::create_directories(dir, error);
     if (error) {
-        std::fprintf(stderr, "make-sample-session: cannot make %s: %s\n", dir.c_str(),
+        std::fprintf(stderr, "make-sample-session: cannot make %s: %s\n", dir.string().c_str(),
                      error.message().c_str());
         return 1;
     }
     if (HoldsUnitFiles(dir)) {
         std::fprintf(stderr, "make-sample-session: %s already holds unit files; not writing\n",
-                     dir.c_str());
+                     dir.string().c_str());
         return 1;
     }
 
@@ -134,6 +134,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("wrote %zu unit files (%zu on the Holding Tray) into %s\n", count, trayUnits,
-                dir.c_str());
+                dir.string().c_str());
     return 0;
 }

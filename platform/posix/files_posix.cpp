@@ -295,6 +295,14 @@ std::string_view PathDelimiters() {
     return "/";
 }
 
+char PathSeparator() {
+    return '/';
+}
+
+bool PathsHaveDrives() {
+    return false;
+}
+
 bool SameDirectory(const std::string& a, const std::string& b) {
     return a == b;
 }

@@ -121,7 +121,8 @@ void TDirectoryListBox::UpdateDirLabel() {
     const TLabel& label = *dirLabel_;
     dirLabel_->SetCaption(MinimizeName(
         directory_, Bounds().Width,
-        [&label](std::string_view text) { return label.TextWidth(text); }, '/', false));
+        [&label](std::string_view text) { return label.TextWidth(text); }, PathSeparator(),
+        PathsHaveDrives()));
 }
 
 void TDirectoryListBox::Refill() {

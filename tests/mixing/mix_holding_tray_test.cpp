@@ -2,16 +2,14 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "session/unit_record.h"
+#include "tests/support/other_program.h"
 #include "tests/support/session_fixture.h"
 
 #include <algorithm>
 #include <climits>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -19,6 +17,12 @@ namespace fs = std::filesystem;
 using namespace testing_support;
 using platform::FileOp;
 using session::TUnitRecord;
+
+#ifdef _WIN32
+const std::string ExampleSessionDir = "C:\\Games\\Sessions\\Battle";
+#else
+const std::string ExampleSessionDir = "/games/sessions/Battle";
+#endif
 
 // Records every file operation of a run; a test may add actions to the n-th one of a kind.
 class RecordingHook : public platform::FileOperationHook {
@@ -62,29 +66,6 @@ private:
     std::vector<Action> actions_;
 };
 
-// Holds a file the way another program would: a descriptor of its own with an exclusive lock.
-class Holder {
-public:
-    Holder() = default;
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-    ~Holder() { Release(); }
-    void Take(const fs::path& path) {
-        fd_ = ::open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd_, 0);
-        ASSERT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
-    }
-    void Release() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 // A session folder with its list, pool and random source, and a run with the question answered.
 class MixRunTest : public ::testing::Test {
 protected:
@@ -123,7 +104,7 @@ protected:
 
     TempDir dir;
     session::UnitFileList unitFiles;
-    std::string sessionDir = "/games/sessions/Battle";
+    std::string sessionDir = ExampleSessionDir;
     platform::TStringList trayPositions;
     mixing::TRandomSource random;
     std::vector<std::string> questions;
@@ -169,8 +150,8 @@ TEST_F(MixRunTest, DealsTrayPositionsAmongTrayUnitsAndLeavesTheRestAlone) {
     EXPECT_EQ(sortedNames, (std::vector<std::string>{"B.vct", "a.vct", "c.VCT", "d.vct", "off1.vct",
                                                      "off2.vct"}));
     EXPECT_EQ(questions, std::vector<std::string>{
-                             "Are you sure you want to mix up the Holding Tray for session "
-                             "/games/sessions/Battle?"});
+                             "Are you sure you want to mix up the Holding Tray for session " +
+                             ExampleSessionDir + "?"});
     EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session Battle."});
 }
 
@@ -266,11 +247,20 @@ TEST_F(MixRunTest, QuestionAndNoticeNameTheSession) {
         std::string notice;
     } cases[] = {
         {"", "Done shuffling Session ."},
+        {"Battle", "Done shuffling Session Battle."},
+#ifdef _WIN32
+        {"C:\\", "Done shuffling Session ."},
+        {"C:\\Games\\Battle", "Done shuffling Session Battle."},
+        {"C:\\...\\Battle", "Done shuffling Session Battle."},
+        {"...\\Battle", "Done shuffling Session Battle."},
+        {"C:LongName", "Done shuffling Session LongName."}, // a shortened drive-root folder
+        {"C:", "Done shuffling Session ."},
+#else
         {"/", "Done shuffling Session ."},
         {"/home/p/Battle", "Done shuffling Session Battle."},
         {".../Battle", "Done shuffling Session Battle."},
-        {"Battle", "Done shuffling Session Battle."},
         {"/home/p/a:b", "Done shuffling Session a:b."}, // ':' is a plain character here
+#endif
     };
     Choose();
     for (const auto& c : cases) {
@@ -347,7 +337,7 @@ protected:
 };
 
 TEST_F(MixRunFailureTest, ReadOnlyTrayUnitStopsTheRunBeforeAnyWrite) {
-    fs::permissions(dir / "c.VCT", fs::perms::owner_read | fs::perms::group_read);
+    MakeReadOnly(dir / "c.VCT");
     RecordingHook hook;
     RunExpectingError<platform::EFCreateError>("Cannot create file c.VCT");
     EXPECT_EQ(hook.Count(FileOp::Create), 0u);
@@ -363,7 +353,7 @@ TEST_F(MixRunFailureTest, ReadOnlyOffTrayUnitDoesNotStopTheRun) {
 
 TEST_F(MixRunFailureTest, SaveRefusedAfterOthersSucceededPutsThemBack) {
     RecordingHook hook;
-    Holder holder;
+    HeldByOther holder;
     // Another program takes hold of the third unit file just before it is written.
     hook.At(FileOp::Create, 3, [&](const std::string& name) {
         holder.Take(dir / name);
@@ -377,7 +367,7 @@ TEST_F(MixRunFailureTest, SaveRefusedAfterOthersSucceededPutsThemBack) {
 
 TEST_F(MixRunFailureTest, FileCutShortByAFailedSaveIsPutBack) {
     RecordingHook hook;
-    Holder holder;
+    HeldByOther holder;
     // The second save leaves its file cut short and fails, as a full disk would; the other
     // program lets go before the put-back reaches it.
     hook.At(FileOp::Create, 2, [&](const std::string& name) {
@@ -405,17 +395,16 @@ TEST_F(MixRunFailureTest, UnitTurningTrayBetweenThePassesStopsWithListError) {
 
 TEST_F(MixRunFailureTest, UnitLockedWhileCollectingStopsBeforeAnythingChanges) {
     const std::vector<std::string> order = ListNames();
-    const int holder = ::open((dir / "d.vct").c_str(), O_RDONLY);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    HeldByOther holder(dir / "d.vct");
     RunExpectingError<platform::EFOpenError>("Cannot open file d.vct");
-    ::close(holder);
+    holder.Release();
     EXPECT_EQ(TakeSnapshot(dir.Path()), before);
     EXPECT_EQ(ListNames(), order) << "the list keeps its earlier order";
 }
 
 TEST_F(MixRunFailureTest, UnitLockedWhileDealingPutsBackWhatWasSaved) {
     RecordingHook hook;
-    Holder holder;
+    HeldByOther holder;
     // After two saves, the next unit file the deal reads is taken by another program.
     hook.At(FileOp::Create, 2, [&](const std::string&) {
         hook.At(FileOp::Read, hook.Count(FileOp::Read) + 1, [&](const std::string& name) {
@@ -445,8 +434,10 @@ TEST_F(MixRunFailureTest, LinkedUnitFileIsNeitherListedNorFollowed) {
     TempDir outside;
     outside.AddUnit({.Name = "victim.vct", .Location = 0});
     const Snapshot outsideBefore = TakeSnapshot(outside.Path());
-    fs::create_symlink(outside / "victim.vct", dir / "link.vct");
-    fs::create_symlink(outside / "victim.vcu", dir / "link.vcu");
+    if (!MakeLink(outside / "victim.vct", dir / "link.vct") ||
+        !MakeLink(outside / "victim.vcu", dir / "link.vcu")) {
+        GTEST_SKIP() << "this system makes no links for this user";
+    }
     const TempDir fresh;
     unitFiles.ChooseSessionDirectory(fresh.Path().string());
     unitFiles.ChooseSessionDirectory(dir.Path().string());

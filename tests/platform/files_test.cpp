@@ -1,36 +1,23 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/string_list.h"
+#include "tests/support/other_program.h"
 #include "tests/support/session_fixture.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <map>
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Bytes;
+using testing_support::HeldByOther;
+using testing_support::MakeLink;
+using testing_support::MakeReadOnly;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
-
-// Holds a file the way another program would: its own descriptor, an exclusive lock.
-class HeldByOther {
-public:
-    explicit HeldByOther(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY)) {
-        EXPECT_GE(fd_, 0);
-        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
-    }
-    HeldByOther(const HeldByOther&) = delete;
-    HeldByOther& operator=(const HeldByOther&) = delete;
-    ~HeldByOther() { ::close(fd_); }
-
-private:
-    int fd_;
-};
 
 class FilesTest : public ::testing::Test {
 protected:
@@ -51,10 +38,13 @@ TEST_F(FilesTest, ReadsWholeFileAndTellsItsSize) {
 }
 
 TEST_F(FilesTest, OpenRefusedForMissingLockedOrLinkedFile) {
-    fs::create_symlink("a.vct", dir / "link.vct");
+    std::vector<std::string> refused = {"missing.vct", "a.vct"};
+    if (MakeLink("a.vct", dir / "link.vct")) {
+        refused.push_back("link.vct");
+    }
     std::uint8_t buffer[8];
     const HeldByOther holder(dir / "a.vct");
-    for (const char* name : {"missing.vct", "a.vct", "link.vct"}) {
+    for (const std::string& name : refused) {
         try {
             platform::ReadFileExclusive(name, buffer);
             ADD_FAILURE() << name << " was opened";
@@ -76,12 +66,15 @@ TEST_F(FilesTest, CreateReplacesContentWhole) {
 TEST_F(FilesTest, RefusedCreateLeavesFileUntouched) {
     const Bytes data{9, 8, 7};
     WriteBytes(dir / "outside.vct", original);
-    fs::create_symlink(dir / "outside.vct", dir / "link.vct");
+    std::vector<std::string> refused = {"a.vct", "ro.vct"};
+    if (MakeLink(dir / "outside.vct", dir / "link.vct")) {
+        refused.push_back("link.vct");
+    }
     WriteBytes(dir / "ro.vct", original);
-    fs::permissions(dir / "ro.vct", fs::perms::owner_read | fs::perms::group_read);
+    MakeReadOnly(dir / "ro.vct");
     {
         const HeldByOther holder(dir / "a.vct");
-        for (const char* name : {"a.vct", "link.vct", "ro.vct"}) {
+        for (const std::string& name : refused) {
             EXPECT_THROW(platform::CreateFileExclusive(name, data), platform::EFCreateError)
                 << name;
         }
@@ -91,10 +84,10 @@ TEST_F(FilesTest, RefusedCreateLeavesFileUntouched) {
     }
 }
 
-// Read-only binds root too, as the attribute does on Windows.
+// Read-only binds root and an administrator too.
 TEST_F(FilesTest, ReadTellsWhetherACreateWouldBeRefusedWhenAsked) {
     WriteBytes(dir / "ro.vct", original);
-    fs::permissions(dir / "ro.vct", fs::perms::owner_read | fs::perms::group_read);
+    MakeReadOnly(dir / "ro.vct");
     std::uint8_t buffer[8];
     const platform::TAskWritable always = [](std::span<const std::uint8_t>) { return true; };
     const platform::TAskWritable never = [](std::span<const std::uint8_t>) { return false; };
@@ -105,11 +98,13 @@ TEST_F(FilesTest, ReadTellsWhetherACreateWouldBeRefusedWhenAsked) {
 }
 
 TEST_F(FilesTest, DeleteRemovesALinkNotItsTarget) {
-    fs::create_symlink("a.vct", dir / "link.vcu");
+    EXPECT_FALSE(platform::DeleteFile("missing.vcu"));
+    if (!MakeLink(dir / "a.vct", dir / "link.vcu")) {
+        GTEST_SKIP() << "this system makes no links for this user";
+    }
     EXPECT_TRUE(platform::DeleteFile("link.vcu"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "link.vcu")));
     EXPECT_EQ(ReadBytes(dir / "a.vct"), original);
-    EXPECT_FALSE(platform::DeleteFile("missing.vcu"));
 }
 
 TEST_F(FilesTest, EnterDirectoryListsMatchesWithAttributes) {
@@ -118,7 +113,7 @@ TEST_F(FilesTest, EnterDirectoryListsMatchesWithAttributes) {
     WriteBytes(other / ".hidden.vct", original);
     WriteBytes(other / "other.txt", original);
     fs::create_directory(other / "sub.vct");
-    fs::create_symlink("Plain.VCT", other / "link.vct");
+    const bool linked = MakeLink(other / "Plain.VCT", other / "link.vct");
 
     auto entries = platform::EnterDirectory(other.Path().string(), "*.vct");
     EXPECT_EQ(fs::current_path(), other.Path());
@@ -126,13 +121,17 @@ TEST_F(FilesTest, EnterDirectoryListsMatchesWithAttributes) {
     for (auto& entry : entries) {
         byName[entry.Name] = entry;
     }
-    ASSERT_EQ(byName.size(), 4u) << "other.txt does not match";
+    ASSERT_EQ(byName.size(), linked ? 4u : 3u) << "other.txt does not match";
     EXPECT_TRUE(byName["Plain.VCT"].PlainFile);
     EXPECT_FALSE(byName["Plain.VCT"].Hidden);
-    EXPECT_TRUE(byName[".hidden.vct"].Hidden);
     EXPECT_TRUE(byName["sub.vct"].Directory);
     EXPECT_FALSE(byName["sub.vct"].PlainFile);
-    EXPECT_FALSE(byName["link.vct"].PlainFile);
+    if (linked) {
+        EXPECT_FALSE(byName["link.vct"].PlainFile);
+    }
+#ifndef _WIN32
+    EXPECT_TRUE(byName[".hidden.vct"].Hidden) << "a leading dot hides a file here";
+#endif
 }
 
 TEST_F(FilesTest, EnterDirectoryThatFailsChangesNothing) {

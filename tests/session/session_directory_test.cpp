@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 #include "session/session_directory.h"
+#include "tests/support/other_program.h"
 #include "tests/support/session_fixture.h"
 
 #include <filesystem>
@@ -19,26 +20,41 @@ std::vector<std::string> Names(const UnitFileList& list) {
     return names;
 }
 
+#ifdef _WIN32
+// One file, whichever case its name is written in.
+constexpr bool NamesDifferInCase = false;
+#else
+constexpr bool NamesDifferInCase = true;
+#endif
+
 void Touch(const fs::path& path) {
     WriteBytes(path, Bytes{0});
 }
 
 TEST(UnitFileListTest, ListsPlainUnitFilesSortedWithoutRegardToCase) {
     const TempDir dir;
-    for (const char* name : {"b.vct", "A.vct", "c.VCT", "a.vct", "_x.vct", "r.vct", "d.vctx",
-                             "e.vc", "vct", "f.txt", ".h.vct", "x.vcu"}) {
+    for (const char* name : {"b.vct", "A.vct", "c.VCT", "_x.vct", "r.vct", "d.vctx", "e.vc", "vct",
+                             "f.txt", ".h.vct", "x.vcu"}) {
         Touch(dir / name);
     }
+    if (NamesDifferInCase) {
+        Touch(dir / "a.vct");
+    }
     fs::permissions(dir / "r.vct", fs::perms::owner_read);
+    Hide(dir / ".h.vct");
     fs::create_directory(dir / "x.vct");
-    fs::create_symlink(dir / "b.vct", dir / "link.vct");
-    fs::create_symlink(dir / "missing", dir / "dangling.vct");
+    // Links, where they can be made, are not unit files.
+    (void)(MakeLink(dir / "b.vct", dir / "link.vct") &&
+           MakeLink(dir / "missing", dir / "dangling.vct"));
 
     UnitFileList list;
     list.ChooseSessionDirectory(dir.Path().string());
     // '_' sorts before letters once case is ignored; 'A' and 'a' tie and byte order decides.
-    EXPECT_EQ(Names(list),
-              (std::vector<std::string>{"_x.vct", "A.vct", "a.vct", "b.vct", "c.VCT", "r.vct"}));
+    std::vector<std::string> expected = {"_x.vct", "A.vct", "b.vct", "c.VCT", "r.vct"};
+    if (NamesDifferInCase) {
+        expected.insert(expected.begin() + 2, "a.vct");
+    }
+    EXPECT_EQ(Names(list), expected);
     EXPECT_EQ(fs::current_path(), dir.Path());
     EXPECT_EQ(list.Directory(), dir.Path().string());
 }
@@ -47,9 +63,12 @@ TEST(UnitFileListTest, CaseFreeOrderIsTotal) {
     const TempDir dir;
     // Written in reverse of the order expected: prefixes first, then case-free letters, and
     // names that differ only in case in byte order.
-    const std::vector<std::string> expected = {"_.vct",   "ab.vct",  "aB1.vct",
-                                               "ABC.vct", "Abc.vct", "Abc.vct~.vct",
-                                               "b.vct",   "Z.vct",   "z.vct"};
+    std::vector<std::string> expected = {"_.vct",        "ab.vct", "aB1.vct", "ABC.vct", "Abc.vct",
+                                         "Abc.vct~.vct", "b.vct",  "Z.vct",   "z.vct"};
+    if (!NamesDifferInCase) {
+        std::erase(expected, "ABC.vct");
+        std::erase(expected, "Z.vct");
+    }
     for (auto name = expected.rbegin(); name != expected.rend(); ++name) {
         Touch(dir / *name);
     }
@@ -79,9 +98,20 @@ TEST(UnitFileListTest, KeepsItsOrderUntilAnotherDirectoryIsChosen) {
     EXPECT_EQ(Names(list), (std::vector<std::string>{"a.vct", "b.vct", "new.vct"}));
 }
 
-// On a case-sensitive file system 'Battle' and 'BATTLE' are two folders.
-TEST(UnitFileListTest, SameDirectoryComparesCase) {
+// On a case-sensitive file system 'Battle' and 'BATTLE' are two folders; where case is
+// ignored, they are one, and choosing it again keeps the list as it is.
+TEST(UnitFileListTest, SameDirectoryFollowsTheFileSystemsCase) {
     const TempDir dir;
+    if (!NamesDifferInCase) {
+        fs::create_directory(dir / "Battle");
+        Touch(dir / "Battle" / "first.vct");
+        UnitFileList list;
+        list.ChooseSessionDirectory((dir / "Battle").string());
+        Touch(dir / "Battle" / "later.vct");
+        list.ChooseSessionDirectory((dir / "BATTLE").string());
+        EXPECT_EQ(Names(list), (std::vector<std::string>{"first.vct"}));
+        return;
+    }
     fs::create_directory(dir / "Battle");
     fs::create_directory(dir / "BATTLE");
     Touch(dir / "Battle" / "lower.vct");

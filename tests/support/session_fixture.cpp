@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace testing_support {
@@ -77,11 +78,17 @@ Snapshot TakeSnapshot(const fs::path& dir) {
 }
 
 TempDir::TempDir() : previousWorkingDir_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "traymixer-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
+    // A name no other test process holds: create_directory is false for one that exists.
+    static std::mt19937 names(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate =
+            fs::temp_directory_path() / ("traymixer-test-" + std::to_string(names()));
+        if (fs::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
     }
-    path_ = pattern;
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir() {
