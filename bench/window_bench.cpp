@@ -1,4 +1,4 @@
-// window_bench DIR: one mixing run through the main window, on Qt's offscreen platform:
+// window_bench DIR: one mixing run through the main window (on Qt, its offscreen platform):
 // DIR opened in the directory list, MIX 'EM UP pressed, the question answered Yes and the
 // notice taken. Compared with mix_bench, it shows what the window adds to a run. The time of
 // the run alone, without starting Qt, goes to stderr as "run: MILLISECONDS ms".
@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: window_bench DIR\n", stderr);
         return 2;
     }
+#ifndef _WIN32
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed, unless one is asked for
+#endif
     const std::string dir = std::filesystem::absolute(argv[1]).lexically_normal().string();
     platform::TApplication application(argc, argv);
     mainform::TForm1 form;

@@ -1,15 +1,13 @@
 // Qt backend of the directory list: the folders from the root down to the current one with
 // open-folder glyphs, then its subfolders with closed ones, each level indented.
-#include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/forms/minimize_name.h"
+#include "platform/forms/directory_entries.h"
 #include "platform/qt/qt_impl.h"
 
 #include <QApplication>
 #include <QListWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <algorithm>
 
 namespace platform {
 
@@ -54,13 +52,6 @@ std::unique_ptr<TControl::Impl> MakeListImpl(TForm& owner) {
     return impl;
 }
 
-bool CaseFreeLess(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) <
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 } // namespace
 
 TDirectoryListBox::TDirectoryListBox(TForm& owner)
@@ -80,23 +71,6 @@ void TDirectoryListBox::SetItemHeight(int designHeight) {
     ListOf(*this)->doItemsLayout();
 }
 
-std::string TDirectoryListBox::Directory() const {
-    return directory_;
-}
-
-void TDirectoryListBox::OpenDirectory(const std::string& path) {
-    if (SameDirectory(path, directory_)) {
-        return;
-    }
-    SetCurrentDir(path); // EInOutError leaves the list where it was
-    directory_ = GetCurrentDir();
-    Refill();
-    UpdateDirLabel();
-    if (OnChange) {
-        OnChange();
-    }
-}
-
 std::vector<std::string> TDirectoryListBox::Entries() const {
     std::vector<std::string> entries;
     for (int i = 0; i < ListOf(*this)->count(); ++i) {
@@ -109,55 +83,23 @@ int TDirectoryListBox::SelectedIndex() const {
     return ListOf(*this)->currentRow();
 }
 
-void TDirectoryListBox::SetDirLabel(TLabel* label) {
-    dirLabel_ = label;
-    UpdateDirLabel();
-}
-
-void TDirectoryListBox::UpdateDirLabel() {
-    if (dirLabel_ == nullptr) {
-        return;
-    }
-    const TLabel& label = *dirLabel_;
-    dirLabel_->SetCaption(MinimizeName(
-        directory_, Bounds().Width,
-        [&label](std::string_view text) { return label.TextWidth(text); }, PathSeparator(),
-        PathsHaveDrives()));
-}
-
 void TDirectoryListBox::Refill() {
-    // The chain of folders from the root down to the current one.
-    std::vector<std::string> chain;
-    for (std::string path = directory_;; path = ParentDirectory(path)) {
-        chain.push_back(path);
-        if (ParentDirectory(path) == path) {
-            break;
-        }
-    }
-    std::reverse(chain.begin(), chain.end());
-    std::vector<std::string> children = ListSubdirectories(directory_);
-    std::sort(children.begin(), children.end(), CaseFreeLess);
-
     QListWidget* list = ListOf(*this);
     const QStyle* style = QApplication::style();
     list->clear();
     paths_.clear();
-    auto add = [&](const std::string& path, const std::string& text, int level, bool open) {
+    int current = 0;
+    for (const TDirectoryEntry& entry : DirectoryEntries(directory_)) {
         auto* item = new QListWidgetItem(
-            style->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon),
-            qt::ToQt(text), list);
-        item->setData(LevelRole, level);
-        paths_.push_back(path);
-    };
-    for (std::size_t level = 0; level < chain.size(); ++level) {
-        const std::string& path = chain[level];
-        add(path, level == 0 ? path : path.substr(path.find_last_of('/') + 1),
-            static_cast<int>(level), true);
+            style->standardIcon(entry.Open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon),
+            qt::ToQt(entry.Text), list);
+        item->setData(LevelRole, entry.Level);
+        if (entry.Open) {
+            current = static_cast<int>(paths_.size());
+        }
+        paths_.push_back(entry.Path);
     }
-    for (const std::string& child : children) {
-        add(JoinPath(directory_, child), child, static_cast<int>(chain.size()), false);
-    }
-    list->setCurrentRow(static_cast<int>(chain.size()) - 1);
+    list->setCurrentRow(current);
 }
 
 } // namespace platform

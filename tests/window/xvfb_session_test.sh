@@ -2,10 +2,12 @@
 # Starts the built TrayMixer under Xvfb as its own process, opens a session folder with the
 # keyboard, presses MIX 'EM UP with the mouse, answers the two boxes with Enter as a person
 # would, and checks the session's files afterwards.
-# usage: xvfb_session_test.sh TRAYMIXER MAKE_SAMPLE_SESSION
+# usage: xvfb_session_test.sh TRAYMIXER MAKE_SAMPLE_SESSION [LAUNCHER...]
+# LAUNCHER (wine, for the Windows build) starts both programs; Wine's prefix is the caller's.
 set -euo pipefail
 traymixer=$(realpath "$1")
 make_sample=$(realpath "$2")
+launcher=("${@:3}")
 
 for tool in Xvfb xdotool od cmp; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
@@ -20,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$make_sample" "$scratch/start/Battle" 12 0.5 >/dev/null
+"${launcher[@]}" "$make_sample" "$scratch/start/Battle" 12 0.5 >/dev/null
 cp -a "$scratch/start/Battle" "$scratch/pristine"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
@@ -28,11 +30,11 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$scratch/display")"
 
-(cd "$scratch/start" && exec "$traymixer") 2>"$scratch/traymixer.log" &
+(cd "$scratch/start" && exec "${launcher[@]}" "$traymixer") >"$scratch/traymixer.log" 2>&1 &
 pids+=($!)
 
 find_window() { # NAME: the id of the window whose title is exactly NAME, waiting for it
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         local id
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
         [ -n "$id" ] && { echo "$id"; return 0; }

@@ -1,0 +1,47 @@
+#include "platform/forms/directory_entries.h"
+
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform {
+
+namespace {
+
+bool CaseFreeLess(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) <
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+} // namespace
+
+std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
+    std::vector<std::string> chain;
+    for (std::string path = directory;; path = ParentDirectory(path)) {
+        chain.push_back(path);
+        if (ParentDirectory(path) == path) {
+            break;
+        }
+    }
+    std::reverse(chain.begin(), chain.end());
+    std::vector<std::string> children = ListSubdirectories(directory);
+    std::sort(children.begin(), children.end(), CaseFreeLess);
+
+    std::vector<TDirectoryEntry> entries;
+    for (std::size_t level = 0; level < chain.size(); ++level) {
+        const std::string& path = chain[level];
+        const std::string text =
+            level == 0 ? path : path.substr(path.find_last_of(PathSeparator()) + 1);
+        entries.push_back({path, text, static_cast<int>(level), true});
+    }
+    for (std::string& child : children) {
+        entries.push_back(
+            {JoinPath(directory, child), std::move(child), static_cast<int>(chain.size()), false});
+    }
+    return entries;
+}
+
+} // namespace platform

@@ -1,0 +1,57 @@
+// Win32 backend of the application object: the title from the program file's name, and the
+// message loop with the keyboard navigation of a dialog (Tab between the controls).
+#include "platform/win32/win32_impl.h"
+
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+TApplication* instance = nullptr;
+
+std::string ProgramPath() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+} // namespace
+
+struct TApplication::Impl {};
+
+TApplication::TApplication(int&, char**)
+    : impl_(std::make_unique<Impl>()), title_(TitleFromProgramPath(ProgramPath(), "\\/:")) {
+    instance = this;
+}
+
+TApplication::~TApplication() {
+    instance = nullptr;
+}
+
+TApplication& TApplication::Instance() {
+    if (instance == nullptr) {
+        throw std::logic_error("no application object");
+    }
+    return *instance;
+}
+
+int TApplication::Run(TForm& mainForm) {
+    win32::SetMainWindow(mainForm.impl().hwnd);
+    mainForm.Show();
+    MSG message{};
+    while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (!::IsDialogMessageA(mainForm.impl().hwnd, &message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageA(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
+
+} // namespace platform

@@ -1,0 +1,146 @@
+// Win32 backend of the directory list: an owner-drawn LISTBOX with the folders from the drive's
+// root down to the current one (open folders), then its subfolders (closed ones), each level
+// indented. A double-click or Enter opens the selected entry.
+#include "platform/files.h"
+#include "platform/forms/directory_entries.h"
+#include "platform/win32/win32_impl.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int IndentPerLevel = 8; // at 96 dpi
+constexpr int GlyphWidth = 16;
+constexpr LPARAM OpenFlag = 0x10000;
+
+// A small folder: a tab and a body, drawn open (lighter, with a raised front) or closed.
+void DrawFolder(HDC dc, int left, int top, int height, bool open) {
+    const int unit = std::max(1, height / 16);
+    const int bodyTop = top + height / 2 - 4 * unit;
+    const HBRUSH fill = ::CreateSolidBrush(open ? RGB(255, 230, 140) : RGB(230, 190, 80));
+    const HPEN edge = ::CreatePen(PS_SOLID, 1, RGB(130, 100, 20));
+    const HGDIOBJ oldBrush = ::SelectObject(dc, fill);
+    const HGDIOBJ oldPen = ::SelectObject(dc, edge);
+    ::Rectangle(dc, left + unit, bodyTop - 2 * unit, left + 7 * unit, bodyTop + unit);
+    ::Rectangle(dc, left + unit, bodyTop, left + 14 * unit, bodyTop + 9 * unit);
+    if (open) {
+        const POINT front[] = {{left + 3 * unit, bodyTop + 3 * unit},
+                               {left + 15 * unit, bodyTop + 3 * unit},
+                               {left + 13 * unit, bodyTop + 9 * unit},
+                               {left + unit, bodyTop + 9 * unit}};
+        ::Polygon(dc, front, 4);
+    }
+    ::SelectObject(dc, oldBrush);
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(fill);
+    ::DeleteObject(edge);
+}
+
+void DrawEntry(const DRAWITEMSTRUCT& item) {
+    if (item.itemID == static_cast<UINT>(-1)) {
+        return;
+    }
+    const HWND list = item.hwndItem;
+    const HDC dc = item.hDC;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    ::FillRect(dc, &item.rcItem, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    const LPARAM data = static_cast<LPARAM>(item.itemData);
+    const int level = static_cast<int>(data & 0xFFFF);
+    const int height = item.rcItem.bottom - item.rcItem.top;
+    const int left = item.rcItem.left + 2 + win32::Scaled(IndentPerLevel) * level;
+    DrawFolder(dc, left, item.rcItem.top, height, (data & OpenFlag) != 0);
+
+    const std::size_t length =
+        static_cast<std::size_t>(::SendMessageA(list, LB_GETTEXTLEN, item.itemID, 0));
+    std::string text(length + 1, '\0');
+    ::SendMessageA(list, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    RECT textRect = item.rcItem;
+    textRect.left = left + win32::Scaled(GlyphWidth) + 2;
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if ((item.itemState & ODS_FOCUS) != 0) {
+        ::DrawFocusRect(dc, &item.rcItem);
+    }
+}
+
+} // namespace
+
+TDirectoryListBox::TDirectoryListBox(TForm& owner)
+    : TControl(win32::MakeChild(owner, "LISTBOX",
+                                LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+                                    LBS_NOINTEGRALHEIGHT | WS_VSCROLL,
+                                WS_EX_CLIENTEDGE)),
+      directory_(GetCurrentDir()) {
+    auto openSelected = [this] {
+        const int row = SelectedIndex();
+        if (row >= 0 && static_cast<std::size_t>(row) < paths_.size()) {
+            GuardedCall([this, row] { OpenDirectory(paths_[static_cast<std::size_t>(row)]); });
+        }
+    };
+    impl().onCommand = [openSelected](WORD code) {
+        if (code == LBN_DBLCLK) {
+            openSelected();
+        }
+    };
+    impl().onKey = [openSelected](WPARAM key) {
+        if (key != VK_RETURN) {
+            return false;
+        }
+        openSelected();
+        return true;
+    };
+    impl().onDraw = DrawEntry;
+    win32::HandleKeys(impl());
+    SetItemHeight(16);
+    Refill();
+}
+
+void TDirectoryListBox::SetItemHeight(int designHeight) {
+    impl().itemHeight = win32::Scaled(designHeight);
+    ::SendMessageA(impl().hwnd, LB_SETITEMHEIGHT, 0, impl().itemHeight);
+    ::InvalidateRect(impl().hwnd, nullptr, TRUE);
+}
+
+std::vector<std::string> TDirectoryListBox::Entries() const {
+    std::vector<std::string> entries;
+    const HWND list = impl().hwnd;
+    const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        const auto length = static_cast<std::size_t>(::SendMessageA(list, LB_GETTEXTLEN, i, 0));
+        std::string text(length + 1, '\0');
+        ::SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(length);
+        entries.push_back(std::move(text));
+    }
+    return entries;
+}
+
+int TDirectoryListBox::SelectedIndex() const {
+    return static_cast<int>(::SendMessageA(impl().hwnd, LB_GETCURSEL, 0, 0));
+}
+
+void TDirectoryListBox::Refill() {
+    const HWND list = impl().hwnd;
+    ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    paths_.clear();
+    int current = 0;
+    for (const TDirectoryEntry& entry : DirectoryEntries(directory_)) {
+        const auto row =
+            ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.Text.c_str()));
+        ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(row),
+                       static_cast<LPARAM>(entry.Level) | (entry.Open ? OpenFlag : 0));
+        if (entry.Open) {
+            current = static_cast<int>(paths_.size());
+        }
+        paths_.push_back(entry.Path);
+    }
+    ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
+    ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list, nullptr, TRUE);
+}
+
+} // namespace platform

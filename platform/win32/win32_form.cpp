@@ -1,0 +1,214 @@
+// Win32 backend of the form: a top-level window with a sizeable frame whose client area holds
+// the controls; it passes the controls' notifications on to them.
+#include "platform/win32/win32_impl.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char FormClassName[] = "TrayMixerForm";
+constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD FormExStyle = 0;
+
+HWND mainWindow = nullptr;
+
+TControl::Impl* ControlOf(HWND child) {
+    return child != nullptr
+               ? reinterpret_cast<TControl::Impl*>(::GetWindowLongPtrA(child, GWLP_USERDATA))
+               : nullptr;
+}
+
+LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND: {
+        TControl::Impl* control = ControlOf(reinterpret_cast<HWND>(lParam));
+        if (control != nullptr && control->onCommand) {
+            control->onCommand(HIWORD(wParam));
+            return 0;
+        }
+        // Enter on a focused push button arrives as the window's default command.
+        if (lParam == 0 && LOWORD(wParam) == IDOK) {
+            const HWND focus = ::GetFocus();
+            if (TControl::Impl* focused = ControlOf(focus);
+                focused != nullptr && focused->onCommand &&
+                (::SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON) != 0) {
+                focused->onCommand(BN_CLICKED);
+            }
+            return 0;
+        }
+        break;
+    }
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (TControl::Impl* control = ControlOf(item.hwndItem); control && control->onDraw) {
+            control->onDraw(item);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_MEASUREITEM: {
+        // Asked while an owner-drawn list is being created, before it has a height of its own.
+        auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        item.itemHeight = static_cast<UINT>(win32::Scaled(16));
+        return TRUE;
+    }
+    case WM_CTLCOLORSTATIC: {
+        // Labels lie on the window's face colour.
+        const HDC dc = reinterpret_cast<HDC>(wParam);
+        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_CLOSE:
+        // The window stays until its form goes; closing the main one ends the message loop.
+        ::ShowWindow(window, SW_HIDE);
+        if (window == mainWindow) {
+            ::PostQuitMessage(0);
+        }
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
+void RegisterFormClass() {
+    static const bool registered = [] {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = FormProc;
+        windowClass.hInstance = win32::Instance();
+        windowClass.hIcon = ::LoadIconA(win32::Instance(), "MAINICON");
+        windowClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = FormClassName;
+        return ::RegisterClassExA(&windowClass) != 0;
+    }();
+    (void)registered;
+}
+
+BOOL CALLBACK SetFontOfChild(HWND child, LPARAM font) {
+    ::SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    return TRUE;
+}
+
+} // namespace
+
+HWND win32::MainWindow() {
+    return mainWindow;
+}
+
+void win32::SetMainWindow(HWND window) {
+    mainWindow = window;
+}
+
+TForm::TForm() : impl_(std::make_unique<Impl>()) {
+    RegisterFormClass();
+    impl_->hwnd = ::CreateWindowExA(FormExStyle, FormClassName, "", FormStyle, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                    win32::Instance(), nullptr);
+}
+
+TForm::~TForm() {
+    if (impl_->hwnd == mainWindow) {
+        mainWindow = nullptr;
+    }
+    ::DestroyWindow(impl_->hwnd);
+    for (HICON icon : {impl_->bigIcon, impl_->smallIcon}) {
+        if (icon != nullptr) {
+            ::DestroyIcon(icon);
+        }
+    }
+    if (impl_->font != nullptr) {
+        ::DeleteObject(impl_->font);
+    }
+}
+
+void TForm::SetCaption(const std::string& caption) {
+    ::SetWindowTextA(impl_->hwnd, caption.c_str());
+}
+
+std::string TForm::Caption() const {
+    return win32::WindowText(impl_->hwnd);
+}
+
+void TForm::SetBounds(const TBounds& b) {
+    ::SetWindowPos(impl_->hwnd, nullptr, win32::Scaled(b.Left), win32::Scaled(b.Top),
+                   win32::Scaled(b.Width), win32::Scaled(b.Height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetClientSize(int designWidth, int designHeight) {
+    RECT r{0, 0, win32::Scaled(designWidth), win32::Scaled(designHeight)};
+    ::AdjustWindowRectEx(&r, FormStyle, FALSE, FormExStyle);
+    ::SetWindowPos(impl_->hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TBounds TForm::ClientBounds() const {
+    RECT r{};
+    ::GetClientRect(impl_->hwnd, &r);
+    POINT origin{0, 0};
+    ::ClientToScreen(impl_->hwnd, &origin);
+    return {origin.x, origin.y, r.right - r.left, r.bottom - r.top};
+}
+
+void TForm::SetFont(const std::string& family, int designPixelHeight) {
+    const HFONT font =
+        ::CreateFontA(-win32::Scaled(designPixelHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_SWISS, family.c_str());
+    if (font == nullptr) {
+        return;
+    }
+    ::SendMessageA(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::EnumChildWindows(impl_->hwnd, SetFontOfChild, reinterpret_cast<LPARAM>(font));
+    if (impl_->font != nullptr) {
+        ::DeleteObject(impl_->font);
+    }
+    impl_->font = font;
+}
+
+std::string TForm::FontFamily() const {
+    const HDC dc = ::GetDC(impl_->hwnd);
+    const HGDIOBJ previous =
+        ::SelectObject(dc, impl_->font != nullptr ? impl_->font : ::GetStockObject(SYSTEM_FONT));
+    char face[LF_FACESIZE] = {};
+    ::GetTextFaceA(dc, LF_FACESIZE, face);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(impl_->hwnd, dc);
+    return face;
+}
+
+void TForm::SetIcon(const std::string& resourceName) {
+    const auto load = [&resourceName](int sizeMetricX, int sizeMetricY) {
+        return static_cast<HICON>(::LoadImageA(win32::Instance(), resourceName.c_str(), IMAGE_ICON,
+                                               ::GetSystemMetrics(sizeMetricX),
+                                               ::GetSystemMetrics(sizeMetricY), 0));
+    };
+    impl_->bigIcon = load(SM_CXICON, SM_CYICON);
+    impl_->smallIcon = load(SM_CXSMICON, SM_CYSMICON);
+    ::SendMessageA(impl_->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(impl_->bigIcon));
+    ::SendMessageA(impl_->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(impl_->smallIcon));
+}
+
+void TForm::Show() {
+    ::ShowWindow(impl_->hwnd, SW_SHOWNORMAL);
+    ::UpdateWindow(impl_->hwnd);
+    // The focus starts on the first control in the tab order.
+    const TControl::Impl* first = nullptr;
+    for (const TControl::Impl* control : impl_->controls) {
+        if (control->tabOrder >= 0 && ::IsWindowVisible(control->hwnd) &&
+            (first == nullptr || control->tabOrder < first->tabOrder)) {
+            first = control;
+        }
+    }
+    if (first != nullptr) {
+        ::SetFocus(first->hwnd);
+    }
+}
+
+void TForm::Close() {
+    ::SendMessageA(impl_->hwnd, WM_CLOSE, 0, 0);
+}
+
+} // namespace platform

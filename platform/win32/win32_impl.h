@@ -1,0 +1,58 @@
+// What the Win32 backend keeps behind the forms headers. Only platform/win32 includes this.
+#pragma once
+
+#include "platform/forms/forms.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace platform {
+
+struct TControl::Impl {
+    HWND hwnd = nullptr;
+    TForm* owner = nullptr;
+    int tabOrder = -1;
+    bool autoSize = false;
+    bool wordWrap = false;
+    TAlignment alignment = TAlignment::LeftJustify;
+    int itemHeight = 0; // owner-drawn lists, in device pixels
+    // What the control's notifications do, as the form passes them on.
+    std::function<void(WORD code)> onCommand;
+    std::function<void(const DRAWITEMSTRUCT&)> onDraw;
+    // A key the control handles itself rather than the window's keyboard navigation.
+    std::function<bool(WPARAM key)> onKey;
+    WNDPROC originalProc = nullptr;
+};
+
+struct TForm::Impl {
+    HWND hwnd = nullptr;
+    HFONT font = nullptr;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    std::vector<TControl::Impl*> controls; // in creation order
+};
+
+namespace win32 {
+
+// A figure at 96 dpi in this screen's pixels.
+int Scaled(int designPixels);
+HINSTANCE Instance();
+// Creates a child control of the form's window and registers it there; `onKey` is honoured
+// once the control is subclassed with HandleKeys.
+std::unique_ptr<TControl::Impl> MakeChild(TForm& owner, const char* windowClass, DWORD style,
+                                          DWORD exStyle = 0);
+// Lets the control's onKey see its keys before its own window procedure does.
+void HandleKeys(TControl::Impl& impl);
+// The window whose keyboard navigation the message loop serves, and the font of a window.
+HWND MainWindow();
+void SetMainWindow(HWND window);
+HFONT FontOf(HWND window);
+// Text in the wide API's terms is not needed: every text is in the ANSI code page.
+std::string WindowText(HWND window);
+// The size a text takes in `font`: on one line, or wrapped to `wrapWidth` when it is given.
+SIZE MeasureText(HFONT font, const std::string& text, int wrapWidth = 0);
+
+} // namespace win32
+} // namespace platform

@@ -1,0 +1,158 @@
+// What the Qt backend of the main window does with its own widgets: fonts and text boxes, keys,
+// and the real message boxes.
+#include "tests/window/window_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using namespace window_testing;
+
+QWidget* MainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == "Tavrel Holding Tray Mixer") {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// Every text fits the box the layout gives it, in the font the window really uses.
+TEST_F(WindowTest, EveryTextFitsItsBox) {
+    TForm1 form;
+    QWidget* window = MainWindow();
+    ASSERT_NE(window, nullptr);
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        const auto name = [&]() -> std::string_view {
+            for (const auto& row : mainform::Form1Layout) {
+                if (label->text().toStdString() == row.Text) {
+                    return row.Name;
+                }
+            }
+            return {};
+        }();
+        ASSERT_FALSE(name.empty()) << label->text().toStdString();
+        const platform::TBounds box = ScaledBounds(Row(name).Bounds);
+        if (label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(box.Width), box.Height) << name;
+        } else {
+            EXPECT_LE(label->sizeHint().width(), box.Width) << name;
+            EXPECT_LE(label->sizeHint().height(), box.Height) << name;
+        }
+    }
+    const QPushButton* button = window->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width());
+}
+
+TEST_F(WindowTest, KeyboardOpensAFolder) {
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QListWidget* list = nullptr;
+    for (QListWidget* candidate : window->findChildren<QListWidget*>()) {
+        if (candidate->isVisible()) {
+            list = candidate; // the directory list; the file list is hidden
+        }
+    }
+    ASSERT_NE(list, nullptr);
+    // Down from the current folder to its first subfolder, "Battle", and Enter.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    EXPECT_EQ(mainform::SessionDir, Shown(form, session));
+    // Opening the current folder again does nothing.
+    mainform::SessionDir = "untouched";
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(mainform::SessionDir, "untouched");
+}
+
+// Presses a button of the next modal box, once it is up, after checking what it shows.
+void AnswerRealBox(std::function<void(QMessageBox&)> check) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        check(*box);
+    });
+    timer->start(20);
+}
+
+QStringList ButtonTexts(const QMessageBox& box) {
+    QStringList texts;
+    for (const QAbstractButton* button : box.buttons()) {
+        texts << button->text();
+    }
+    return texts;
+}
+
+TEST_F(WindowTest, RealBoxesAskAndTell) {
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    const QString title = QString::fromStdString(platform::TApplication::Instance().Title());
+    bool asked = false;
+    bool told = false;
+    AnswerRealBox([&](QMessageBox& box) {
+        asked = true;
+        EXPECT_EQ(box.windowTitle(), "Confirm");
+        EXPECT_EQ(box.icon(), QMessageBox::Question);
+        EXPECT_EQ(ButtonTexts(box), (QStringList{"&Yes", "Cancel"}));
+        EXPECT_EQ(box.defaultButton()->text(), "&Yes");
+        EXPECT_EQ(box.escapeButton()->text(), "Cancel");
+        EXPECT_LT(box.buttons()[0]->x(), box.buttons()[1]->x()) << "Yes stands first";
+        AnswerRealBox([&](QMessageBox& notice) {
+            told = true;
+            EXPECT_EQ(notice.windowTitle(), title);
+            EXPECT_EQ(notice.icon(), QMessageBox::NoIcon);
+            EXPECT_EQ(notice.text(), "Done shuffling Session Battle.");
+            EXPECT_EQ(ButtonTexts(notice), QStringList{"OK"});
+            QTest::keyClick(&notice, Qt::Key_Return);
+        });
+        QTest::keyClick(&box, Qt::Key_Return); // the default button
+    });
+    form.Button1.Click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(Mixed());
+}
+
+TEST_F(WindowTest, EscapeOnTheRealQuestionCancels) {
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    AnswerRealBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    form.Button1.Click();
+    EXPECT_EQ(platform::testing::ShownBoxes().size(), 1u) << "no notice";
+    EXPECT_EQ(TakeSnapshot(session), before);
+}
+
+TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    fs::remove(session / "c.vct");
+    platform::testing::AnswerNextBoxes({true});
+    bool shown = false;
+    AnswerRealBox([&](QMessageBox& box) {
+        shown = true;
+        EXPECT_EQ(box.icon(), QMessageBox::Critical);
+        EXPECT_EQ(box.windowTitle().toStdString(), platform::TApplication::Instance().Title());
+        EXPECT_EQ(box.text(), "Cannot open file c.vct.");
+        EXPECT_EQ(ButtonTexts(box), QStringList{"OK"});
+        box.buttons()[0]->click();
+    });
+    form.Button1.Click();
+    EXPECT_TRUE(shown);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// What the Win32 backend of the main window does with its own windows: fonts and text boxes,
+// keys and tab order, and the real dialogs, found and answered on the window's own thread.
+#include "platform/win32/win32_impl.h"
+#include "tests/window/window_fixture.h"
+
+#include <functional>
+
+namespace {
+
+using namespace window_testing;
+
+// Runs what the window has been sent, as the message loop would.
+void Pump(HWND form) {
+    MSG message{};
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!::IsDialogMessageA(form, &message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageA(&message);
+        }
+    }
+}
+
+std::vector<HWND> Children(HWND parent, const char* windowClass) {
+    std::vector<HWND> found;
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char name[32] = {};
+        ::GetClassNameA(child, name, sizeof name);
+        if (::lstrcmpiA(name, windowClass) == 0) {
+            found.push_back(child);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> ButtonTexts(HWND box) {
+    std::vector<HWND> buttons = Children(box, "Button");
+    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
+        RECT ra{};
+        RECT rb{};
+        ::GetWindowRect(a, &ra);
+        ::GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    std::vector<std::string> texts;
+    for (HWND button : buttons) {
+        texts.push_back(platform::win32::WindowText(button));
+    }
+    return texts;
+}
+
+bool HasIcon(HWND box) {
+    for (HWND label : Children(box, "Static")) {
+        if ((::GetWindowLongA(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string StaticTexts(HWND box) {
+    std::string texts;
+    for (HWND label : Children(box, "Static")) {
+        texts += platform::win32::WindowText(label);
+    }
+    return texts;
+}
+
+std::string DefaultButtonText(HWND box) {
+    const auto reply = static_cast<DWORD>(::SendMessageA(box, DM_GETDEFID, 0, 0));
+    return HIWORD(reply) == DC_HASDEFID
+               ? platform::win32::WindowText(::GetDlgItem(box, LOWORD(reply)))
+               : std::string();
+}
+
+// Presses a key in the box the way a person would: through the dialog's own keyboard handling.
+void PressKey(HWND box, WPARAM key) {
+    const HWND focus = ::GetFocus();
+    ::PostMessageA(focus != nullptr && ::IsChild(box, focus) ? focus : box, WM_KEYDOWN, key, 0);
+}
+
+// Once the next modal box is up, checks it and answers it, from a timer on this thread.
+std::function<void(HWND)> pendingCheck;
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+    char name[32] = {};
+    ::GetClassNameA(window, name, sizeof name);
+    if (::IsWindowVisible(window) && std::string(name) == "#32770") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK LookForBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr || !pendingCheck) {
+        return;
+    }
+    ::KillTimer(nullptr, timer);
+    const std::function<void(HWND)> check = std::move(pendingCheck);
+    pendingCheck = nullptr;
+    check(box);
+}
+
+void AnswerRealBox(std::function<void(HWND)> check) {
+    pendingCheck = std::move(check);
+    ::SetTimer(nullptr, 0, 20, LookForBox);
+}
+
+// Every text fits the box the layout gives it, in the font the window really uses.
+TEST_F(WindowTest, EveryTextFitsItsBox) {
+    TForm1 form;
+    EXPECT_EQ(form.FontFamily(), "MS Sans Serif") << "Wine's fonts are in the prefix";
+    for (const platform::TLabel* label : {&form.Label1, &form.Label2, &form.Label3, &form.Label4}) {
+        const platform::TBounds box = label->Bounds();
+        const HWND window = label->impl().hwnd;
+        const bool wraps = (::GetWindowLongA(window, GWL_STYLE) & SS_TYPEMASK) != SS_LEFTNOWORDWRAP;
+        const SIZE needed = platform::win32::MeasureText(platform::win32::FontOf(window),
+                                                         label->Caption(), wraps ? box.Width : 0);
+        EXPECT_LE(needed.cx, box.Width) << label->Caption();
+        EXPECT_LE(needed.cy, box.Height) << label->Caption();
+        EXPECT_LE(box.Left + box.Width, form.ClientBounds().Width) << label->Caption();
+    }
+    const SIZE caption = platform::win32::MeasureText(
+        platform::win32::FontOf(form.Button1.impl().hwnd), form.Button1.Caption());
+    EXPECT_LE(caption.cx, form.Button1.Bounds().Width);
+}
+
+TEST_F(WindowTest, KeyboardOpensAFolderAndTabMovesToTheButton) {
+    TForm1 form;
+    form.Show();
+    const HWND window = form.impl().hwnd;
+    const HWND list = form.DirectoryListBox1.impl().hwnd;
+    EXPECT_EQ(::GetFocus(), list) << "the list is first in the tab order";
+    EXPECT_EQ(::GetNextDlgTabItem(window, list, FALSE), form.Button1.impl().hwnd);
+    // Down from the current folder to its first subfolder, "Battle", and Enter.
+    ::PostMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+    ::PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+    Pump(window);
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    EXPECT_EQ(mainform::SessionDir, Shown(form, session));
+    // Opening the current folder again does nothing.
+    mainform::SessionDir = "untouched";
+    ::PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+    Pump(window);
+    EXPECT_EQ(mainform::SessionDir, "untouched");
+}
+
+TEST_F(WindowTest, RealBoxesAskAndTell) {
+    TForm1 form;
+    form.Show();
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    const std::string title = platform::TApplication::Instance().Title();
+    bool asked = false;
+    bool told = false;
+    AnswerRealBox([&](HWND box) {
+        asked = true;
+        EXPECT_EQ(platform::win32::WindowText(box), "Confirm");
+        EXPECT_TRUE(HasIcon(box)) << "the question mark";
+        EXPECT_EQ(ButtonTexts(box), (std::vector<std::string>{"&Yes", "Cancel"}));
+        EXPECT_EQ(DefaultButtonText(box), "&Yes");
+        EXPECT_EQ(StaticTexts(box),
+                  "Are you sure you want to mix up the Holding Tray for session " +
+                      Shown(form, session) + "?");
+        // Centred on the screen's work area.
+        RECT work{};
+        RECT r{};
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        ::GetWindowRect(box, &r);
+        EXPECT_NEAR(r.left + r.right, work.left + work.right, 2);
+        EXPECT_NEAR(r.top + r.bottom, work.top + work.bottom, 2);
+        EXPECT_FALSE(::IsWindowEnabled(form.impl().hwnd)) << "the window waits for the answer";
+        AnswerRealBox([&](HWND notice) {
+            told = true;
+            EXPECT_EQ(platform::win32::WindowText(notice), title);
+            EXPECT_FALSE(HasIcon(notice));
+            EXPECT_EQ(StaticTexts(notice), "Done shuffling Session Battle.");
+            EXPECT_EQ(ButtonTexts(notice), std::vector<std::string>{"OK"});
+            PressKey(notice, VK_RETURN);
+        });
+        PressKey(box, VK_RETURN); // the default button
+    });
+    form.Button1.Click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(Mixed());
+}
+
+TEST_F(WindowTest, EscapeOrClosingTheRealQuestionCancels) {
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    AnswerRealBox([](HWND box) { PressKey(box, VK_ESCAPE); });
+    form.Button1.Click();
+    AnswerRealBox([](HWND box) { ::PostMessageA(box, WM_CLOSE, 0, 0); });
+    form.Button1.Click();
+    EXPECT_EQ(platform::testing::ShownBoxes().size(), 2u) << "two questions, no notice";
+    EXPECT_EQ(TakeSnapshot(session), before);
+}
+
+TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    fs::remove(session / "c.vct");
+    platform::testing::AnswerNextBoxes({true});
+    bool shown = false;
+    AnswerRealBox([&](HWND box) {
+        shown = true;
+        EXPECT_EQ(platform::win32::WindowText(box), platform::TApplication::Instance().Title());
+        EXPECT_TRUE(HasIcon(box)) << "the stop icon";
+        EXPECT_NE(StaticTexts(box).find("Cannot open file c.vct."), std::string::npos);
+        EXPECT_EQ(ButtonTexts(box), std::vector<std::string>{"OK"});
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    form.Button1.Click();
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
