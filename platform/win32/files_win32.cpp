@@ -64,13 +64,25 @@ bool IsPlainFile(DWORD attributes) {
             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-bool Attributes(const Handle& file, BY_HANDLE_FILE_INFORMATION& info) {
-    return ::GetFileInformationByHandle(file.get(), &info) != 0;
+// The attributes of an open file. Asked for alone: the whole information record costs a
+// dozen times as much on some systems, and a run asks twice per unit.
+bool AttributesOf(const Handle& file, DWORD& attributes) {
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &info, sizeof info)) {
+        return false;
+    }
+    attributes = info.FileAttributes;
+    return true;
 }
 
-std::size_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
-    const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(size, SIZE_MAX));
+bool SizeOf(const Handle& file, std::size_t& size) {
+    LARGE_INTEGER bytes{};
+    if (!::GetFileSizeEx(file.get(), &bytes)) {
+        return false;
+    }
+    size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(bytes.QuadPart), SIZE_MAX));
+    return true;
 }
 
 bool WriteAll(const Handle& file, std::span<const std::uint8_t> data) {
@@ -117,8 +129,8 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     Notice(FileOp::Read, name);
     const Handle file(
         ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file.valid() || !Attributes(file, info) || !IsPlainFile(info.dwFileAttributes)) {
+    DWORD attributes = 0;
+    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes)) {
         throw EFOpenError(name);
     }
     DWORD got = 0;
@@ -126,11 +138,15 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (!::ReadFile(file.get(), buffer.data(), wanted, &got, nullptr)) {
         throw EFOpenError(name);
     }
-    TReadResult result{std::max<std::size_t>(got, SizeOf(info)), false};
+    // One read gives a plain file whole up to the buffer's size; only a full buffer may hide more.
+    TReadResult result{got, false};
+    if (got == wanted && !SizeOf(file, result.Size)) {
+        throw EFOpenError(name);
+    }
     if (askWritable != nullptr && askWritable(buffer.first(got))) {
         // The attribute itself: it refuses a create even to an administrator, so it is read
         // rather than trusting a write open that some systems let through.
-        result.Writable = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+        result.Writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
     }
     return result;
 }
@@ -141,13 +157,14 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
     // are known, so a refused create leaves it as it was.
     const Handle file(::CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                     OPEN_ALWAYS, OpenFlags, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file.valid() || !Attributes(file, info) || !IsPlainFile(info.dwFileAttributes) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    DWORD attributes = 0;
+    std::size_t size = 0;
+    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes) ||
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 || !SizeOf(file, size)) {
         throw EFCreateError(name);
     }
     // Written over in place; only a file longer than the new content needs cutting.
-    if (!WriteAll(file, data) || (SizeOf(info) > data.size() && !::SetEndOfFile(file.get()))) {
+    if (!WriteAll(file, data) || (size > data.size() && !::SetEndOfFile(file.get()))) {
         throw EFCreateError(name);
     }
 }
