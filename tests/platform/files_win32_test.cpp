@@ -1,6 +1,7 @@
 // What the file services do with Windows' own attributes and paths.
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "session/session_directory.h"
 #include "tests/support/session_fixture.h"
 
 #include <filesystem>
@@ -43,6 +44,25 @@ TEST(Win32FilesTest, SearchReportsHiddenSystemAndReadOnlyAttributes) {
         EXPECT_TRUE(byName[name].PlainFile) << name;
         EXPECT_FALSE(byName[name].Hidden || byName[name].System) << name;
     }
+}
+
+// The session's unit files leave hidden and system files out and take read-only ones in.
+TEST(Win32FilesTest, UnitFileListFollowsTheAttributes) {
+    const TempDir dir;
+    for (const char* name : {"plain.vct", "hidden.vct", "system.vct", "ro.vct", "archived.vct"}) {
+        WriteBytes(dir / name, Bytes{1});
+    }
+    AddAttribute(dir / "hidden.vct", FILE_ATTRIBUTE_HIDDEN);
+    AddAttribute(dir / "system.vct", FILE_ATTRIBUTE_SYSTEM);
+    AddAttribute(dir / "ro.vct", FILE_ATTRIBUTE_READONLY);
+    AddAttribute(dir / "archived.vct", FILE_ATTRIBUTE_ARCHIVE);
+    session::UnitFileList list;
+    list.ChooseSessionDirectory(dir.Path().string());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        names.push_back(list.Get(i));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"archived.vct", "plain.vct", "ro.vct"}));
 }
 
 // The attribute refuses the create even where the system would let a write open through (an

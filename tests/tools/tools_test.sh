@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # The command-line tools as a person uses them: make-sample-session writes a session and will
 # not write over one; mix_bench mixes it and reports an error as the error box would.
-# usage: tools_test.sh MAKE_SAMPLE_SESSION MIX_BENCH
+# usage: tools_test.sh MAKE_SAMPLE_SESSION MIX_BENCH [LAUNCHER...]
+# LAUNCHER (wine, for the Windows build) starts both tools.
 set -uo pipefail
-make_sample=$1
-mix_bench=$2
+launcher=("${@:3}")
+make_sample_program=$1
+mix_bench_program=$2
+make_sample() { "${launcher[@]}" "$make_sample_program" "$@"; }
+mix_bench() { "${launcher[@]}" "$mix_bench_program" "$@"; }
+# What a program says, without the carriage returns of a Windows console.
+plain() { tr -d '\r'; }
 scratch=$(mktemp -d)
 trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
 passed=0
@@ -23,7 +29,7 @@ tray_units() { # the unit files of DIR whose location code is not 1
 }
 
 session=$scratch/Battle
-"$make_sample" "$session" 40 >/dev/null
+make_sample "$session" 40 >/dev/null
 check "40 unit files of one record each" \
     test "$(count "$session" '*.vct')" = 40 -a "$(find "$session" -name '*.[vV][cC][tT]' -size 1564c | wc -l)" = 40
 check "undo histories beside some" test "$(count "$session" '*.vcu')" -gt 0
@@ -31,14 +37,14 @@ check "upper-case extensions too" test "$(count "$session" '*.VCT')" -gt 0
 check "some units on the tray, most off it" \
     test "$(tray_units "$session" | wc -l)" -gt 0 -a "$(tray_units "$session" | wc -l)" -lt 20
 cp -a "$session" "$scratch/before"
-"$make_sample" "$session" 5 >/dev/null 2>"$scratch/err"
+make_sample "$session" 5 >/dev/null 2>"$scratch/err"
 check "refuses a folder that holds unit files" test $? -eq 1
 check "and leaves it as it was" diff -r "$scratch/before" "$session"
 check "says why" grep -q "already holds unit files" "$scratch/err"
-"$make_sample" "$scratch/x" 3 2.5 >/dev/null 2>&1
+make_sample "$scratch/x" 3 2.5 >/dev/null 2>&1
 check "refuses a tray share above 1" test $? -eq 2
 
-out=$("$mix_bench" "$session" 2>"$scratch/err")
+out=$(mix_bench "$session" 2>"$scratch/err" | plain)
 check "mix_bench mixes and prints the notice" test $? -eq 0 -a "$out" = "Done shuffling Session Battle."
 all_face_down() {
     for unit in "$@"; do
@@ -53,10 +59,10 @@ check "the tray units are face down" all_face_down "${tray[@]}"
 victim=${tray[0]}
 chmod a-w "$victim"
 cp -a "$session" "$scratch/before2"
-"$mix_bench" "$session" >/dev/null 2>"$scratch/err"
+mix_bench "$session" >/dev/null 2>"$scratch/err"
 check "a read-only tray unit fails the run with exit 1" test $? -eq 1
 check "its error is the message and a full stop" \
-    test "$(cat "$scratch/err")" = "Cannot create file $(basename "$victim")."
+    test "$(plain <"$scratch/err")" = "Cannot create file $(basename "$victim")."
 check "and the session is as it was" diff -r "$scratch/before2" "$session"
 
 echo "$passed passed, $failed failed"
