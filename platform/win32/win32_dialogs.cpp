@@ -140,7 +140,6 @@ int RunDialog(const TDialogSpec& spec) {
     const INT_PTR result = ::DialogBoxIndirectParamA(
         win32::Instance(), reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()),
         ::GetActiveWindow(), DialogProc, reinterpret_cast<LPARAM>(&state));
-    ::DeleteObject(font);
     return static_cast<int>(result);
 }
 

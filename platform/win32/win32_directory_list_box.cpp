@@ -17,10 +17,11 @@ constexpr LPARAM OpenFlag = 0x10000;
 void DrawFolder(HDC dc, int left, int top, int height, bool open) {
     const int unit = std::max(1, height / 16);
     const int bodyTop = top + height / 2 - 4 * unit;
-    const HBRUSH fill = ::CreateSolidBrush(open ? RGB(255, 230, 140) : RGB(230, 190, 80));
-    const HPEN edge = ::CreatePen(PS_SOLID, 1, RGB(130, 100, 20));
-    const HGDIOBJ oldBrush = ::SelectObject(dc, fill);
-    const HGDIOBJ oldPen = ::SelectObject(dc, edge);
+    const win32::GdiOwner<HBRUSH> fill(
+        ::CreateSolidBrush(open ? RGB(255, 230, 140) : RGB(230, 190, 80)));
+    const win32::GdiOwner<HPEN> edge(::CreatePen(PS_SOLID, 1, RGB(130, 100, 20)));
+    const HGDIOBJ oldBrush = ::SelectObject(dc, fill.get());
+    const HGDIOBJ oldPen = ::SelectObject(dc, edge.get());
     ::Rectangle(dc, left + unit, bodyTop - 2 * unit, left + 7 * unit, bodyTop + unit);
     ::Rectangle(dc, left + unit, bodyTop, left + 14 * unit, bodyTop + 9 * unit);
     if (open) {
@@ -32,8 +33,6 @@ void DrawFolder(HDC dc, int left, int top, int height, bool open) {
     }
     ::SelectObject(dc, oldBrush);
     ::SelectObject(dc, oldPen);
-    ::DeleteObject(fill);
-    ::DeleteObject(edge);
 }
 
 void DrawEntry(const DRAWITEMSTRUCT& item) {

@@ -113,15 +113,8 @@ TForm::~TForm() {
     if (impl_->hwnd == mainWindow) {
         mainWindow = nullptr;
     }
+    // The window goes first: it may still be drawing with the font and icons.
     ::DestroyWindow(impl_->hwnd);
-    for (HICON icon : {impl_->bigIcon, impl_->smallIcon}) {
-        if (icon != nullptr) {
-            ::DestroyIcon(icon);
-        }
-    }
-    if (impl_->font != nullptr) {
-        ::DeleteObject(impl_->font);
-    }
 }
 
 void TForm::SetCaption(const std::string& caption) {
@@ -153,25 +146,22 @@ TBounds TForm::ClientBounds() const {
 }
 
 void TForm::SetFont(const std::string& family, int designPixelHeight) {
-    const HFONT font =
+    win32::GdiOwner<HFONT> font(
         ::CreateFontA(-win32::Scaled(designPixelHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, family.c_str());
+                      DEFAULT_PITCH | FF_SWISS, family.c_str()));
     if (font == nullptr) {
         return;
     }
-    ::SendMessageA(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    ::EnumChildWindows(impl_->hwnd, SetFontOfChild, reinterpret_cast<LPARAM>(font));
-    if (impl_->font != nullptr) {
-        ::DeleteObject(impl_->font);
-    }
-    impl_->font = font;
+    ::SendMessageA(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    ::EnumChildWindows(impl_->hwnd, SetFontOfChild, reinterpret_cast<LPARAM>(font.get()));
+    impl_->font = std::move(font); // the previous font goes once nothing draws with it
 }
 
 std::string TForm::FontFamily() const {
     const HDC dc = ::GetDC(impl_->hwnd);
     const HGDIOBJ previous =
-        ::SelectObject(dc, impl_->font != nullptr ? impl_->font : ::GetStockObject(SYSTEM_FONT));
+        ::SelectObject(dc, impl_->font ? impl_->font.get() : ::GetStockObject(SYSTEM_FONT));
     char face[LF_FACESIZE] = {};
     ::GetTextFaceA(dc, LF_FACESIZE, face);
     ::SelectObject(dc, previous);
@@ -181,14 +171,16 @@ std::string TForm::FontFamily() const {
 
 void TForm::SetIcon(const std::string& resourceName) {
     const auto load = [&resourceName](int sizeMetricX, int sizeMetricY) {
-        return static_cast<HICON>(::LoadImageA(win32::Instance(), resourceName.c_str(), IMAGE_ICON,
-                                               ::GetSystemMetrics(sizeMetricX),
-                                               ::GetSystemMetrics(sizeMetricY), 0));
+        return win32::IconOwner(static_cast<HICON>(
+            ::LoadImageA(win32::Instance(), resourceName.c_str(), IMAGE_ICON,
+                         ::GetSystemMetrics(sizeMetricX), ::GetSystemMetrics(sizeMetricY), 0)));
     };
-    impl_->bigIcon = load(SM_CXICON, SM_CYICON);
-    impl_->smallIcon = load(SM_CXSMICON, SM_CYSMICON);
-    ::SendMessageA(impl_->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(impl_->bigIcon));
-    ::SendMessageA(impl_->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(impl_->smallIcon));
+    win32::IconOwner large = load(SM_CXICON, SM_CYICON);
+    win32::IconOwner little = load(SM_CXSMICON, SM_CYSMICON);
+    ::SendMessageA(impl_->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large.get()));
+    ::SendMessageA(impl_->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(little.get()));
+    impl_->bigIcon = std::move(large);
+    impl_->smallIcon = std::move(little);
 }
 
 void TForm::Show() {

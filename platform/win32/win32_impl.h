@@ -4,11 +4,25 @@
 #include "platform/forms/forms.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include <windows.h>
 
 namespace platform {
+
+namespace win32 {
+// Owners of GDI objects (fonts, brushes, pens) and of icons, released when they go.
+struct GdiDeleter {
+    void operator()(HGDIOBJ object) const { ::DeleteObject(object); }
+};
+template <class Handle> using GdiOwner = std::unique_ptr<std::remove_pointer_t<Handle>, GdiDeleter>;
+struct IconDeleter {
+    void operator()(HICON icon) const { ::DestroyIcon(icon); }
+};
+using IconOwner = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
+} // namespace win32
 
 struct TControl::Impl {
     HWND hwnd = nullptr;
@@ -28,9 +42,9 @@ struct TControl::Impl {
 
 struct TForm::Impl {
     HWND hwnd = nullptr;
-    HFONT font = nullptr;
-    HICON bigIcon = nullptr;
-    HICON smallIcon = nullptr;
+    win32::GdiOwner<HFONT> font;
+    win32::IconOwner bigIcon;
+    win32::IconOwner smallIcon;
     std::vector<TControl::Impl*> controls; // in creation order
 };
 
