@@ -128,7 +128,7 @@ TEST_F(WindowTest, EveryTextFitsItsBox) {
     EXPECT_LE(caption.cx, form.Button1.Bounds().Width);
 }
 
-TEST_F(WindowTest, KeyboardOpensAFolderAndTabMovesToTheButton) {
+TEST_F(WindowTest, KeyboardOpensAFolderAndPressesTheButton) {
     TForm1 form;
     form.Show();
     const HWND window = form.impl().hwnd;
@@ -146,6 +146,18 @@ TEST_F(WindowTest, KeyboardOpensAFolderAndTabMovesToTheButton) {
     ::PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
     Pump(window);
     EXPECT_EQ(mainform::SessionDir, "untouched");
+    // Tab to MIX 'EM UP; Enter and Space press it (the question is answered Cancel).
+    const HWND button = form.Button1.impl().hwnd;
+    ::PostMessageA(list, WM_KEYDOWN, VK_TAB, 0);
+    Pump(window);
+    EXPECT_EQ(::GetFocus(), button);
+    platform::testing::AnswerNextBoxes({false, false});
+    ::PostMessageA(button, WM_KEYDOWN, VK_RETURN, 0);
+    Pump(window);
+    ::PostMessageA(button, WM_KEYDOWN, VK_SPACE, 0);
+    ::PostMessageA(button, WM_KEYUP, VK_SPACE, 0);
+    Pump(window);
+    EXPECT_EQ(platform::testing::ShownBoxes().size(), 2u) << "two questions asked";
 }
 
 TEST_F(WindowTest, RealBoxesAskAndTell) {
