@@ -131,10 +131,11 @@ std::vector<std::uint16_t> EmptyTemplate() {
 }
 
 int RunDialog(const TDialogSpec& spec) {
-    const HFONT font = ::CreateFontA(-win32::Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
-    const TDialogState state{&spec, font};
+    const win32::GdiOwner<HFONT> font(
+        ::CreateFontA(-win32::Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_SWISS, "MS Sans Serif"));
+    const TDialogState state{&spec, font.get()};
     const std::vector<std::uint16_t> dialogTemplate = EmptyTemplate();
     // Modal to the window the user is in, which does not respond until it is answered.
     const INT_PTR result = ::DialogBoxIndirectParamA(
