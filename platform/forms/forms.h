@@ -198,6 +198,8 @@ public:
     int Run(TForm& mainForm);
 
 private:
+    // The one that exists; each backend's constructor and destructor keep it.
+    static TApplication*& Current();
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string title_;

@@ -1,6 +1,7 @@
 // POSIX backend of the file services. "Without sharing" is an exclusive, non-blocking flock;
 // no operation follows a symbolic link.
 #include "platform/errors.h"
+#include "platform/file_operation_notice.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -16,14 +17,6 @@
 namespace platform {
 
 namespace {
-
-FileOperationHook* activeHook = nullptr;
-
-void Notice(FileOp op, const std::string& name) {
-    if (activeHook != nullptr) {
-        activeHook->Before(op, name);
-    }
-}
 
 class Fd {
 public:
@@ -128,7 +121,7 @@ private:
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
                               TAskWritable askWritable) {
-    Notice(FileOp::Read, name);
+    NoticeFileOperation(FileOp::Read, name);
     const Fd fd = OpenExclusive(name, O_RDONLY);
     if (!fd.valid()) {
         throw EFOpenError(name);
@@ -157,7 +150,7 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
 }
 
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data) {
-    Notice(FileOp::Create, name);
+    NoticeFileOperation(FileOp::Create, name);
     // Nothing is written before the file is held, so a refused create leaves it as it was.
     const Fd fd = OpenExclusive(name, O_RDWR | O_CREAT, 0666);
     if (!fd.valid()) {
@@ -176,12 +169,12 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
 }
 
 bool DeleteFile(const std::string& name) {
-    Notice(FileOp::Delete, name);
+    NoticeFileOperation(FileOp::Delete, name);
     return ::unlink(name.c_str()) == 0;
 }
 
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern) {
-    Notice(FileOp::EnterDirectory, path);
+    NoticeFileOperation(FileOp::EnterDirectory, path);
     Fd dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dirFd.valid()) {
         throw EInOutError(errno);
@@ -305,10 +298,6 @@ bool PathsHaveDrives() {
 
 bool SameDirectory(const std::string& a, const std::string& b) {
     return a == b;
-}
-
-void SetFileOperationHook(FileOperationHook* hook) {
-    activeHook = hook;
 }
 
 } // namespace platform

@@ -3,13 +3,8 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <stdexcept>
 
 namespace platform {
-
-namespace {
-TApplication* instance = nullptr;
-}
 
 struct TApplication::Impl {
     QApplication app;
@@ -20,18 +15,11 @@ TApplication::TApplication(int& argc, char** argv)
     : impl_(std::make_unique<Impl>(argc, argv)),
       title_(TitleFromProgramPath(argc > 0 ? argv[0] : "", "/")) {
     QApplication::setApplicationName(qt::ToQt(title_));
-    instance = this;
+    Current() = this;
 }
 
 TApplication::~TApplication() {
-    instance = nullptr;
-}
-
-TApplication& TApplication::Instance() {
-    if (instance == nullptr) {
-        throw std::logic_error("no application object");
-    }
-    return *instance;
+    Current() = nullptr;
 }
 
 int TApplication::Run(TForm& mainForm) {

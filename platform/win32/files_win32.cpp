@@ -1,6 +1,7 @@
 // Win32 backend of the file services, on the ANSI file API. "Without sharing" is share mode 0;
 // no operation follows a link (a reparse point).
 #include "platform/errors.h"
+#include "platform/file_operation_notice.h"
 #include "platform/files.h"
 
 #include <windows.h>
@@ -13,22 +14,15 @@ namespace platform {
 
 namespace {
 
-FileOperationHook* activeHook = nullptr;
-
-void Notice(FileOp op, const std::string& name) {
-    if (activeHook != nullptr) {
-        activeHook->Before(op, name);
-    }
-}
-
-class Handle {
+// A handle that `Close` releases when it goes; INVALID_HANDLE_VALUE is no handle.
+template <BOOL(WINAPI* Close)(HANDLE)> class Owned {
 public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
+    explicit Owned(HANDLE handle) : handle_(handle) {}
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned() {
         if (valid()) {
-            ::CloseHandle(handle_);
+            Close(handle_);
         }
     }
     HANDLE get() const { return handle_; }
@@ -37,23 +31,8 @@ public:
 private:
     HANDLE handle_;
 };
-
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    ~FindHandle() {
-        if (valid()) {
-            ::FindClose(handle_);
-        }
-    }
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
+using Handle = Owned<::CloseHandle>;
+using FindHandle = Owned<::FindClose>;
 
 // The link itself is opened, never its target, so that it can be refused.
 constexpr DWORD OpenFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
@@ -126,7 +105,7 @@ EInOutError LastError() {
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
                               TAskWritable askWritable) {
-    Notice(FileOp::Read, name);
+    NoticeFileOperation(FileOp::Read, name);
     const Handle file(
         ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
     DWORD attributes = 0;
@@ -152,7 +131,7 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
 }
 
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data) {
-    Notice(FileOp::Create, name);
+    NoticeFileOperation(FileOp::Create, name);
     // Opened, not truncated: nothing is written before the file is held and its attributes
     // are known, so a refused create leaves it as it was.
     const Handle file(::CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
@@ -170,12 +149,12 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
 }
 
 bool DeleteFile(const std::string& name) {
-    Notice(FileOp::Delete, name);
+    NoticeFileOperation(FileOp::Delete, name);
     return ::DeleteFileA(name.c_str()) != 0;
 }
 
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern) {
-    Notice(FileOp::EnterDirectory, path);
+    NoticeFileOperation(FileOp::EnterDirectory, path);
     const std::string previous = GetCurrentDir();
     if (!::SetCurrentDirectoryA(path.c_str())) {
         throw LastError();
@@ -286,10 +265,6 @@ bool SameDirectory(const std::string& a, const std::string& b) {
     return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(),
                             static_cast<int>(a.size()), b.data(),
                             static_cast<int>(b.size())) == CSTR_EQUAL;
-}
-
-void SetFileOperationHook(FileOperationHook* hook) {
-    activeHook = hook;
 }
 
 } // namespace platform

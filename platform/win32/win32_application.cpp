@@ -2,13 +2,9 @@
 // message loop with the keyboard navigation of a dialog (Tab between the controls).
 #include "platform/win32/win32_impl.h"
 
-#include <stdexcept>
-
 namespace platform {
 
 namespace {
-TApplication* instance = nullptr;
-
 std::string ProgramPath() {
     std::string path(MAX_PATH, '\0');
     for (;;) {
@@ -27,18 +23,11 @@ struct TApplication::Impl {};
 
 TApplication::TApplication(int&, char**)
     : impl_(std::make_unique<Impl>()), title_(TitleFromProgramPath(ProgramPath(), "\\/:")) {
-    instance = this;
+    Current() = this;
 }
 
 TApplication::~TApplication() {
-    instance = nullptr;
-}
-
-TApplication& TApplication::Instance() {
-    if (instance == nullptr) {
-        throw std::logic_error("no application object");
-    }
-    return *instance;
+    Current() = nullptr;
 }
 
 int TApplication::Run(TForm& mainForm) {

@@ -103,10 +103,15 @@ void TControl::SetBounds(const TBounds& b) {
                  win32::Scaled(b.Height), TRUE);
 }
 
-TBounds TControl::Bounds() const {
+RECT win32::BoundsInParent(HWND child) {
     RECT r{};
-    ::GetWindowRect(impl_->hwnd, &r);
-    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(impl_->hwnd), reinterpret_cast<POINT*>(&r), 2);
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TBounds TControl::Bounds() const {
+    const RECT r = win32::BoundsInParent(impl_->hwnd);
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
@@ -152,12 +157,9 @@ DWORD LabelStyle(const TControl::Impl& impl) {
 // about its centre, as little as it takes and never past the window's edges, so that every
 // line of its text shows.
 void WidenToHoldLines(TControl::Impl& impl, const std::string& text, HFONT font) {
-    const HWND parent = ::GetParent(impl.hwnd);
-    RECT box{};
-    ::GetWindowRect(impl.hwnd, &box);
-    ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&box), 2);
+    const RECT box = win32::BoundsInParent(impl.hwnd);
     RECT client{};
-    ::GetClientRect(parent, &client);
+    ::GetClientRect(::GetParent(impl.hwnd), &client);
     const int height = box.bottom - box.top;
     const int centreTwice = static_cast<int>(box.left + box.right);
     const int room = std::min(centreTwice, static_cast<int>(2 * client.right) - centreTwice);

@@ -98,8 +98,7 @@ TDirectoryListBox::TDirectoryListBox(TForm& owner)
 }
 
 void TDirectoryListBox::SetItemHeight(int designHeight) {
-    impl().itemHeight = win32::Scaled(designHeight);
-    ::SendMessageA(impl().hwnd, LB_SETITEMHEIGHT, 0, impl().itemHeight);
+    ::SendMessageA(impl().hwnd, LB_SETITEMHEIGHT, 0, win32::Scaled(designHeight));
     ::InvalidateRect(impl().hwnd, nullptr, TRUE);
 }
 

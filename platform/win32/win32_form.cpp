@@ -94,10 +94,6 @@ BOOL CALLBACK SetFontOfChild(HWND child, LPARAM font) {
 
 } // namespace
 
-HWND win32::MainWindow() {
-    return mainWindow;
-}
-
 void win32::SetMainWindow(HWND window) {
     mainWindow = window;
 }

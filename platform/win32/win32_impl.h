@@ -31,7 +31,6 @@ struct TControl::Impl {
     bool autoSize = false;
     bool wordWrap = false;
     TAlignment alignment = TAlignment::LeftJustify;
-    int itemHeight = 0; // owner-drawn lists, in device pixels
     // What the control's notifications do, as the form passes them on.
     std::function<void(WORD code)> onCommand;
     std::function<void(const DRAWITEMSTRUCT&)> onDraw;
@@ -59,11 +58,12 @@ std::unique_ptr<TControl::Impl> MakeChild(TForm& owner, const char* windowClass,
                                           DWORD exStyle = 0);
 // Lets the control's onKey see its keys before its own window procedure does.
 void HandleKeys(TControl::Impl& impl);
-// The window whose keyboard navigation the message loop serves, and the font of a window.
-HWND MainWindow();
+// The window whose closing ends the message loop.
 void SetMainWindow(HWND window);
 HFONT FontOf(HWND window);
-// Text in the wide API's terms is not needed: every text is in the ANSI code page.
+// A child window's rectangle in its parent's client area.
+RECT BoundsInParent(HWND child);
+// A window's text, in the ANSI code page like every text of the program.
 std::string WindowText(HWND window);
 // The size a text takes in `font`: on one line, or wrapped to `wrapWidth` when it is given.
 SIZE MeasureText(HFONT font, const std::string& text, int wrapWidth = 0);
