@@ -1,11 +1,15 @@
 #include "mixing/mix_holding_tray.h"
 
+#include "mixing/checksum.h"
+#include "mixing/journal_format.h"
+#include "mixing/session_journal.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "session/unit_record.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -24,107 +28,194 @@ std::int32_t ParseInt32(std::string_view text) {
     return value;
 }
 
+// What the collect pass learns of a Holding Tray unit: enough to write its journal entry once
+// its new position is known, and to tell in the deal whether its file is still what was read.
+struct TTrayUnit {
+    std::uint32_t Checksum = 0;
+    std::array<std::uint8_t, 8> Position{}; // X and Y as the file holds them
+    std::vector<TDealtByte> HintAndFlags;   // what the hint cut and the view flags change
+};
+
+// A Holding Tray unit's edits that do not depend on its new position.
+std::vector<TDealtByte> HintAndFlagChanges(const TUnitRecord& record) {
+    TUnitRecord after = record;
+    ClearViewFlags(after);
+    CutStatusBarHint(after);
+    std::vector<TDealtByte> changed;
+    const auto compare = [&](std::size_t offset) {
+        if (record.Bytes[offset] != after.Bytes[offset]) {
+            changed.push_back(
+                {static_cast<std::uint16_t>(offset), record.Bytes[offset], after.Bytes[offset]});
+        }
+    };
+    for (std::size_t i = 0; i <= TUnitRecord::HintCapacity; ++i) {
+        compare(TUnitRecord::HintOffset + i);
+    }
+    for (const std::size_t offset : TUnitRecord::ViewFlagOffsets) {
+        compare(offset);
+    }
+    return changed;
+}
+
+// The collect pass: which of the list's units lie on the Holding Tray, in the list's order.
+struct TCollected {
+    std::vector<std::int32_t> TrayIndex; // per list index: its place in Units, or -1
+    std::vector<TTrayUnit> Units;
+};
+
 // Reads every unit file in the list's order and pools the Holding Tray positions. Each Holding
 // Tray unit file is checked to be writable here, so that a run which would stop at one does
 // so before anything is written.
-void Collect(const MixContext& context, std::size_t count) {
+TCollected Collect(const MixContext& context, std::size_t count) {
+    TCollected collected;
+    collected.TrayIndex.assign(count, -1);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& name = context.UnitFiles.Get(i);
         const TUnitRecord record = session::LoadUnitFileCheckingTray(name);
         if (session::IsTrayUnit(record)) {
             context.TrayPositions.Add(PositionText(record.X(), record.Y()));
+            TTrayUnit unit;
+            unit.Checksum = Crc32(record.Bytes);
+            std::copy_n(record.Bytes.begin() + TUnitRecord::XOffset, unit.Position.size(),
+                        unit.Position.begin());
+            unit.HintAndFlags = HintAndFlagChanges(record);
+            collected.TrayIndex[i] = static_cast<std::int32_t>(collected.Units.size());
+            collected.Units.push_back(std::move(unit));
         }
     }
+    return collected;
 }
 
-// Four passes of swaps, each partner drawn from the whole list.
-void Shuffle(const MixContext& context, std::size_t count) {
+// Four passes of swaps, each partner drawn from the whole list. `origin` follows the names: it
+// holds, at each index, the index the name had before.
+void Shuffle(const MixContext& context, std::size_t count, std::vector<std::uint32_t>& origin) {
     constexpr int Passes = 4;
     const auto n = static_cast<std::uint32_t>(count);
     for (int pass = 0; pass < Passes; ++pass) {
         for (std::size_t i = 0; i < count; ++i) {
-            context.UnitFiles.Exchange(i, context.Random.Random(n));
+            const std::uint32_t j = context.Random.Random(n);
+            context.UnitFiles.Exchange(i, j);
+            std::swap(origin[i], origin[j]);
         }
     }
 }
 
-// A saved unit, with the original of every byte its deal changed: a dozen bytes, not the
-// whole record, so that even a session of 65,536 tray units is cheap to keep.
-struct SavedUnit {
-    std::size_t Index;
-    std::vector<std::pair<std::uint16_t, std::uint8_t>> Originals; // offset, byte before
-};
-
-std::vector<std::pair<std::uint16_t, std::uint8_t>> ChangedBytes(const TUnitRecord& before,
-                                                                 const TUnitRecord& after) {
-    std::vector<std::pair<std::uint16_t, std::uint8_t>> changed;
-    for (std::size_t offset = 0; offset < before.Bytes.size(); ++offset) {
-        if (before.Bytes[offset] != after.Bytes[offset]) {
-            changed.emplace_back(static_cast<std::uint16_t>(offset), before.Bytes[offset]);
-        }
-    }
-    return changed;
-}
-
-// The unit whose save was under way when the deal stopped: its file may be half written, so
-// it goes back whole.
-struct UnitInFlight {
-    std::size_t Index;
-    TUnitRecord Original;
-};
-
-// Puts back, byte for byte, the unit files a failed deal has written: a saved file is read
-// again and its changed bytes restored. A file that cannot be put back is passed over: the
-// error that stopped the run is the one to report.
-void PutBack(const MixContext& context, const std::vector<SavedUnit>& saved,
-             const std::optional<UnitInFlight>& inFlight) {
-    for (const SavedUnit& unit : saved) {
-        try {
-            const std::string& name = context.UnitFiles.Get(unit.Index);
-            TUnitRecord record = session::LoadUnitFile(name);
-            for (const auto& [offset, byte] : unit.Originals) {
-                record.Bytes[offset] = byte;
-            }
-            session::SaveUnitFile(name, record);
-        } catch (const platform::Exception&) {
-        }
-    }
-    if (inFlight) {
-        try {
-            session::SaveUnitFile(context.UnitFiles.Get(inFlight->Index), inFlight->Original);
-        } catch (const platform::Exception&) {
-        }
-    }
-}
-
-// Gives the k-th Holding Tray unit met in the shuffled order the k-th pooled position and saves
-// it. Returns the saved units; on any failure the saved ones are put back first.
-std::vector<SavedUnit> Deal(const MixContext& context, std::size_t count) {
-    std::vector<SavedUnit> saved;
-    saved.reserve(context.TrayPositions.Count());
-    std::optional<UnitInFlight> inFlight;
+// The deal, worked out before anything is written: the k-th Holding Tray unit met in the
+// shuffled order takes the k-th pooled position, is turned face down, hint off, hint cut.
+std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected& collected,
+                                    const std::vector<std::uint32_t>& origin) {
+    std::vector<TJournalEntry> entries;
+    entries.reserve(collected.Units.size());
     std::size_t k = 0;
+    for (std::size_t i = 0; i < origin.size(); ++i) {
+        const std::int32_t tray = collected.TrayIndex[origin[i]];
+        if (tray < 0) {
+            continue;
+        }
+        const TTrayUnit& unit = collected.Units[static_cast<std::size_t>(tray)];
+        const auto [x, y] = ParsePositionText(context.TrayPositions.Get(k++));
+        TUnitRecord placed; // only its position bytes are read
+        SetPosition(placed, x, y);
+        TJournalEntry entry{context.UnitFiles.Get(i), unit.Checksum, {}};
+        for (std::size_t b = 0; b < unit.Position.size(); ++b) {
+            const std::size_t offset = TUnitRecord::XOffset + b;
+            if (unit.Position[b] != placed.Bytes[offset]) {
+                entry.Bytes.push_back(
+                    {static_cast<std::uint16_t>(offset), unit.Position[b], placed.Bytes[offset]});
+            }
+        }
+        entry.Bytes.insert(entry.Bytes.end(), unit.HintAndFlags.begin(), unit.HintAndFlags.end());
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+[[noreturn]] void ChangedDuringTheRun(const std::string& name) {
+    throw platform::EInOutError("Unit file " + name +
+                                " was changed by another program while the run was under way");
+}
+
+// Deals one Holding Tray unit through the one handle that holds it: read, checked to be what
+// the collect pass read, given its dealt bytes and written back in place. `written` counts the
+// units a write has reached, this one as soon as its write begins.
+void DealUnit(const TJournalEntry& entry, std::size_t& written) {
+    platform::THeldFile file;
+    if (platform::THeldFile::OpenForUpdate(entry.Name, file) ==
+        platform::THeldFile::TOpen::Missing) {
+        throw platform::EFOpenError(entry.Name);
+    }
+    std::array<std::uint8_t, session::UnitRecordSize + 1> buffer;
+    const std::span<std::uint8_t> record(buffer.data(), session::UnitRecordSize);
+    if (file.Read(buffer) != session::UnitRecordSize || Crc32(record) != entry.BeforeChecksum) {
+        ChangedDuringTheRun(entry.Name);
+    }
+    for (const TDealtByte& byte : entry.Bytes) {
+        record[byte.Offset] = byte.After;
+    }
+    ++written;
+    file.Overwrite(record);
+}
+
+// Gives back what a failed deal wrote into the first `written` planned units. Empty when the
+// session is as it was before the run; otherwise the sentence that says what is left to do.
+std::string PutBack(TSessionJournal& journal, std::span<const TJournalEntry> written) {
+    std::vector<std::string> changed;
     try {
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string& name = context.UnitFiles.Get(i);
-            TUnitRecord record = session::LoadUnitFile(name);
-            if (!session::IsTrayUnit(record)) {
+        changed = RollBackUnits(written);
+    } catch (const std::exception&) {
+        return NotPutBackYet(journal.Folder());
+    }
+    if (!journal.Remove()) {
+        return NotPutBackYet(journal.Folder());
+    }
+    if (!changed.empty()) {
+        return "These units were changed by another program meanwhile and were left as they "
+               "are: " +
+               changed.front() + (changed.size() > 1 ? " and others" : "");
+    }
+    return "";
+}
+
+// Reads the units again in the shuffled order and deals the Holding Tray ones as planned.
+// A unit that is on the tray now but was not when collected stops the deal as a pool with no
+// entry left would. On any failure what was written is put back before the error goes on.
+void Deal(const MixContext& context, const TCollected& collected,
+          const std::vector<std::uint32_t>& origin, std::span<const TJournalEntry> entries,
+          TSessionJournal& journal) {
+    std::size_t written = 0;
+    std::size_t next = 0;
+    try {
+        for (std::size_t i = 0; i < origin.size(); ++i) {
+            if (collected.TrayIndex[origin[i]] < 0) {
+                if (session::IsTrayUnit(session::LoadUnitFile(context.UnitFiles.Get(i)))) {
+                    throw platform::EListError();
+                }
                 continue;
             }
-            const auto [x, y] = ParsePositionText(context.TrayPositions.Get(k++));
-            inFlight = UnitInFlight{i, record};
-            SetPosition(record, x, y);
-            ClearViewFlags(record);
-            CutStatusBarHint(record);
-            session::SaveUnitFile(name, record);
-            saved.push_back({i, ChangedBytes(inFlight->Original, record)});
-            inFlight.reset();
+            DealUnit(entries[next++], written);
         }
-    } catch (...) {
-        PutBack(context, saved, inFlight);
-        throw;
+        if (!entries.empty() && !platform::SyncFileSystem()) {
+            throw platform::EInOutError("Cannot make the unit files of the session in " +
+                                        journal.Folder() + " durable");
+        }
+        if (!entries.empty()) {
+            journal.Commit();
+        }
+    } catch (const std::exception& error) {
+        // Not caught with (...): whatever is not an error of the run, a crash and the like,
+        // leaves the session to the journal and its recovery.
+        const std::string trouble = PutBack(journal, entries.first(written));
+        if (trouble.empty()) {
+            throw;
+        }
+        throw platform::EInOutError(std::string(error.what()) + ". " + trouble);
     }
-    return saved;
+}
+
+// The session's folder, for messages.
+std::string SessionFolder(const MixContext& context) {
+    const std::string& listed = context.UnitFiles.Directory();
+    return listed.empty() ? platform::GetCurrentDir() : listed;
 }
 
 } // namespace
@@ -139,12 +230,39 @@ void MixHoldingTray(const MixContext& context) {
     if (count > MaxUnitFiles) {
         throw platform::ERangeError();
     }
-    Collect(context, count);
-    Shuffle(context, count);
-    const std::vector<SavedUnit> dealt = Deal(context, count);
-    // Undo histories go only once every unit file is saved: nothing is left to put back then.
-    for (const SavedUnit& unit : dealt) {
-        session::DeleteUndoFile(context.UnitFiles.Get(unit.Index));
+    if (count > 0) {
+        TSessionJournal journal =
+            TSessionJournal::TakeForRun(SessionFolder(context), context.Notify);
+        TCollected collected;
+        std::vector<std::uint32_t> origin(count);
+        std::vector<TJournalEntry> entries;
+        try {
+            collected = Collect(context, count);
+            for (std::size_t i = 0; i < count; ++i) {
+                origin[i] = static_cast<std::uint32_t>(i);
+            }
+            Shuffle(context, count, origin);
+            entries = PlanDeal(context, collected, origin);
+            if (!entries.empty()) {
+                journal.Write(entries);
+            }
+        } catch (const std::exception&) {
+            (void)journal.Remove(); // no unit was written: the session is as it was
+            throw;
+        }
+        Deal(context, collected, origin, entries, journal);
+        // Undo histories go only once the deal is committed: nothing is left to put back then.
+        if (!entries.empty()) {
+            std::vector<std::string> dealtNames;
+            dealtNames.reserve(entries.size());
+            for (const TJournalEntry& entry : entries) {
+                dealtNames.push_back(entry.Name);
+            }
+            session::DeleteUndoFiles(dealtNames);
+            (void)platform::SyncDirectory();
+        }
+        // Should the journal stay, the next opening of the folder finishes the run again.
+        (void)journal.Remove();
     }
     context.Notify("Done shuffling Session " + std::string(LastPart(context.SessionDir)) + ".");
 }

@@ -6,10 +6,12 @@ namespace {
 FileOperationHook* activeHook = nullptr;
 }
 
-void NoticeFileOperation(FileOp op, const std::string& name) {
-    if (activeHook != nullptr) {
-        activeHook->Before(op, name);
+bool NoticeFileOperation(FileOp op, const std::string& name) {
+    if (activeHook == nullptr) {
+        return false;
     }
+    activeHook->Before(op, name);
+    return activeHook->Fails(op, name);
 }
 
 void SetFileOperationHook(FileOperationHook* hook) {

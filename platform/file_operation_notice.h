@@ -1,11 +1,11 @@
 // For the file services' backends: tells the test hook, if one is set, what is about to reach
-// the OS.
+// the OS; true when the hook makes it fail.
 #pragma once
 
 #include "platform/files.h"
 
 namespace platform {
 
-void NoticeFileOperation(FileOp op, const std::string& name);
+[[nodiscard]] bool NoticeFileOperation(FileOp op, const std::string& name);
 
 } // namespace platform

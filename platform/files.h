@@ -45,6 +45,100 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
 // Deletes `name`; false when it could not be deleted. A link is removed, never followed.
 bool DeleteFile(const std::string& name);
 
+// Deletes every file of the working directory whose name matches `pattern` (a "*.ext"
+// wildcard) and equals one of `names` without regard to ASCII case, as the Windows file system
+// compares names (and, on Windows, its short 8.3 name too). The folder is listed once; a name
+// that is not there costs nothing. Folders are left alone; a link is removed, never followed.
+void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::string>& names);
+
+// A file of the working directory held through one handle that shares nothing, from its open
+// to its close: what is read through it and written back cannot be changed by another program
+// in between.
+class THeldFile {
+public:
+    enum class TOpen { Held, Missing };
+    // Opens the existing plain file `name` for reading and writing without blocking and holds
+    // it. Missing when there is no such entry; raises EFOpenError when it cannot be held (locked,
+    // denied, a link, a FIFO, a device, a folder) and EFCreateError when it is read-only.
+    static TOpen OpenForUpdate(const std::string& name, THeldFile& file);
+
+    THeldFile() = default;
+    THeldFile(THeldFile&& other) noexcept;
+    THeldFile& operator=(THeldFile&& other) noexcept;
+    THeldFile(const THeldFile&) = delete;
+    THeldFile& operator=(const THeldFile&) = delete;
+    ~THeldFile();
+
+    // Reads from the start into `buffer`; the file's whole size, which may exceed what was read.
+    // Raises EFOpenError.
+    std::size_t Read(std::span<std::uint8_t> buffer);
+    // Writes `data` over the start of the file, in place. On Windows it is on the disk when this
+    // returns; on POSIX once SyncFileSystem has run. Raises EFCreateError.
+    void Overwrite(std::span<const std::uint8_t> data);
+
+private:
+    std::intptr_t handle_ = -1;
+    std::string name_;
+};
+
+// A file of the working directory held without sharing and locked so that every program sees
+// it, both builds and Wine included: the lock that lets one run at a time work on a session.
+class TLockedFile {
+public:
+    enum class TOpen { Held, Busy, Missing };
+    // Opens `name` and holds it; when `create`, a missing one is made (empty and hidden). Busy
+    // while another handle, of this process or another, holds it. Raises EFCreateError when it
+    // can be neither opened nor made (a read-only folder), or is not a plain file.
+    static TOpen Open(const std::string& name, bool create, TLockedFile& file);
+
+    TLockedFile() = default;
+    TLockedFile(TLockedFile&& other) noexcept;
+    TLockedFile& operator=(TLockedFile&& other) noexcept;
+    TLockedFile(const TLockedFile&) = delete;
+    TLockedFile& operator=(const TLockedFile&) = delete;
+    ~TLockedFile();
+
+    bool IsOpen() const { return handle_ != -1; }
+    enum class TRead { Read, TooLong, Failed };
+    // The whole content, unless it is longer than `limit` bytes.
+    TRead ReadAll(std::vector<std::uint8_t>& content, std::size_t limit);
+    // Writes `data` at `offset`; false when it could not be written whole.
+    bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data);
+    bool Truncate(std::uint64_t size);
+    // Its content on the disk (not its directory entry: see SyncDirectory).
+    bool Sync();
+    // Takes the file's name away while it is still held, then lets it go.
+    bool Remove();
+    // Gives the file the name `newName` (which must not exist) while it is still held.
+    bool Rename(const std::string& newName);
+    void Close();
+
+private:
+    std::intptr_t handle_ = -1;
+    std::string name_;
+};
+
+// Makes the entries of the working directory (names made, renamed, removed) durable. False when
+// the system reports a failure.
+bool SyncDirectory();
+// Makes everything written so far to the working directory's file system durable: one call for
+// all the unit files a run wrote through THeldFile. False when the system reports a failure.
+bool SyncFileSystem();
+
+// What an entry of the working directory is, looked at without following a link.
+struct TFileState {
+    bool Exists = false;
+    bool PlainFile = false; // a file of its own: not a folder, a link, a FIFO or a device
+    bool Hidden = false;
+    bool System = false;
+    std::uint64_t Size = 0;
+};
+TFileState FileState(const std::string& name);
+
+// Whether `name` names an entry of the working directory itself: no folder or drive part, not
+// "." or "..", no NUL.
+bool IsBareFileName(std::string_view name);
+
 // Lists the entries of the directory `path` whose names match `pattern` (a "*.ext" wildcard,
 // case ignored) and makes `path` the working directory. Raises EInOutError and changes nothing
 // when the directory cannot be listed or entered.
@@ -78,11 +172,27 @@ bool SameDirectory(const std::string& a, const std::string& b);
 
 // Lets a test act just before each operation above reaches the OS (hold a lock the way another
 // program would, change a file between two passes). Null, the default, means no hook.
-enum class FileOp { Read, Create, Delete, EnterDirectory };
+// A hook may also make the operation fail as the OS would refuse it (a full disk, a file held
+// by another program), to test what a run does then.
+enum class FileOp {
+    Read,           // ReadFileExclusive
+    Create,         // CreateFileExclusive
+    Delete,         // DeleteFile, and each deletion of DeleteFilesIgnoringCase
+    EnterDirectory, // EnterDirectory
+    Open,           // THeldFile::OpenForUpdate
+    Write,          // THeldFile::Overwrite
+    Lock,           // TLockedFile::Open
+    JournalWrite,   // TLockedFile::WriteAt and Truncate
+    JournalSync,    // TLockedFile::Sync
+    JournalRemove,  // TLockedFile::Remove and Rename
+    Sync,           // SyncDirectory and SyncFileSystem
+};
 class FileOperationHook {
 public:
     virtual ~FileOperationHook() = default;
     virtual void Before(FileOp op, const std::string& name) = 0;
+    // Asked after Before: true makes the operation fail as the OS would.
+    virtual bool Fails(FileOp, const std::string&) { return false; }
 };
 void SetFileOperationHook(FileOperationHook* hook);
 

@@ -77,4 +77,13 @@ void DeleteUndoFile(const std::string& name) {
     (void)platform::DeleteFile(UndoFileName(name));
 }
 
+void DeleteUndoFiles(const std::vector<std::string>& unitNames) {
+    std::vector<std::string> undoNames;
+    undoNames.reserve(unitNames.size());
+    for (const std::string& name : unitNames) {
+        undoNames.push_back(UndoFileName(name));
+    }
+    platform::DeleteFilesIgnoringCase("*" + std::string(UndoFileExtension), undoNames);
+}
+
 } // namespace session

@@ -50,4 +50,9 @@ std::string UndoFileName(std::string_view name);
 // Deletes the undo history of unit file `name`; a missing or undeletable file is passed over.
 void DeleteUndoFile(const std::string& name);
 
+// Deletes the undo histories of the unit files `unitNames`, found as the Windows file system
+// finds them, without regard to case ('x.VCU' goes with 'x.vct'), in one listing of the folder.
+// A missing or undeletable file is passed over.
+void DeleteUndoFiles(const std::vector<std::string>& unitNames);
+
 } // namespace session

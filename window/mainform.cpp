@@ -1,6 +1,7 @@
 #include "window/mainform.h"
 
 #include "mixing/mix_holding_tray.h"
+#include "mixing/session_journal.h"
 #include "platform/files.h"
 #include "window/layout.h"
 
@@ -69,6 +70,7 @@ TForm1::TForm1() {
     BuildFromLayout(*this);
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
+    OnShow = [this] { FormShow(); };
     DirectoryListBox1.OnChange = [this] { DirectoryListBox1Change(); };
     Button1.OnClick = [this] { Button1Click(); };
     // Both lists start at the working directory the program was started in.
@@ -89,10 +91,22 @@ void TForm1::FormDestroy() {
     TrayPositions.reset();
 }
 
+void TForm1::FormShow() {
+    RecoverOpenedSession(); // the start-up folder
+}
+
 void TForm1::DirectoryListBox1Change() {
     DirectoryListBox1.SetDirLabel(&Label2);
     SessionDir = Label2.Caption();
     FileListBox1.SetDirectory(DirectoryListBox1.Directory());
+    RecoverOpenedSession();
+}
+
+void TForm1::RecoverOpenedSession() {
+    if (const std::string notice = mixing::RecoverSession(DirectoryListBox1.Directory());
+        !notice.empty()) {
+        platform::NoticeDialog(notice);
+    }
 }
 
 void TForm1::Button1Click() {

@@ -37,6 +37,11 @@ public:
     void DirectoryListBox1Change();
     void FormCreate();
     void FormDestroy();
+    void FormShow();
+
+private:
+    // Recovers what an interrupted run left in the folder just opened, and tells the user.
+    void RecoverOpenedSession();
 };
 
 // The session as Label2 names it; empty until a folder is opened.

@@ -144,6 +144,9 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+    // Raised once, inside the guard, as soon as TApplication::Run has put the form on the
+    // screen and its message loop runs.
+    TNotifyEvent OnShow;
 
     struct Impl;
     Impl& impl() const { return *impl_; }

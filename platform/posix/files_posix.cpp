@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 
 namespace platform {
@@ -39,10 +41,23 @@ private:
     int fd_;
 };
 
-// Opens `name` and holds it exclusively; an invalid Fd when either is refused.
-Fd OpenExclusive(const std::string& name, int flags, mode_t mode = 0) {
-    Fd fd(::open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
-    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+// Opens `name` without blocking (a FIFO or a device swapped in for a unit file must not hang a
+// run) and without following a link.
+Fd OpenPlain(const std::string& name, int flags, mode_t mode = 0) {
+    return Fd(::open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode));
+}
+
+// Holds an open file exclusively; false when another handle holds it.
+bool HoldExclusively(const Fd& fd) {
+    return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+// Opens `name`, checks it is a plain file (filling `st`) and holds it exclusively; an invalid Fd
+// when any of these is refused.
+Fd OpenExclusive(const std::string& name, int flags, struct stat& st, mode_t mode = 0) {
+    Fd fd = OpenPlain(name, flags, mode);
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !HoldExclusively(fd)) {
         return Fd(-1);
     }
     return fd;
@@ -87,9 +102,10 @@ bool MayCreate(const struct stat& st) {
     return (st.st_mode & S_IWOTH) != 0;
 }
 
-bool WriteAll(int fd, std::span<const std::uint8_t> data) {
+// Writes all of `data` from `offset` on.
+bool WriteAllAt(int fd, std::span<const std::uint8_t> data, off_t offset) {
     while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
+        const ssize_t written = ::pwrite(fd, data.data(), data.size(), offset);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -97,8 +113,39 @@ bool WriteAll(int fd, std::span<const std::uint8_t> data) {
             return false;
         }
         data = data.subspan(static_cast<std::size_t>(written));
+        offset += written;
     }
     return true;
+}
+
+// Reads from `offset` until `buffer` is full or the file ends; -1 on failure.
+ssize_t ReadAllAt(int fd, std::span<std::uint8_t> buffer, off_t offset) {
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const ssize_t n =
+            ::pread(fd, buffer.data() + got, buffer.size() - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
+    return folded;
 }
 
 class Dir {
@@ -121,8 +168,11 @@ private:
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
                               TAskWritable askWritable) {
-    NoticeFileOperation(FileOp::Read, name);
-    const Fd fd = OpenExclusive(name, O_RDONLY);
+    if (NoticeFileOperation(FileOp::Read, name)) {
+        throw EFOpenError(name);
+    }
+    struct stat st {};
+    const Fd fd = OpenExclusive(name, O_RDONLY, st);
     if (!fd.valid()) {
         throw EFOpenError(name);
     }
@@ -135,33 +185,26 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (got < 0) {
         throw EFOpenError(name);
     }
-    TReadResult result{static_cast<std::size_t>(got), false};
-    const bool ask = askWritable != nullptr && askWritable(buffer.first(result.Size));
-    if (ask || result.Size == buffer.size()) {
-        // The attributes, and the real size of a file that filled the buffer.
-        struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) {
-            throw EFOpenError(name);
-        }
-        result.Size = std::max(result.Size, static_cast<std::size_t>(st.st_size));
-        result.Writable = ask && MayCreate(st);
+    TReadResult result{
+        std::max(static_cast<std::size_t>(got), static_cast<std::size_t>(st.st_size)), false};
+    if (askWritable != nullptr && askWritable(buffer.first(static_cast<std::size_t>(got)))) {
+        result.Writable = MayCreate(st);
     }
     return result;
 }
 
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data) {
-    NoticeFileOperation(FileOp::Create, name);
-    // Nothing is written before the file is held, so a refused create leaves it as it was.
-    const Fd fd = OpenExclusive(name, O_RDWR | O_CREAT, 0666);
-    if (!fd.valid()) {
+    if (NoticeFileOperation(FileOp::Create, name)) {
         throw EFCreateError(name);
     }
+    // Nothing is written before the file is held, so a refused create leaves it as it was.
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || IsReadOnlyMode(st.st_mode)) {
+    const Fd fd = OpenExclusive(name, O_RDWR | O_CREAT, st, 0666);
+    if (!fd.valid() || IsReadOnlyMode(st.st_mode)) {
         throw EFCreateError(name);
     }
     // Written over in place; only a file longer than the new content needs cutting.
-    if (!WriteAll(fd.get(), data) ||
+    if (!WriteAllAt(fd.get(), data, 0) ||
         (static_cast<std::size_t>(st.st_size) > data.size() &&
          ::ftruncate(fd.get(), static_cast<off_t>(data.size())) != 0)) {
         throw EFCreateError(name);
@@ -169,12 +212,260 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
 }
 
 bool DeleteFile(const std::string& name) {
-    NoticeFileOperation(FileOp::Delete, name);
+    if (NoticeFileOperation(FileOp::Delete, name)) {
+        return false;
+    }
     return ::unlink(name.c_str()) == 0;
 }
 
+void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return;
+    }
+    std::unordered_set<std::string> wanted;
+    wanted.reserve(names.size());
+    for (const std::string& name : names) {
+        wanted.insert(Folded(name));
+    }
+    // Listed first, deleted after: a folder is not changed while it is being read.
+    std::vector<std::string> found;
+    {
+        const Dir dir(::opendir("."));
+        if (dir.get() == nullptr) {
+            return;
+        }
+        while (const dirent* entry = ::readdir(dir.get())) {
+            if (entry->d_type == DT_DIR ||
+                ::fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD) != 0 ||
+                !wanted.contains(Folded(entry->d_name))) {
+                continue;
+            }
+            struct stat st {};
+            if (entry->d_type == DT_UNKNOWN &&
+                (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                 S_ISDIR(st.st_mode))) {
+                continue;
+            }
+            found.emplace_back(entry->d_name);
+        }
+    }
+    for (const std::string& name : found) {
+        (void)DeleteFile(name);
+    }
+}
+
+THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& file) {
+    if (NoticeFileOperation(FileOp::Open, name)) {
+        throw EFOpenError(name);
+    }
+    Fd fd = OpenPlain(name, O_RDWR);
+    if (!fd.valid()) {
+        if (errno == ENOENT) {
+            return TOpen::Missing;
+        }
+        // No right to write it: refused as a read-only file would be.
+        struct stat st {};
+        if (errno == EACCES && ::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode)) {
+            throw EFCreateError(name);
+        }
+        throw EFOpenError(name);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !HoldExclusively(fd)) {
+        throw EFOpenError(name);
+    }
+    if (IsReadOnlyMode(st.st_mode)) {
+        throw EFCreateError(name);
+    }
+    file = THeldFile();
+    file.handle_ = fd.release();
+    file.name_ = name;
+    return TOpen::Held;
+}
+
+THeldFile::THeldFile(THeldFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
+
+THeldFile& THeldFile::operator=(THeldFile&& other) noexcept {
+    if (this != &other) {
+        if (handle_ >= 0) {
+            ::close(static_cast<int>(handle_));
+        }
+        handle_ = std::exchange(other.handle_, -1);
+        name_ = std::move(other.name_);
+    }
+    return *this;
+}
+
+THeldFile::~THeldFile() {
+    if (handle_ >= 0) {
+        ::close(static_cast<int>(handle_));
+    }
+}
+
+std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
+    const int fd = static_cast<int>(handle_);
+    const ssize_t got = ReadAllAt(fd, buffer, 0);
+    if (got < 0) {
+        throw EFOpenError(name_);
+    }
+    if (static_cast<std::size_t>(got) < buffer.size()) {
+        return static_cast<std::size_t>(got);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw EFOpenError(name_);
+    }
+    return std::max(static_cast<std::size_t>(got), static_cast<std::size_t>(st.st_size));
+}
+
+void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
+    if (NoticeFileOperation(FileOp::Write, name_) ||
+        !WriteAllAt(static_cast<int>(handle_), data, 0)) {
+        throw EFCreateError(name_);
+    }
+}
+
+TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
+    if (NoticeFileOperation(FileOp::Lock, name)) {
+        throw EFCreateError(name);
+    }
+    // A run that ends removes the file while it holds it; whoever opened the old file meanwhile
+    // must not take that for the session's lock, so the name is checked to be this file still.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Fd fd = OpenPlain(name, O_RDWR | (create ? O_CREAT : 0), 0666);
+        if (!fd.valid()) {
+            if (errno == ENOENT && !create) {
+                return TOpen::Missing;
+            }
+            throw EFCreateError(name);
+        }
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            throw EFCreateError(name);
+        }
+        // Both kinds of lock: flock for programs like this one, and a record lock over the
+        // whole file, which is the kind Wine sets for the Windows build's lock.
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (!HoldExclusively(fd) || ::fcntl(fd.get(), F_OFD_SETLK, &whole) != 0) {
+            if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) {
+                return TOpen::Busy;
+            }
+            throw EFCreateError(name);
+        }
+        struct stat named {};
+        if (::fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
+            file = TLockedFile();
+            file.handle_ = fd.release();
+            file.name_ = name;
+            return TOpen::Held;
+        }
+        if (!create) {
+            return TOpen::Missing;
+        }
+    }
+    return TOpen::Busy;
+}
+
+TLockedFile::TLockedFile(TLockedFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
+
+TLockedFile& TLockedFile::operator=(TLockedFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, -1);
+        name_ = std::move(other.name_);
+    }
+    return *this;
+}
+
+TLockedFile::~TLockedFile() {
+    Close();
+}
+
+void TLockedFile::Close() {
+    if (handle_ >= 0) {
+        ::close(static_cast<int>(handle_));
+    }
+    handle_ = -1;
+}
+
+TLockedFile::TRead TLockedFile::ReadAll(std::vector<std::uint8_t>& content, std::size_t limit) {
+    struct stat st {};
+    const int fd = static_cast<int>(handle_);
+    if (::fstat(fd, &st) != 0) {
+        return TRead::Failed;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > limit) {
+        return TRead::TooLong;
+    }
+    content.resize(static_cast<std::size_t>(st.st_size));
+    const ssize_t got = ReadAllAt(fd, content, 0);
+    if (got < 0) {
+        return TRead::Failed;
+    }
+    content.resize(static_cast<std::size_t>(got));
+    return TRead::Read;
+}
+
+bool TLockedFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
+    return !NoticeFileOperation(FileOp::JournalWrite, name_) &&
+           WriteAllAt(static_cast<int>(handle_), data, static_cast<off_t>(offset));
+}
+
+bool TLockedFile::Truncate(std::uint64_t size) {
+    return !NoticeFileOperation(FileOp::JournalWrite, name_) &&
+           ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;
+}
+
+bool TLockedFile::Sync() {
+    return !NoticeFileOperation(FileOp::JournalSync, name_) &&
+           ::fdatasync(static_cast<int>(handle_)) == 0;
+}
+
+bool TLockedFile::Remove() {
+    if (NoticeFileOperation(FileOp::JournalRemove, name_) || ::unlink(name_.c_str()) != 0) {
+        return false;
+    }
+    Close();
+    return true;
+}
+
+bool TLockedFile::Rename(const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalRemove, name_) ||
+        ::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) != 0) {
+        return false;
+    }
+    name_ = newName;
+    return true;
+}
+
+bool SyncDirectory() {
+    if (NoticeFileOperation(FileOp::Sync, ".")) {
+        return false;
+    }
+    const Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() && ::fsync(dir.get()) == 0;
+}
+
+bool SyncFileSystem() {
+    if (NoticeFileOperation(FileOp::Sync, "")) {
+        return false;
+    }
+    // One call for every unit file written: far cheaper on a disk than a sync per file, and it
+    // reports a write-back failure of any of them.
+    const Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() && ::syncfs(dir.get()) == 0;
+}
+
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern) {
-    NoticeFileOperation(FileOp::EnterDirectory, path);
+    if (NoticeFileOperation(FileOp::EnterDirectory, path)) {
+        throw EInOutError(EIO);
+    }
     Fd dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dirFd.valid()) {
         throw EInOutError(errno);
@@ -229,6 +520,24 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
         entries.push_back(std::move(rec));
     }
     return entries;
+}
+
+TFileState FileState(const std::string& name) {
+    TFileState state;
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return state;
+    }
+    state.Exists = true;
+    state.PlainFile = S_ISREG(st.st_mode);
+    state.Hidden = !name.empty() && name.front() == '.';
+    state.Size = static_cast<std::uint64_t>(st.st_size);
+    return state;
+}
+
+bool IsBareFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
 std::string GetCurrentDir() {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 namespace platform {
 
@@ -25,6 +26,7 @@ TApplication::~TApplication() {
 int TApplication::Run(TForm& mainForm) {
     QApplication::setWindowIcon(qt::WindowOf(mainForm)->windowIcon());
     mainForm.Show();
+    QTimer::singleShot(0, [&mainForm] { GuardedCall(mainForm.OnShow); });
     return QApplication::exec();
 }
 

@@ -33,8 +33,15 @@ TApplication::~TApplication() {
 int TApplication::Run(TForm& mainForm) {
     win32::SetMainWindow(mainForm.impl().hwnd);
     mainForm.Show();
+    // Taken from the queue like any message, so the window is on the screen when it comes.
+    constexpr UINT Shown = WM_APP + 1;
+    ::PostMessageA(mainForm.impl().hwnd, Shown, 0, 0);
     MSG message{};
     while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (message.message == Shown && message.hwnd == mainForm.impl().hwnd) {
+            GuardedCall(mainForm.OnShow);
+            continue;
+        }
         if (!::IsDialogMessageA(mainForm.impl().hwnd, &message)) {
             ::TranslateMessage(&message);
             ::DispatchMessageA(&message);

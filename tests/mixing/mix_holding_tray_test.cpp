@@ -1,8 +1,11 @@
+#include "mixing/journal_format.h"
 #include "mixing/mix_holding_tray.h"
+#include "mixing/session_journal.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "session/unit_record.h"
 #include "tests/support/other_program.h"
+#include "tests/support/recording_hook.h"
 #include "tests/support/session_fixture.h"
 
 #include <algorithm>
@@ -10,6 +13,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -23,48 +29,6 @@ const std::string ExampleSessionDir = "C:\\Games\\Sessions\\Battle";
 #else
 const std::string ExampleSessionDir = "/games/sessions/Battle";
 #endif
-
-// Records every file operation of a run; a test may add actions to the n-th one of a kind.
-class RecordingHook : public platform::FileOperationHook {
-public:
-    RecordingHook() { platform::SetFileOperationHook(this); }
-    RecordingHook(const RecordingHook&) = delete;
-    RecordingHook& operator=(const RecordingHook&) = delete;
-    ~RecordingHook() override { platform::SetFileOperationHook(nullptr); }
-
-    void Before(FileOp op, const std::string& name) override {
-        ops.emplace_back(op, name);
-        const std::size_t seen = Count(op);
-        // Copied first: an action may add another.
-        std::vector<std::function<void(const std::string&)>> due;
-        for (const Action& action : actions_) {
-            if (action.op == op && action.at == seen) {
-                due.push_back(action.what);
-            }
-        }
-        for (const auto& what : due) {
-            what(name);
-        }
-    }
-    std::size_t Count(FileOp op) const {
-        return static_cast<std::size_t>(
-            std::count_if(ops.begin(), ops.end(), [op](auto& e) { return e.first == op; }));
-    }
-    // Runs `what` just before the n-th (1-based) operation of kind `op`.
-    void At(FileOp op, std::size_t n, std::function<void(const std::string&)> what) {
-        actions_.push_back({op, n, std::move(what)});
-    }
-
-    std::vector<std::pair<FileOp, std::string>> ops;
-
-private:
-    struct Action {
-        FileOp op;
-        std::size_t at;
-        std::function<void(const std::string&)> what;
-    };
-    std::vector<Action> actions_;
-};
 
 // A session folder with its list, pool and random source, and a run with the question answered.
 class MixRunTest : public ::testing::Test {
@@ -166,7 +130,7 @@ TEST_F(MixRunTest, CancelChangesNothingAndTellsNothing) {
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_TRUE(notices.empty());
     EXPECT_TRUE(hook.ops.empty()) << "no file was to be touched";
-    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
     EXPECT_EQ(ListNames(), order);
     EXPECT_EQ(trayPositions.Items(), std::vector<std::string>{"left|over"});
 }
@@ -187,8 +151,11 @@ TEST_F(MixRunTest, SessionWithoutTrayUnitsIsReadTwiceAndWrittenNever) {
     RecordingHook hook;
     Run();
     EXPECT_EQ(hook.Count(FileOp::Read), 4u);
-    EXPECT_EQ(hook.ops.size(), 4u) << "nothing but reads";
-    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+    for (const FileOp write :
+         {FileOp::Create, FileOp::Open, FileOp::Write, FileOp::Delete, FileOp::JournalWrite}) {
+        EXPECT_EQ(hook.Count(write), 0u) << "nothing is written";
+    }
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
     EXPECT_EQ(notices.size(), 1u);
 }
 
@@ -340,8 +307,8 @@ TEST_F(MixRunFailureTest, ReadOnlyTrayUnitStopsTheRunBeforeAnyWrite) {
     MakeReadOnly(dir / "c.VCT");
     RecordingHook hook;
     RunExpectingError<platform::EFCreateError>("Cannot create file c.VCT");
-    EXPECT_EQ(hook.Count(FileOp::Create), 0u);
-    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+    EXPECT_EQ(hook.Count(FileOp::Write), 0u);
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
 
 TEST_F(MixRunFailureTest, ReadOnlyOffTrayUnitDoesNotStopTheRun) {
@@ -353,31 +320,36 @@ TEST_F(MixRunFailureTest, ReadOnlyOffTrayUnitDoesNotStopTheRun) {
 
 TEST_F(MixRunFailureTest, SaveRefusedAfterOthersSucceededPutsThemBack) {
     RecordingHook hook;
-    HeldByOther holder;
-    // Another program takes hold of the third unit file just before it is written.
-    hook.At(FileOp::Create, 3, [&](const std::string& name) {
-        holder.Take(dir / name);
-        failedName = name;
-    });
+    // The third unit file the deal writes is refused, as a full disk would refuse it.
+    hook.Fail(FileOp::Write, 3);
+    hook.At(FileOp::Write, 3, [&](const std::string& name) { failedName = name; });
     RunExpectingError<platform::EFCreateError>("Cannot create file ", &failedName);
-    holder.Release();
     EXPECT_EQ(hook.Count(FileOp::Delete), 0u) << "no undo history goes before all are saved";
-    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
 
-TEST_F(MixRunFailureTest, FileCutShortByAFailedSaveIsPutBack) {
+TEST_F(MixRunFailureTest, WriteCutShortIsPutBack) {
     RecordingHook hook;
-    HeldByOther holder;
-    // The second save leaves its file cut short and fails, as a full disk would; the other
-    // program lets go before the put-back reaches it.
-    hook.At(FileOp::Create, 2, [&](const std::string& name) {
-        fs::resize_file(dir / name, 100);
-        holder.Take(dir / name);
+    // The second write reaches only the first bytes of its file and fails, as a write cut short
+    // by a failing disk does.
+    hook.At(FileOp::Write, 2, [&](const std::string& name) {
+        // The bytes the deal is writing, from its journal: the first half of them arrive.
+        const mixing::TParsedJournal journal =
+            mixing::ParseJournal(ReadBytes(dir / std::string(mixing::JournalName)));
+        ASSERT_EQ(journal.State, mixing::TJournalState::Uncommitted);
+        const auto entry = std::find_if(journal.Entries.begin(), journal.Entries.end(),
+                                        [&](const auto& e) { return e.Name == name; });
+        ASSERT_NE(entry, journal.Entries.end());
+        Bytes file = ReadBytes(dir / name);
+        for (std::size_t i = 0; i < entry->Bytes.size() / 2; ++i) {
+            file[entry->Bytes[i].Offset] = entry->Bytes[i].After;
+        }
+        WriteBytes(dir / name, file);
         failedName = name;
     });
-    hook.At(FileOp::Create, 3, [&](const std::string&) { holder.Release(); });
+    hook.Fail(FileOp::Write, 2);
     RunExpectingError<platform::EFCreateError>("Cannot create file ", &failedName);
-    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
 
 TEST_F(MixRunFailureTest, UnitTurningTrayBetweenThePassesStopsWithListError) {
@@ -389,7 +361,7 @@ TEST_F(MixRunFailureTest, UnitTurningTrayBetweenThePassesStopsWithListError) {
     RunExpectingError<platform::EListError>("List index out of bounds");
     Snapshot expected = before;
     expected["off1.vct"] = changed;
-    EXPECT_EQ(TakeSnapshot(dir.Path()), expected);
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
     EXPECT_EQ(hook.Count(FileOp::Delete), 0u);
 }
 
@@ -398,24 +370,118 @@ TEST_F(MixRunFailureTest, UnitLockedWhileCollectingStopsBeforeAnythingChanges) {
     HeldByOther holder(dir / "d.vct");
     RunExpectingError<platform::EFOpenError>("Cannot open file d.vct");
     holder.Release();
-    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
     EXPECT_EQ(ListNames(), order) << "the list keeps its earlier order";
 }
 
 TEST_F(MixRunFailureTest, UnitLockedWhileDealingPutsBackWhatWasSaved) {
     RecordingHook hook;
     HeldByOther holder;
-    // After two saves, the next unit file the deal reads is taken by another program.
-    hook.At(FileOp::Create, 2, [&](const std::string&) {
-        hook.At(FileOp::Read, hook.Count(FileOp::Read) + 1, [&](const std::string& name) {
+    // After two saves, the next unit file the deal opens is taken by another program.
+    hook.At(FileOp::Write, 2, [&](const std::string&) {
+        hook.At(FileOp::Open, hook.Count(FileOp::Open) + 1, [&](const std::string& name) {
             holder.Take(dir / name);
             failedName = name;
         });
     });
     RunExpectingError<platform::EFOpenError>("Cannot open file ", &failedName);
     holder.Release();
-    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
+
+TEST_F(MixRunFailureTest, TrayUnitLeavingTheTrayBetweenThePassesStopsTheRun) {
+    RecordingHook hook;
+    // After collecting, another program takes a.vct off the tray.
+    Bytes changed = before.at("a.vct");
+    changed[TUnitRecord::LocationCodeOffset] = 1;
+    hook.At(FileOp::Open, 1, [&](const std::string&) { WriteBytes(dir / "a.vct", changed); });
+    RunExpectingError<platform::EInOutError>(
+        "Unit file a.vct was changed by another program while the run was under way");
+    Snapshot expected = before;
+    expected["a.vct"] = changed;
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+}
+
+TEST_F(MixRunFailureTest, PutBackThatFailsSaysSoAndTheNextOpeningFinishesIt) {
+    {
+        RecordingHook hook;
+        // From the third write on, every write fails: the put-back's too.
+        hook.Fail(FileOp::Write, 3, SIZE_MAX);
+        hook.At(FileOp::Write, 3, [&](const std::string& name) { failedName = name; });
+        std::string message;
+        try {
+            Run();
+        } catch (const platform::EInOutError& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, "Cannot create file " + failedName + ". Session " +
+                               dir.Path().filename().string() +
+                               " could not be put back yet; it will be when its folder is next "
+                               "opened");
+    }
+    EXPECT_FALSE(failedName.empty());
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(fs::exists(dir / std::string(mixing::JournalName))) << "the journal stays";
+    EXPECT_EQ(mixing::RecoverSession(dir.Path().string()),
+              "An interrupted mix of session " + dir.Path().filename().string() +
+                  " was undone: every unit is back where it was.");
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+}
+
+TEST_F(MixRunFailureTest, SecondRunOnTheSessionStopsBeforeItReadsAnything) {
+    RecordingHook hook;
+    std::string second;
+    // While the first run deals, a second one is started on the same folder.
+    hook.At(FileOp::Write, 2, [&](const std::string&) {
+        session::UnitFileList otherList;
+        otherList.ChooseSessionDirectory(dir.Path().string());
+        platform::TStringList otherPool;
+        const std::size_t readsBefore = hook.Count(FileOp::Read);
+        try {
+            mixing::MixHoldingTray({otherList, sessionDir, otherPool, random,
+                                    [](const std::string&) { return true; },
+                                    [](const std::string&) {}});
+        } catch (const platform::EInOutError& e) {
+            second = e.Message();
+        }
+        EXPECT_EQ(hook.Count(FileOp::Read), readsBefore) << "the second run read a unit";
+    });
+    Run();
+    EXPECT_EQ(second, "Another run is working on the session in " + dir.Path().string() +
+                          "; try again when it has finished");
+    EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session Battle."});
+    EXPECT_FALSE(fs::exists(dir / std::string(mixing::JournalName)));
+}
+
+TEST_F(MixRunFailureTest, FolderWhereTheJournalCannotBeMadeStopsBeforeAnyWrite) {
+    RecordingHook hook;
+    hook.Fail(FileOp::Lock, 1); // as a read-only folder refuses the journal
+    RunExpectingError<platform::EInOutError>(
+        "Cannot create the journal of a run in the session folder " + dir.Path().string());
+    EXPECT_EQ(hook.Count(FileOp::Read), 0u);
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+}
+
+#ifndef _WIN32
+TEST_F(MixRunFailureTest, FifoSwappedInForAUnitFileIsRefusedWithoutHanging) {
+    const struct {
+        FileOp when; // the pass in which the unit file is swapped
+        std::size_t at;
+    } cases[] = {{FileOp::Read, 1}, {FileOp::Open, 1}};
+    for (const auto& c : cases) {
+        RecordingHook hook;
+        hook.At(c.when, c.at, [&](const std::string&) {
+            fs::remove(dir / "B.vct");
+            ASSERT_EQ(::mkfifo((dir / "B.vct").c_str(), 0644), 0);
+        });
+        notices.clear();
+        RunExpectingError<platform::EFOpenError>("Cannot open file B.vct");
+        fs::remove(dir / "B.vct");
+        WriteBytes(dir / "B.vct", before.at("B.vct"));
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+    }
+}
+#endif
 
 TEST_F(MixRunFailureTest, FileThatIsNotOneRecordStopsWhileCollecting) {
     WriteBytes(dir / "short.vct", Bytes(1000, 0x22));
@@ -426,8 +492,8 @@ TEST_F(MixRunFailureTest, FileThatIsNotOneRecordStopsWhileCollecting) {
     RecordingHook hook;
     RunExpectingError<platform::EInOutError>(
         "Unit file short.vct is 1000 bytes long, not one unit record of 1564 bytes");
-    EXPECT_EQ(hook.Count(FileOp::Create), 0u);
-    EXPECT_EQ(TakeSnapshot(dir.Path()), before);
+    EXPECT_EQ(hook.Count(FileOp::Write), 0u);
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
 
 TEST_F(MixRunFailureTest, LinkedUnitFileIsNeitherListedNorFollowed) {

@@ -77,6 +77,27 @@ Snapshot TakeSnapshot(const fs::path& dir) {
     return snapshot;
 }
 
+std::string Difference(const Snapshot& now, const Snapshot& before) {
+    std::string text;
+    const auto note = [&text](const std::string& name, const char* what) {
+        text += (text.empty() ? "" : ", ") + name + what;
+    };
+    for (const auto& [name, bytes] : before) {
+        const auto found = now.find(name);
+        if (found == now.end()) {
+            note(name, " is gone");
+        } else if (found->second != bytes) {
+            note(name, " differs");
+        }
+    }
+    for (const auto& entry : now) {
+        if (!before.contains(entry.first)) {
+            note(entry.first, " is new");
+        }
+    }
+    return text;
+}
+
 TempDir::TempDir() : previousWorkingDir_(fs::current_path()) {
     // A name no other test process holds: create_directory is false for one that exists.
     static std::mt19937 names(std::random_device{}());

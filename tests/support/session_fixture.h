@@ -38,6 +38,9 @@ session::TUnitRecord ReadRecord(const std::filesystem::path& path);
 // Every entry of a folder: name -> content (links as "link to TARGET", folders as "folder").
 using Snapshot = std::map<std::string, Bytes>;
 Snapshot TakeSnapshot(const std::filesystem::path& dir);
+// What differs between two snapshots, by name ("a.vct differs, b.vcu is gone, c is new"); empty
+// when they are the same.
+std::string Difference(const Snapshot& now, const Snapshot& before);
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the
 // end; the working directory is put back too, since a run moves it.

@@ -1,0 +1,60 @@
+#include "mixing/checksum.h"
+
+#include <array>
+
+namespace mixing {
+
+namespace {
+
+constexpr std::uint32_t Polynomial = 0xEDB88320u; // reflected 0x04C11DB7
+
+// Eight tables, so that the loop takes eight bytes a step ("slicing by 8").
+using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr Tables MakeTables() {
+    Tables tables{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint32_t crc = byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ ((crc & 1u) != 0 ? Polynomial : 0u);
+        }
+        tables[0][byte] = crc;
+    }
+    for (std::size_t slice = 1; slice < tables.size(); ++slice) {
+        for (std::uint32_t byte = 0; byte < 256; ++byte) {
+            const std::uint32_t previous = tables[slice - 1][byte];
+            tables[slice][byte] = (previous >> 8) ^ tables[0][previous & 0xFFu];
+        }
+    }
+    return tables;
+}
+
+constexpr Tables Table = MakeTables();
+
+std::uint32_t Load32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+} // namespace
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left >= 8) {
+        const std::uint32_t low = Load32(p) ^ crc;
+        const std::uint32_t high = Load32(p + 4);
+        crc = Table[7][low & 0xFF] ^ Table[6][(low >> 8) & 0xFF] ^ Table[5][(low >> 16) & 0xFF] ^
+              Table[4][low >> 24] ^ Table[3][high & 0xFF] ^ Table[2][(high >> 8) & 0xFF] ^
+              Table[1][(high >> 16) & 0xFF] ^ Table[0][high >> 24];
+        p += 8;
+        left -= 8;
+    }
+    while (left-- > 0) {
+        crc = (crc >> 8) ^ Table[0][(crc ^ *p++) & 0xFF];
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+} // namespace mixing

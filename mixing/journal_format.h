@@ -1,0 +1,69 @@
+// The session journal on disk: what a run is about to write into each Holding Tray unit file,
+// kept so that a run that dies half-way can be undone, and one that committed can be finished.
+//
+// All integers little-endian:
+//   header   "TrayMixJ", version (u32), entry count (u32), CRC-32 of those 16 bytes (u32)
+//   entry    name length (u16), name, CRC-32 of the whole record before the deal (u32),
+//            count of dealt bytes (u8), per byte: offset (u16), before (u8), after (u8);
+//            then the CRC-32 of the entry's bytes so far (u32)
+//   commit   "Commit!\n", appended once every unit file written is on the disk
+// A journal is read as foreign when it is sound but holds what no run of this version writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mixing {
+
+// Hidden on both systems, and never taken for a unit file or an undo history.
+inline constexpr std::string_view JournalName = ".traymixer-journal";
+inline constexpr std::uint32_t JournalVersion = 1;
+
+// One byte of a unit record that the deal changes.
+struct TDealtByte {
+    std::uint16_t Offset = 0;
+    std::uint8_t Before = 0;
+    std::uint8_t After = 0;
+    bool operator==(const TDealtByte&) const = default;
+};
+
+// The most bytes a deal changes in one record: the position (8), the hint's length byte and the
+// bar put behind its short part (2), the two view flags (2).
+inline constexpr std::size_t MaxDealtBytes = 12;
+
+struct TJournalEntry {
+    std::string Name;
+    std::uint32_t BeforeChecksum = 0;
+    std::vector<TDealtByte> Bytes; // in ascending order of offset
+    bool operator==(const TJournalEntry&) const = default;
+};
+
+// Whether a record offset lies where a deal writes: the position, the hint field, a view flag.
+bool IsDealtOffset(std::size_t offset);
+
+std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries);
+std::span<const std::uint8_t> CommitMark();
+
+enum class TJournalState {
+    Incomplete,  // torn or failing a checksum: written before any unit was
+    Foreign,     // not written by this version, or holding what a run never writes
+    Uncommitted, // complete: a run was dealing, or had dealt but not yet committed
+    Committed,   // every unit was dealt; undo histories may be left to delete
+};
+
+struct TParsedJournal {
+    TJournalState State = TJournalState::Incomplete;
+    std::vector<TJournalEntry> Entries;
+};
+
+// Reads a journal; never trusts what it reads.
+TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes);
+
+// The largest journal a run of this version writes: a file beyond it is not read.
+std::size_t MaxJournalSize();
+
+} // namespace mixing

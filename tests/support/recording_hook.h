@@ -1,0 +1,85 @@
+// A file-operation hook for tests: records every operation of a run, and lets a test act just
+// before the n-th operation of a kind, make it fail as the OS would, or stop the program there
+// as a crash would.
+#pragma once
+
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// Thrown by a hook to stop a run dead, as a crash or a kill would: it is no error of the run,
+// so the run puts nothing back and leaves its session to the journal. Handles still close as
+// the system closes them for a process that dies.
+struct SimulatedCrash {};
+
+class RecordingHook : public platform::FileOperationHook {
+public:
+    RecordingHook() { platform::SetFileOperationHook(this); }
+    RecordingHook(const RecordingHook&) = delete;
+    RecordingHook& operator=(const RecordingHook&) = delete;
+    ~RecordingHook() override { platform::SetFileOperationHook(nullptr); }
+
+    void Before(platform::FileOp op, const std::string& name) override {
+        ops.emplace_back(op, name);
+        const std::size_t seen = Count(op);
+        // Copied first: an action may add another.
+        std::vector<std::function<void(const std::string&)>> due;
+        for (const Action& action : actions_) {
+            if (action.op == op && action.at == seen) {
+                due.push_back(action.what);
+            }
+        }
+        for (const auto& what : due) {
+            what(name);
+        }
+    }
+    bool Fails(platform::FileOp op, const std::string&) override {
+        const std::size_t seen = Count(op);
+        return std::any_of(failures_.begin(), failures_.end(), [&](const Failure& f) {
+            return f.op == op && seen >= f.from && seen <= f.to;
+        });
+    }
+
+    std::size_t Count(platform::FileOp op) const {
+        return static_cast<std::size_t>(
+            std::count_if(ops.begin(), ops.end(), [op](auto& e) { return e.first == op; }));
+    }
+    // Runs `what` just before the n-th (1-based) operation of kind `op`.
+    void At(platform::FileOp op, std::size_t n, std::function<void(const std::string&)> what) {
+        actions_.push_back({op, n, std::move(what)});
+    }
+    // Makes the n-th to the last-th operation of kind `op` fail.
+    void Fail(platform::FileOp op, std::size_t n, std::size_t last) {
+        failures_.push_back({op, n, last});
+    }
+    void Fail(platform::FileOp op, std::size_t n) { Fail(op, n, n); }
+    // Stops the program dead just before the n-th operation of kind `op`.
+    void CrashAt(platform::FileOp op, std::size_t n) {
+        At(op, n, [](const std::string&) { throw SimulatedCrash{}; });
+    }
+
+    std::vector<std::pair<platform::FileOp, std::string>> ops;
+
+private:
+    struct Action {
+        platform::FileOp op;
+        std::size_t at;
+        std::function<void(const std::string&)> what;
+    };
+    struct Failure {
+        platform::FileOp op;
+        std::size_t from;
+        std::size_t to;
+    };
+    std::vector<Action> actions_;
+    std::vector<Failure> failures_;
+};
+
+} // namespace testing_support
