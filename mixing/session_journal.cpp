@@ -59,7 +59,12 @@ void Discard(TLockedFile& file, bool keepAsLock) {
 // Moves a foreign journal out of the way under a name of its own; the name it now has.
 std::string SetAside(TLockedFile& file) {
     for (int n = 1; n <= 100; ++n) {
-        const std::string name = Journal + ".foreign" + (n == 1 ? "" : "-" + std::to_string(n));
+        std::string name = Journal;
+        name += ".foreign";
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
         if (!platform::FileState(name).Exists && file.Rename(name)) {
             (void)platform::SyncDirectory();
             return name;

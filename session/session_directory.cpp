@@ -83,7 +83,9 @@ void DeleteUndoFiles(const std::vector<std::string>& unitNames) {
     for (const std::string& name : unitNames) {
         undoNames.push_back(UndoFileName(name));
     }
-    platform::DeleteFilesIgnoringCase("*" + std::string(UndoFileExtension), undoNames);
+    std::string pattern = "*";
+    pattern += UndoFileExtension;
+    platform::DeleteFilesIgnoringCase(pattern, undoNames);
 }
 
 } // namespace session

@@ -8,6 +8,7 @@
 #undef DeleteFile // the ANSI macro would rename ours
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 namespace platform {
@@ -27,6 +28,7 @@ public:
     }
     HANDLE get() const { return handle_; }
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
 
 private:
     HANDLE handle_;
@@ -64,11 +66,11 @@ bool SizeOf(const Handle& file, std::size_t& size) {
     return true;
 }
 
-bool WriteAll(const Handle& file, std::span<const std::uint8_t> data) {
+bool WriteAll(HANDLE file, std::span<const std::uint8_t> data) {
     while (!data.empty()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
-        if (!::WriteFile(file.get(), data.data(), chunk, &written, nullptr) || written == 0) {
+        if (!::WriteFile(file, data.data(), chunk, &written, nullptr) || written == 0) {
             return false;
         }
         data = data.subspan(written);
@@ -78,6 +80,75 @@ bool WriteAll(const Handle& file, std::span<const std::uint8_t> data) {
 
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
+}
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
+    return folded;
+}
+
+// Whether an open handle is the file of the working directory that `name` names, and not
+// what a link there points to: Wine shows a link of its Unix system as a plain file and
+// follows it. The handle's path is compared with the working directory's own.
+std::string PathOf(HANDLE handle) {
+    std::vector<std::uint8_t> info(sizeof(FILE_NAME_INFO) + 1024 * sizeof(WCHAR));
+    auto* name = reinterpret_cast<FILE_NAME_INFO*>(info.data());
+    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, name,
+                                        static_cast<DWORD>(info.size()))) {
+        return {};
+    }
+    const int chars = static_cast<int>(name->FileNameLength / sizeof(WCHAR));
+    std::string path(static_cast<std::size_t>(chars) * 2, '\0');
+    const int length = ::WideCharToMultiByte(CP_ACP, 0, name->FileName, chars, path.data(),
+                                             static_cast<int>(path.size()), nullptr, nullptr);
+    path.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return Folded(path);
+}
+
+// A folder's path as handles report it; the last folder asked for is remembered, since a run
+// asks for the same one at every unit.
+std::string FolderPath(const std::string& folder) {
+    static std::string asked;
+    static std::string path;
+    std::string full(MAX_PATH, '\0');
+    full.resize(
+        ::GetFullPathNameA(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    if (full.empty() || full != asked) {
+        const Handle handle(
+            ::CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        path = handle.valid() ? PathOf(handle.get()) : std::string();
+        asked = full;
+    }
+    return path;
+}
+
+// Whether an open handle is the file that `name` names, and not what a link there points to:
+// Wine shows a link of its Unix system as a plain file and follows it. The handle's path is
+// compared with its folder's own.
+bool IsNamedFile(const Handle& file, const std::string& name) {
+    const std::size_t cut = name.find_last_of("\\/:");
+    std::string folder = ".";
+    if (cut != std::string::npos) {
+        // "C:x" lies in C:'s working folder, "\x" and "C:\x" in a root.
+        const bool root = name[cut] == ':' || cut == 0 || name[cut - 1] == ':';
+        folder = name.substr(0, root ? cut + 1 : cut) + (name[cut] == ':' ? "." : "");
+    }
+    const std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+    std::string expected = FolderPath(folder);
+    const std::string path = PathOf(file.get());
+    if (expected.empty() || path.empty()) {
+        return true; // a system that tells no paths: the attributes alone decide
+    }
+    if (expected.back() != '\\') {
+        expected += '\\';
+    }
+    return path == expected + Folded(base);
 }
 
 // How much of an absolute path is its root: "C:\" or "\\server\share\".
@@ -105,11 +176,14 @@ EInOutError LastError() {
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
                               TAskWritable askWritable) {
-    NoticeFileOperation(FileOp::Read, name);
+    if (NoticeFileOperation(FileOp::Read, name)) {
+        throw EFOpenError(name);
+    }
     const Handle file(
         ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
     DWORD attributes = 0;
-    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes)) {
+    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes) ||
+        !IsNamedFile(file, name)) {
         throw EFOpenError(name);
     }
     DWORD got = 0;
@@ -131,7 +205,9 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
 }
 
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data) {
-    NoticeFileOperation(FileOp::Create, name);
+    if (NoticeFileOperation(FileOp::Create, name)) {
+        throw EFCreateError(name);
+    }
     // Opened, not truncated: nothing is written before the file is held and its attributes
     // are known, so a refused create leaves it as it was.
     const Handle file(::CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
@@ -139,22 +215,318 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
     DWORD attributes = 0;
     std::size_t size = 0;
     if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes) ||
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0 || !SizeOf(file, size)) {
+        !IsNamedFile(file, name) || (attributes & FILE_ATTRIBUTE_READONLY) != 0 ||
+        !SizeOf(file, size)) {
         throw EFCreateError(name);
     }
     // Written over in place; only a file longer than the new content needs cutting.
-    if (!WriteAll(file, data) || (size > data.size() && !::SetEndOfFile(file.get()))) {
+    if (!WriteAll(file.get(), data) || (size > data.size() && !::SetEndOfFile(file.get()))) {
         throw EFCreateError(name);
     }
 }
 
 bool DeleteFile(const std::string& name) {
-    NoticeFileOperation(FileOp::Delete, name);
+    if (NoticeFileOperation(FileOp::Delete, name)) {
+        return false;
+    }
     return ::DeleteFileA(name.c_str()) != 0;
 }
 
+void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return;
+    }
+    std::unordered_set<std::string> wanted;
+    wanted.reserve(names.size());
+    for (const std::string& name : names) {
+        wanted.insert(Folded(name));
+    }
+    // One search for all: asking for a name that is not there scans the folder on some
+    // systems. A file is found by its long name or its short 8.3 one.
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry{};
+    {
+        const FindHandle search(::FindFirstFileA(pattern.c_str(), &entry));
+        if (!search.valid()) {
+            return;
+        }
+        do {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                (wanted.contains(Folded(entry.cFileName)) ||
+                 (entry.cAlternateFileName[0] != '\0' &&
+                  wanted.contains(Folded(entry.cAlternateFileName))))) {
+                found.emplace_back(entry.cFileName);
+            }
+        } while (::FindNextFileA(search.get(), &entry));
+    }
+    for (const std::string& name : found) {
+        (void)DeleteFile(name);
+    }
+}
+
+THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& file) {
+    if (NoticeFileOperation(FileOp::Open, name)) {
+        throw EFOpenError(name);
+    }
+    HANDLE raw = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, OpenFlags, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) {
+            return TOpen::Missing;
+        }
+        const DWORD attributes = ::GetFileAttributesA(name.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            IsPlainFile(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            throw EFCreateError(name);
+        }
+        throw EFOpenError(name);
+    }
+    Handle held(raw);
+    DWORD attributes = 0;
+    if (!AttributesOf(held, attributes) || !IsPlainFile(attributes) || !IsNamedFile(held, name)) {
+        throw EFOpenError(name);
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw EFCreateError(name);
+    }
+    file = THeldFile();
+    file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
+    file.name_ = name;
+    return TOpen::Held;
+}
+
+THeldFile::THeldFile(THeldFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
+
+THeldFile& THeldFile::operator=(THeldFile&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != -1) {
+            ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+        }
+        handle_ = std::exchange(other.handle_, -1);
+        name_ = std::move(other.name_);
+    }
+    return *this;
+}
+
+THeldFile::~THeldFile() {
+    if (handle_ != -1) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    }
+}
+
+std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    OVERLAPPED at{}; // from the start
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
+    if (!::ReadFile(file, buffer.data(), wanted, &got, &at) &&
+        ::GetLastError() != ERROR_HANDLE_EOF) {
+        throw EFOpenError(name_);
+    }
+    std::size_t size = got;
+    LARGE_INTEGER bytes{};
+    if (got == wanted) {
+        if (!::GetFileSizeEx(file, &bytes)) {
+            throw EFOpenError(name_);
+        }
+        size = static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(bytes.QuadPart), SIZE_MAX));
+    }
+    return size;
+}
+
+void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    // Written from the start, then flushed: Windows has no one call that makes a whole
+    // folder's writes durable.
+    if (NoticeFileOperation(FileOp::Write, name_) ||
+        ::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !WriteAll(file, data) || !::FlushFileBuffers(file)) {
+        throw EFCreateError(name_);
+    }
+}
+
+TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
+    if (NoticeFileOperation(FileOp::Lock, name)) {
+        throw EFCreateError(name);
+    }
+    HANDLE raw = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                               create ? OPEN_ALWAYS : OPEN_EXISTING,
+                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+            return TOpen::Busy;
+        }
+        if (!create && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+            return TOpen::Missing;
+        }
+        throw EFCreateError(name);
+    }
+    Handle held(raw);
+    DWORD attributes = 0;
+    if (!AttributesOf(held, attributes) || !IsPlainFile(attributes) || !IsNamedFile(held, name)) {
+        throw EFCreateError(name);
+    }
+    // The share mode keeps other Windows programs out; Wine keeps a byte-range lock visible
+    // to the programs of the system it runs on, the Linux build among them.
+    OVERLAPPED whole{};
+    if (!::LockFileEx(held.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                      MAXDWORD, &whole)) {
+        return TOpen::Busy;
+    }
+    file = TLockedFile();
+    file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
+    file.name_ = name;
+    return TOpen::Held;
+}
+
+TLockedFile::TLockedFile(TLockedFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
+
+TLockedFile& TLockedFile::operator=(TLockedFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, -1);
+        name_ = std::move(other.name_);
+    }
+    return *this;
+}
+
+TLockedFile::~TLockedFile() {
+    Close();
+}
+
+void TLockedFile::Close() {
+    if (handle_ != -1) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    }
+    handle_ = -1;
+}
+
+TLockedFile::TRead TLockedFile::ReadAll(std::vector<std::uint8_t>& content, std::size_t limit) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size)) {
+        return TRead::Failed;
+    }
+    if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
+        return TRead::TooLong;
+    }
+    content.resize(static_cast<std::size_t>(size.QuadPart));
+    std::size_t got = 0;
+    while (got < content.size()) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(got);
+        DWORD n = 0;
+        if (!::ReadFile(file, content.data() + got, static_cast<DWORD>(content.size() - got), &n,
+                        &at) ||
+            n == 0) {
+            return TRead::Failed;
+        }
+        got += n;
+    }
+    return TRead::Read;
+}
+
+bool TLockedFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return !NoticeFileOperation(FileOp::JournalWrite, name_) &&
+           ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && WriteAll(file, data);
+}
+
+bool TLockedFile::Truncate(std::uint64_t size) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    return !NoticeFileOperation(FileOp::JournalWrite, name_) &&
+           ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+}
+
+bool TLockedFile::Sync() {
+    return !NoticeFileOperation(FileOp::JournalSync, name_) &&
+           ::FlushFileBuffers(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool TLockedFile::Remove() {
+    // Through the handle that holds it: no one else can open the file, not even to delete it.
+    FILE_DISPOSITION_INFO disposition{TRUE}; // its one member, which the ANSI macro renamed
+    if (NoticeFileOperation(FileOp::JournalRemove, name_) ||
+        !::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileDispositionInfo,
+                                      &disposition, sizeof disposition)) {
+        return false;
+    }
+    Close();
+    return true;
+}
+
+bool TLockedFile::Rename(const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
+        return false;
+    }
+    // FILE_RENAME_INFO ends in the new name, in UTF-16.
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, newName.c_str(), -1, nullptr, 0);
+    if (length <= 0) {
+        return false;
+    }
+    std::vector<std::uint8_t> info(sizeof(FILE_RENAME_INFO) +
+                                   static_cast<std::size_t>(length) * sizeof(WCHAR));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
+    ::MultiByteToWideChar(CP_ACP, 0, newName.c_str(), -1, rename->FileName, length);
+    if (!::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileRenameInfo, rename,
+                                      static_cast<DWORD>(info.size()))) {
+        return false;
+    }
+    name_ = newName;
+    return true;
+}
+
+bool SyncDirectory() {
+    // NTFS keeps its folders' entries in its own log; there is nothing to flush by hand.
+    return !NoticeFileOperation(FileOp::Sync, ".");
+}
+
+bool SyncFileSystem() {
+    // Each unit file was flushed as it was written.
+    return !NoticeFileOperation(FileOp::Sync, "");
+}
+
+TFileState FileState(const std::string& name) {
+    TFileState state;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) {
+        return state;
+    }
+    state.Exists = true;
+    state.PlainFile = IsPlainFile(data.dwFileAttributes);
+    state.Hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    state.System = (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+    state.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (state.PlainFile) {
+        // A link Wine shows as a plain file.
+        const Handle file(::CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, OpenFlags, nullptr));
+        state.PlainFile = file.valid() && IsNamedFile(file, name);
+    }
+    return state;
+}
+
+bool IsBareFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
+}
+
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern) {
-    NoticeFileOperation(FileOp::EnterDirectory, path);
+    if (NoticeFileOperation(FileOp::EnterDirectory, path)) {
+        throw EInOutError(ERROR_GEN_FAILURE);
+    }
     const std::string previous = GetCurrentDir();
     if (!::SetCurrentDirectoryA(path.c_str())) {
         throw LastError();

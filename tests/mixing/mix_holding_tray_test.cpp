@@ -329,6 +329,9 @@ TEST_F(MixRunFailureTest, SaveRefusedAfterOthersSucceededPutsThemBack) {
 }
 
 TEST_F(MixRunFailureTest, WriteCutShortIsPutBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file held without sharing cannot be written by the test meanwhile";
+#endif
     RecordingHook hook;
     // The second write reaches only the first bytes of its file and fails, as a write cut short
     // by a failing disk does.
