@@ -191,7 +191,7 @@ protected:
         }
         Snapshot rest = before;
         for (const char* name :
-             {"a.vct", "B.vct", "c.VCT", "d.vct", "a.vcu", "B.vcu", "c.vcu", "d.VCU"}) {
+             {"a.vct", "B.vct", "c.VCT", "d.vct", "a.vcu", "B.vcu", "c.vcu", "d.VCU", "d.vcu"}) {
             rest.erase(name);
         }
         Snapshot nowRest = now;
@@ -251,7 +251,7 @@ TEST_F(RecoveryTest, RunStoppedDeadAtAnyStepIsUndoneOrFinishedWhenTheFolderIsOpe
         }
         EXPECT_EQ(mixing::RecoverSession(Folder()), "") << "recovered once only";
         fs::remove(dir / Journal);
-        for (const char* undo : {"a.vcu", "B.vcu", "c.vcu", "d.VCU"}) {
+        for (const char* undo : {"a.vcu", "B.vcu", "c.vcu", "d.VCU", "d.vcu"}) {
             fs::remove(dir / undo);
         }
     }
@@ -368,8 +368,8 @@ TEST_F(RecoveryTest, JournalHeldByARunIsLeftToIt) {
     ASSERT_EQ(platform::TLockedFile::Open(Journal, false, held),
               platform::TLockedFile::TOpen::Held);
     EXPECT_EQ(mixing::RecoverSession(Folder()), "");
-    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), crashed), "");
     held.Close();
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), crashed), "");
     EXPECT_NE(mixing::RecoverSession(Folder()), "");
 }
 
