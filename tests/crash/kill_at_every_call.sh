@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Kills a mixing run (SIGKILL, from strace) at every call of each kind of system call that
+# writes, deletes, renames, truncates or syncs, one run per call, and after each opens the
+# session again with `mix_bench --cancel` (which recovers what the run left). Every session
+# must then be exactly as before or hold a whole, valid run. Prints a line per kind and the
+# count of each outcome.
+# usage: [KILL_STRIDE=N] kill_at_every_call.sh MIX_BENCH MAKE_SAMPLE_SESSION [LAUNCHER...]
+# KILL_STRIDE=N kills at every N-th call only (the first, the N+1-th, ...), for a short test.
+# With a LAUNCHER (wine), only the calls the Windows program makes itself can be aimed at:
+# Wine's server, which deletes and renames for it, is not a child of the run.
+set -uo pipefail
+here=$(dirname "$(realpath "$0")")
+mix_bench=$1
+make_sample=$2
+launcher=("${@:3}")
+command -v strace >/dev/null || { echo "missing strace"; exit 1; }
+# LeakSanitizer cannot work under ptrace; a sanitizer build says so and fails otherwise.
+export ASAN_OPTIONS=detect_leaks=0
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+"${launcher[@]}" "$make_sample" "$scratch/pristine" 40 0.25 >/dev/null
+session=$scratch/Battle
+fresh() { rm -rf "$session"; cp -a "$scratch/pristine" "$session"; }
+
+if [ ${#launcher[@]} -eq 0 ]; then
+    kinds=(write pwrite64 unlink unlinkat rename renameat2 ftruncate fsync fdatasync syncfs)
+else
+    kinds=(write pwrite64 ftruncate fsync fdatasync)
+fi
+fresh
+strace -f -qq -o "$scratch/calls" -e trace="$(IFS=,; echo "${kinds[*]}")" \
+    "${launcher[@]}" "$mix_bench" "$session" >/dev/null 2>&1
+[ "$(python3 "$here/check_session.py" "$scratch/pristine" "$session")" = whole ] ||
+    { echo "FAIL: the run without a kill is not whole"; exit 1; }
+
+declare -A outcome=([before]=0 [whole]=0 [half]=0)
+failed=0
+for kind in "${kinds[@]}"; do
+    calls=$(grep -cE "^[0-9]+ +$kind\(" "$scratch/calls")
+    for k in $(seq 1 "${KILL_STRIDE:-1}" "$calls"); do
+        fresh
+        # The group's redirection also quiets the shell's word that the run was killed.
+        { strace -f -qq -o /dev/null -e trace="$kind" -e inject="$kind:signal=KILL:when=$k" \
+            "${launcher[@]}" "$mix_bench" "$session" >/dev/null 2>&1; } 2>/dev/null
+        "${launcher[@]}" "$mix_bench" --cancel "$session" >"$scratch/recovered" 2>&1
+        result=$(python3 "$here/check_session.py" "$scratch/pristine" "$session")
+        case $result in
+        before | whole) outcome[$result]=$((outcome[$result] + 1)) ;;
+        *)
+            outcome[half]=$((outcome[half] + 1))
+            failed=1
+            echo "FAIL: killed at $kind #$k: $result ($(tr -d '\r' <"$scratch/recovered"))"
+            ;;
+        esac
+        if [ -e "$session/.traymixer-journal" ]; then
+            failed=1
+            echo "FAIL: killed at $kind #$k: the journal is still there after recovery"
+        fi
+    done
+    echo "$kind: $calls calls, killed at every ${KILL_STRIDE:-1}. of them"
+done
+echo "outcomes: ${outcome[before]} as before, ${outcome[whole]} whole runs, ${outcome[half]} half mixed"
+[ "$failed" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
+exit "$failed"
