@@ -79,6 +79,9 @@ using Position = std::pair<std::int32_t, std::int32_t>;
 
 TEST_F(MixRunTest, DealsTrayPositionsAmongTrayUnitsAndLeavesTheRestAlone) {
     AddMixedSession();
+    // An undo history found by the Windows rule of case, and one of another unit's name.
+    fs::rename(dir / "a.vcu", dir / "a.VCU");
+    WriteBytes(dir / "ab.vcu", Bytes{'x'});
     const Snapshot before = TakeSnapshot(dir.Path());
     Choose();
     Run();
@@ -97,6 +100,7 @@ TEST_F(MixRunTest, DealsTrayPositionsAmongTrayUnitsAndLeavesTheRestAlone) {
         EXPECT_EQ(now.Bytes[1553], 0) << name;
         EXPECT_EQ(now.Hint(), std::string(session::ShortPart(old.Hint())) + "|") << name;
         EXPECT_FALSE(fs::exists(dir / session::UndoFileName(name))) << name;
+        EXPECT_FALSE(fs::exists(dir / (name.substr(0, name.size() - 4) + ".VCU"))) << name;
         // Apart from the dealt fields, every byte is the unit's own.
         TUnitRecord expected = old;
         session::SetPosition(expected, now.X(), now.Y());
@@ -105,7 +109,7 @@ TEST_F(MixRunTest, DealsTrayPositionsAmongTrayUnitsAndLeavesTheRestAlone) {
         EXPECT_EQ(RecordBytes(now), RecordBytes(expected)) << name;
     }
     EXPECT_EQ(positionsAfter, positionsBefore);
-    for (const char* name : {"off1.vct", "off1.vcu", "off2.vct", "off2.vcu"}) {
+    for (const char* name : {"off1.vct", "off1.vcu", "off2.vct", "off2.vcu", "ab.vcu"}) {
         EXPECT_EQ(ReadBytes(dir / name), before.at(name)) << name;
     }
     EXPECT_EQ(trayPositions.Count(), 4u);

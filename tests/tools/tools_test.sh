@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The command-line tools as a person uses them: make-sample-session writes a session and will
-# not write over one; mix_bench mixes it and reports an error as the error box would.
+# not write over one; mix_bench mixes it, reports an error as the error box would, answers
+# Cancel when told to and tells what it found in a folder it opens.
 # usage: tools_test.sh MAKE_SAMPLE_SESSION MIX_BENCH [LAUNCHER...]
 # LAUNCHER (wine, for the Windows build) starts both tools.
 set -uo pipefail
@@ -64,6 +65,31 @@ check "a read-only tray unit fails the run with exit 1" test $? -eq 1
 check "its error is the message and a full stop" \
     test "$(plain <"$scratch/err")" = "Cannot create file $(basename "$victim")."
 check "and the session is as it was" diff -r "$scratch/before2" "$session"
+
+chmod u+w "$victim"
+cp -a "$session" "$scratch/before3"
+out=$(mix_bench --cancel "$session" 2>&1 | plain)
+check "mix_bench --cancel answers Cancel: nothing said" test "$out" = ""
+check "and nothing changed" diff -r "$scratch/before3" "$session"
+
+# A journal another program left in the folder: opening the folder sets it aside and says so.
+printf 'not a journal of ours' >"$session/.traymixer-journal"
+out=$(mix_bench --cancel "$session" 2>&1 | plain)
+check "a foreign journal is set aside with a notice on stdout" test "$out" = \
+    "Session Battle held a journal that this version of TrayMixer did not write. Nothing was changed; the journal was set aside as .traymixer-journal.foreign."
+check "its bytes kept" test "$(cat "$session/.traymixer-journal.foreign")" = "not a journal of ours"
+rm "$session/.traymixer-journal.foreign"
+check "and the units untouched" diff -r "$scratch/before3" "$session"
+
+# A unit file that is a link to a unit outside the session is never written through.
+mkdir "$scratch/outside"
+cp "$victim" "$scratch/outside/victim.vct"
+cp -a "$scratch/outside" "$scratch/outside-before"
+ln -s "$scratch/outside/victim.vct" "$session/link.vct"
+out=$(mix_bench "$session" 2>&1 | plain)
+check "a linked unit file is left out or refused" \
+    test "$out" = "Done shuffling Session Battle." -o "$out" = "Cannot open file link.vct."
+check "and what it links to is untouched" diff -r "$scratch/outside-before" "$scratch/outside"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,6 +1,8 @@
 // The main window's behaviour, the same on every backend: the real TForm1 with its layout,
 // folders opened, runs answered through the boxes' test seam.
+#include "mixing/journal_format.h"
 #include "tests/support/other_program.h"
+#include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
 #include <random>
@@ -207,6 +209,43 @@ TEST_F(WindowTest, ButtonBeforeAnyFolderWorksOnTheStartUpDirectory) {
     EXPECT_EQ(boxes[0].Text, "Are you sure you want to mix up the Holding Tray for session ?");
     EXPECT_EQ(boxes[1].Text, "Done shuffling Session .");
     EXPECT_TRUE(Mixed());
+}
+
+TEST_F(WindowTest, AnInterruptedRunIsUndoneWhenItsFolderIsOpenedAgain) {
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    {
+        // The run dies before its third unit file is written, as a killed program would.
+        RecordingHook hook;
+        hook.CrashAt(platform::FileOp::Write, 3);
+        platform::testing::AnswerNextBoxes({true});
+        form.Button1.Click();
+    }
+    EXPECT_TRUE(fs::exists(session / std::string(mixing::JournalName)));
+    form.DirectoryListBox1.OpenDirectory((root / "Other").string());
+    platform::testing::ShownBoxes().clear();
+    platform::testing::AnswerNextBoxes({true});
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    const std::string title = platform::TApplication::Instance().Title();
+    EXPECT_EQ(platform::testing::ShownBoxes(),
+              (std::vector<TShownBox>{{TBoxKind::Notice, title,
+                                       "An interrupted mix of session Battle was undone: every "
+                                       "unit is back where it was."}}));
+    EXPECT_EQ(Difference(TakeSnapshot(session), before), "");
+}
+
+TEST_F(WindowTest, StartUpFolderIsRecoveredWhenTheWindowShows) {
+    fs::current_path(session);
+    WriteBytes(session / std::string(mixing::JournalName), Bytes{'?'});
+    TForm1 form;
+    EXPECT_TRUE(platform::testing::ShownBoxes().empty()) << "nothing before the window shows";
+    platform::testing::AnswerNextBoxes({true});
+    platform::GuardedCall(form.OnShow);
+    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
+    EXPECT_EQ(platform::testing::ShownBoxes()[0].Text,
+              "Session Battle held a journal that this version of TrayMixer did not write. "
+              "Nothing was changed; the journal was set aside as .traymixer-journal.foreign.");
+    EXPECT_FALSE(fs::exists(session / std::string(mixing::JournalName)));
 }
 
 TEST_F(WindowTest, RootFolderNamesAnEmptySession) {

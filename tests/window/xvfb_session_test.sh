@@ -24,6 +24,8 @@ trap cleanup EXIT
 
 "${launcher[@]}" "$make_sample" "$scratch/start/Battle" 12 0.5 >/dev/null
 cp -a "$scratch/start/Battle" "$scratch/pristine"
+# A journal no run of ours wrote, in the folder the program starts in.
+printf 'not ours' >"$scratch/start/.traymixer-journal"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
 pids+=($!)
@@ -46,6 +48,11 @@ find_window() { # NAME: the id of the window whose title is exactly NAME, waitin
 }
 
 main=$(find_window "Tavrel Holding Tray Mixer")
+# As soon as the window shows, the start folder is recovered: the journal set aside, a notice.
+startup_notice=$(find_window "Traymixer")
+xdotool windowfocus --sync "$startup_notice"
+xdotool key Return # "OK"
+sleep 0.3
 xdotool windowfocus --sync "$main"
 sleep 0.3
 # The directory list has the focus: down from the start folder to its subfolder "Battle".
@@ -92,6 +99,9 @@ for unit in "$scratch/pristine"/*.vct "$scratch/pristine"/*.VCT; do
     fi
 done
 [ "$tray" -ge 2 ] || fail "the sample session has only $tray Holding Tray units"
+[ -e "$scratch/start/.traymixer-journal" ] && fail "the foreign journal is still in the start folder"
+[ "$(cat "$scratch/start/.traymixer-journal.foreign" 2>/dev/null)" = "not ours" ] ||
+    fail "the foreign journal was not set aside whole"
 [ "$(printf '%s\n' "${before_positions[@]}" | sort)" = "$(printf '%s\n' "${after_positions[@]}" | sort)" ] ||
     fail "the tray positions are not the ones collected"
 
