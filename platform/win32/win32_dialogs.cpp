@@ -130,7 +130,25 @@ std::vector<std::uint16_t> EmptyTemplate() {
     return words; // then no menu, the default class, an empty title
 }
 
+// Gives the focus back, once a box is answered, to the control of the window that had it, as a
+// Windows dialog does when it is activated again: the keyboard goes on working where it was.
+class FocusKeeper {
+public:
+    FocusKeeper() : focus_(::GetFocus()) {}
+    FocusKeeper(const FocusKeeper&) = delete;
+    FocusKeeper& operator=(const FocusKeeper&) = delete;
+    ~FocusKeeper() {
+        if (focus_ != nullptr && ::IsWindow(focus_)) {
+            ::SetFocus(focus_);
+        }
+    }
+
+private:
+    HWND focus_;
+};
+
 int RunDialog(const TDialogSpec& spec) {
+    const FocusKeeper keeper;
     const win32::GdiOwner<HFONT> font(
         ::CreateFontA(-win32::Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -169,6 +187,7 @@ void ErrorBox(const std::string& message) {
     if (box_script::Shown(TBoxKind::Error, title, text)) {
         return;
     }
+    const FocusKeeper keeper;
     ::MessageBoxA(::GetActiveWindow(), text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
 }
 
