@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -157,6 +161,107 @@ TEST(StringListTest, IndexOutsideRaisesListError) {
     EXPECT_THROW(list.Put(2, "c"), platform::EListError);
     list.Put(1, "c");
     EXPECT_EQ(list.Get(1), "c");
+}
+
+TEST_F(FilesTest, HeldFileIsReadAndWrittenInPlaceThroughOneHandle) {
+    platform::THeldFile file;
+    ASSERT_EQ(platform::THeldFile::OpenForUpdate("a.vct", file), platform::THeldFile::TOpen::Held);
+    std::uint8_t buffer[8] = {};
+    EXPECT_EQ(file.Read(buffer), 5u);
+    EXPECT_EQ(Bytes(buffer, buffer + 5), original);
+    const Bytes dealt{5, 4, 3, 2, 1};
+    file.Overwrite(dealt);
+    EXPECT_EQ(file.Read(buffer), 5u) << "in place: the same length";
+    EXPECT_EQ(Bytes(buffer, buffer + 5), dealt);
+    // Held without sharing while it is open.
+    std::uint8_t other[8];
+    EXPECT_THROW(platform::ReadFileExclusive("a.vct", other), platform::EFOpenError);
+    file = platform::THeldFile();
+    EXPECT_EQ(ReadBytes(dir / "a.vct"), dealt);
+}
+
+TEST_F(FilesTest, HeldFileTellsMissingAndRefusesWhatIsNoPlainFile) {
+    platform::THeldFile file;
+    EXPECT_EQ(platform::THeldFile::OpenForUpdate("missing.vct", file),
+              platform::THeldFile::TOpen::Missing);
+    std::vector<std::string> refused = {"a.vct"}; // held by another program below
+    fs::create_directory(dir / "folder.vct");
+    refused.push_back("folder.vct");
+    if (MakeLink("a.vct", dir / "link.vct")) {
+        refused.push_back("link.vct");
+    }
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((dir / "fifo.vct").c_str(), 0644), 0);
+    refused.push_back("fifo.vct"); // and the open does not wait for a writer
+#endif
+    const HeldByOther holder(dir / "a.vct");
+    for (const std::string& name : refused) {
+        EXPECT_THROW(platform::THeldFile::OpenForUpdate(name, file), platform::EFOpenError) << name;
+    }
+    WriteBytes(dir / "r.vct", original);
+    MakeReadOnly(dir / "r.vct");
+    EXPECT_THROW(platform::THeldFile::OpenForUpdate("r.vct", file), platform::EFCreateError);
+}
+
+TEST_F(FilesTest, LockedFileIsHeldByOneHandleAtATime) {
+    platform::TLockedFile first;
+    EXPECT_EQ(platform::TLockedFile::Open(".lock", false, first),
+              platform::TLockedFile::TOpen::Missing);
+    ASSERT_EQ(platform::TLockedFile::Open(".lock", true, first),
+              platform::TLockedFile::TOpen::Held);
+    const Bytes data{1, 2, 3};
+    EXPECT_TRUE(first.WriteAt(0, data) && first.Sync());
+    platform::TLockedFile second;
+    EXPECT_EQ(platform::TLockedFile::Open(".lock", true, second),
+              platform::TLockedFile::TOpen::Busy);
+    EXPECT_EQ(platform::TLockedFile::Open(".lock", false, second),
+              platform::TLockedFile::TOpen::Busy);
+    std::vector<std::uint8_t> content;
+    EXPECT_EQ(first.ReadAll(content, 3), platform::TLockedFile::TRead::Read);
+    EXPECT_EQ(content, data);
+    EXPECT_EQ(first.ReadAll(content, 2), platform::TLockedFile::TRead::TooLong);
+    EXPECT_TRUE(first.Rename(".lock.aside"));
+    EXPECT_TRUE(fs::exists(dir / ".lock.aside"));
+    EXPECT_TRUE(first.Remove());
+    EXPECT_FALSE(fs::exists(dir / ".lock.aside"));
+    EXPECT_EQ(platform::TLockedFile::Open(".lock", true, second),
+              platform::TLockedFile::TOpen::Held)
+        << "free once the first is gone";
+    EXPECT_TRUE(platform::FileState(".lock").Hidden);
+}
+
+TEST_F(FilesTest, DeletesFilesByNameWithoutRegardToCase) {
+    for (const char* name : {"x.VCU", "y.vcu", "Y.VCU", "z.vcu", "keep.vcu", "x.txt"}) {
+        WriteBytes(dir / name, Bytes{1});
+    }
+    fs::create_directory(dir / "w.vcu");
+    platform::DeleteFilesIgnoringCase("*.vcu", {"x.vcu", "y.vcu", "w.vcu", "missing.vcu"});
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        left.insert(entry.path().filename().string());
+    }
+    // Both of the names that differ only in case go (one file where case is ignored); the
+    // folder stays.
+    EXPECT_EQ(left, (std::set<std::string>{"a.vct", "z.vcu", "keep.vcu", "x.txt", "w.vcu"}));
+}
+
+TEST_F(FilesTest, BareNamesHaveNoFolderPart) {
+    const struct {
+        const char* name;
+        bool bare;
+    } cases[] = {
+        {"a.vct", true},      {"", false},           {".", false},
+        {"..", false},        {"../a.vct", false},   {"/etc/a.vct", false},
+        {"sub/a.vct", false},
+#ifdef _WIN32
+        {"C:a.vct", false},   {"sub\\a.vct", false}, {"\\\\server\\a.vct", false},
+#else
+        {"a:b.vct", true},    {"back\\slash.vct", true},
+#endif
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::IsBareFileName(c.name), c.bare) << c.name;
+    }
 }
 
 } // namespace
