@@ -284,26 +284,6 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     return TOpen::Held;
 }
 
-THeldFile::THeldFile(THeldFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
-
-THeldFile& THeldFile::operator=(THeldFile&& other) noexcept {
-    if (this != &other) {
-        if (handle_ >= 0) {
-            ::close(static_cast<int>(handle_));
-        }
-        handle_ = std::exchange(other.handle_, -1);
-        name_ = std::move(other.name_);
-    }
-    return *this;
-}
-
-THeldFile::~THeldFile() {
-    if (handle_ >= 0) {
-        ::close(static_cast<int>(handle_));
-    }
-}
-
 std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     const int fd = static_cast<int>(handle_);
     const ssize_t got = ReadAllAt(fd, buffer, 0);
@@ -371,29 +351,6 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
     return TOpen::Busy;
 }
 
-TLockedFile::TLockedFile(TLockedFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
-
-TLockedFile& TLockedFile::operator=(TLockedFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, -1);
-        name_ = std::move(other.name_);
-    }
-    return *this;
-}
-
-TLockedFile::~TLockedFile() {
-    Close();
-}
-
-void TLockedFile::Close() {
-    if (handle_ >= 0) {
-        ::close(static_cast<int>(handle_));
-    }
-    handle_ = -1;
-}
-
 TLockedFile::TRead TLockedFile::ReadAll(std::vector<std::uint8_t>& content, std::size_t limit) {
     struct stat st {};
     const int fd = static_cast<int>(handle_);
@@ -442,6 +399,10 @@ bool TLockedFile::Rename(const std::string& newName) {
     }
     name_ = newName;
     return true;
+}
+
+void CloseFileHandle(std::intptr_t handle) {
+    ::close(static_cast<int>(handle));
 }
 
 bool SyncDirectory() {

@@ -296,26 +296,6 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     return TOpen::Held;
 }
 
-THeldFile::THeldFile(THeldFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
-
-THeldFile& THeldFile::operator=(THeldFile&& other) noexcept {
-    if (this != &other) {
-        if (handle_ != -1) {
-            ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-        }
-        handle_ = std::exchange(other.handle_, -1);
-        name_ = std::move(other.name_);
-    }
-    return *this;
-}
-
-THeldFile::~THeldFile() {
-    if (handle_ != -1) {
-        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    }
-}
-
 std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     OVERLAPPED at{}; // from the start
@@ -381,29 +361,6 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
     file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
     file.name_ = name;
     return TOpen::Held;
-}
-
-TLockedFile::TLockedFile(TLockedFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
-
-TLockedFile& TLockedFile::operator=(TLockedFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, -1);
-        name_ = std::move(other.name_);
-    }
-    return *this;
-}
-
-TLockedFile::~TLockedFile() {
-    Close();
-}
-
-void TLockedFile::Close() {
-    if (handle_ != -1) {
-        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    }
-    handle_ = -1;
 }
 
 TLockedFile::TRead TLockedFile::ReadAll(std::vector<std::uint8_t>& content, std::size_t limit) {
@@ -486,6 +443,10 @@ bool TLockedFile::Rename(const std::string& newName) {
     }
     name_ = newName;
     return true;
+}
+
+void CloseFileHandle(std::intptr_t handle) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
 bool SyncDirectory() {

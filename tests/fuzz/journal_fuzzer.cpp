@@ -18,12 +18,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,7 +42,8 @@ struct Session {
 
 void Write(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes Read(const fs::path& path) {
@@ -100,13 +101,14 @@ struct Input {
     }
 };
 
-const std::vector<std::string> RecipeNames = {"a.vct",  "B.vct",      "c.VCT",  "long.vct",
-                                              "link.vct", "missing.vct", "../outside/victim.vct",
-                                              "a.vcu"};
+const std::vector<std::string> RecipeNames = {
+    "a.vct", "B.vct", "c.VCT", "long.vct", "link.vct", "missing.vct", "../outside/victim.vct",
+    "a.vcu"};
 
 // A journal from a recipe; the unit files get part of the deal written into them, and
 // `expectBack` the units that a roll-back must give back whole.
-Bytes FromRecipe(Input in, std::map<std::string, Bytes>& files, std::vector<std::string>& expectBack) {
+Bytes FromRecipe(Input in, std::map<std::string, Bytes>& files,
+                 std::vector<std::string>& expectBack) {
     std::vector<mixing::TJournalEntry> entries;
     const int count = in.Next() % 5;
     for (int e = 0; e < count; ++e) {
@@ -115,7 +117,8 @@ Bytes FromRecipe(Input in, std::map<std::string, Bytes>& files, std::vector<std:
         const auto found = files.find(entry.Name);
         const bool real = found != files.end() && found->second.size() == session::UnitRecordSize;
         const bool trueChecksum = real && in.Next() % 4 != 0;
-        entry.BeforeChecksum = trueChecksum ? mixing::Crc32(found->second) : in.Next() * 0x01010101u;
+        entry.BeforeChecksum =
+            trueChecksum ? mixing::Crc32(found->second) : in.Next() * 0x01010101u;
         const int dealt = in.Next() % 14;
         int offset = 0;
         for (int b = 0; b < dealt; ++b) {

@@ -1,0 +1,53 @@
+// What the held files share on every system: one handle each, handed on when moved and closed
+// when they go.
+#include "platform/file_operation_notice.h"
+#include "platform/files.h"
+
+#include <utility>
+
+namespace platform {
+
+THeldFile::THeldFile(THeldFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
+
+THeldFile& THeldFile::operator=(THeldFile&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != -1) {
+            CloseFileHandle(handle_);
+        }
+        handle_ = std::exchange(other.handle_, -1);
+        name_ = std::move(other.name_);
+    }
+    return *this;
+}
+
+THeldFile::~THeldFile() {
+    if (handle_ != -1) {
+        CloseFileHandle(handle_);
+    }
+}
+
+TLockedFile::TLockedFile(TLockedFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
+
+TLockedFile& TLockedFile::operator=(TLockedFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, -1);
+        name_ = std::move(other.name_);
+    }
+    return *this;
+}
+
+TLockedFile::~TLockedFile() {
+    Close();
+}
+
+void TLockedFile::Close() {
+    if (handle_ != -1) {
+        CloseFileHandle(handle_);
+    }
+    handle_ = -1;
+}
+
+} // namespace platform
