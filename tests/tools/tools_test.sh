@@ -91,5 +91,12 @@ check "a linked unit file is left out or refused" \
     test "$out" = "Done shuffling Session Battle." -o "$out" = "Cannot open file link.vct."
 check "and what it links to is untouched" diff -r "$scratch/outside-before" "$scratch/outside"
 
+# A FIFO among the unit files never holds a run up: left out of the list, or refused.
+rm "$session/link.vct"
+mkfifo "$session/pipe.vct"
+timeout 60 "${launcher[@]}" "$mix_bench_program" "$session" >/dev/null 2>&1
+check "a FIFO named like a unit file does not hang a run" test $? -ne 124
+rm "$session/pipe.vct"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
