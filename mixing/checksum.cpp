@@ -1,12 +1,18 @@
 #include "mixing/checksum.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <nmmintrin.h>
+#define TRAYMIXER_CRC_INSTRUCTION 1
+#endif
 
 namespace mixing {
 
 namespace {
 
-constexpr std::uint32_t Polynomial = 0xEDB88320u; // reflected 0x04C11DB7
+constexpr std::uint32_t Polynomial = 0x82F63B78u; // Castagnoli's, reflected
 
 // Eight tables, so that the loop takes eight bytes a step ("slicing by 8").
 using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
@@ -36,9 +42,41 @@ std::uint32_t Load32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+#ifdef TRAYMIXER_CRC_INSTRUCTION
+__attribute__((target("sse4.2"))) std::uint32_t
+Crc32cInstruction(std::span<const std::uint8_t> bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
+#ifdef __x86_64__
+    while (left >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        crc = static_cast<std::uint32_t>(_mm_crc32_u64(crc, word));
+        p += 8;
+        left -= 8;
+    }
+#endif
+    while (left >= 4) {
+        crc = _mm_crc32_u32(crc, Load32(p));
+        p += 4;
+        left -= 4;
+    }
+    while (left-- > 0) {
+        crc = _mm_crc32_u8(crc, *p++);
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+bool HasCrcInstruction() {
+    static const bool has = __builtin_cpu_supports("sse4.2");
+    return has;
+}
+#endif
+
 } // namespace
 
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+std::uint32_t Crc32cPortable(std::span<const std::uint8_t> bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
     const std::uint8_t* p = bytes.data();
     std::size_t left = bytes.size();
@@ -55,6 +93,15 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
         crc = (crc >> 8) ^ Table[0][(crc ^ *p++) & 0xFF];
     }
     return crc ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t Crc32c(std::span<const std::uint8_t> bytes) {
+#ifdef TRAYMIXER_CRC_INSTRUCTION
+    if (HasCrcInstruction()) {
+        return Crc32cInstruction(bytes);
+    }
+#endif
+    return Crc32cPortable(bytes);
 }
 
 } // namespace mixing

@@ -1,5 +1,5 @@
-// The checksum of the session journal: CRC-32 (the polynomial of zip and PNG), fast enough to
-// take over every Holding Tray record twice in a run.
+// The checksum of the session journal: CRC-32C (Castagnoli), taken over every Holding Tray
+// record twice in a run, so it uses the processor's CRC instruction where there is one.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,9 @@
 
 namespace mixing {
 
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
+std::uint32_t Crc32c(std::span<const std::uint8_t> bytes);
+
+// The same without the processor's instruction, on every processor.
+std::uint32_t Crc32cPortable(std::span<const std::uint8_t> bytes);
 
 } // namespace mixing

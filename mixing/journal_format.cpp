@@ -122,7 +122,7 @@ std::optional<TJournalEntry> ReadEntry(Reader& reader, TJournalState& state) {
     }
     const std::span<const std::uint8_t> covered = reader.From(start);
     std::uint32_t checksum = 0;
-    if (!reader.U32(checksum) || checksum != Crc32(covered)) {
+    if (!reader.U32(checksum) || checksum != Crc32c(covered)) {
         return std::nullopt;
     }
     if (!IsSoundEntry(entry)) {
@@ -147,7 +147,7 @@ std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries) 
     std::vector<std::uint8_t> out(Magic.begin(), Magic.end());
     Put32(out, JournalVersion);
     Put32(out, static_cast<std::uint32_t>(entries.size()));
-    Put32(out, Crc32(out));
+    Put32(out, Crc32c(out));
     for (const TJournalEntry& entry : entries) {
         const std::size_t start = out.size();
         Put16(out, static_cast<std::uint16_t>(entry.Name.size()));
@@ -159,7 +159,7 @@ std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries) 
             out.push_back(byte.Before);
             out.push_back(byte.After);
         }
-        Put32(out, Crc32(std::span(out).subspan(start)));
+        Put32(out, Crc32c(std::span(out).subspan(start)));
     }
     return out;
 }
@@ -189,7 +189,7 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
     if (!reader.Take(Magic.size(), magic) || !reader.U32(version) || !reader.U32(count)) {
         return parsed; // Incomplete
     }
-    const std::uint32_t expected = Crc32(reader.From(0));
+    const std::uint32_t expected = Crc32c(reader.From(0));
     if (!reader.U32(checksum) || checksum != expected) {
         return parsed;
     }

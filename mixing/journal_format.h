@@ -2,10 +2,10 @@
 // kept so that a run that dies half-way can be undone, and one that committed can be finished.
 //
 // All integers little-endian:
-//   header   "TrayMixJ", version (u32), entry count (u32), CRC-32 of those 16 bytes (u32)
-//   entry    name length (u16), name, CRC-32 of the whole record before the deal (u32),
+//   header   "TrayMixJ", version (u32), entry count (u32), CRC-32C of those 16 bytes (u32)
+//   entry    name length (u16), name, CRC-32C of the whole record before the deal (u32),
 //            count of dealt bytes (u8), per byte: offset (u16), before (u8), after (u8);
-//            then the CRC-32 of the entry's bytes so far (u32)
+//            then the CRC-32C of the entry's bytes so far (u32)
 //   commit   "Commit!\n", appended once every unit file written is on the disk
 // A journal is read as foreign when it is sound but holds what no run of this version writes.
 #pragma once

@@ -75,7 +75,7 @@ TCollected Collect(const MixContext& context, std::size_t count) {
         if (session::IsTrayUnit(record)) {
             context.TrayPositions.Add(PositionText(record.X(), record.Y()));
             TTrayUnit unit;
-            unit.Checksum = Crc32(record.Bytes);
+            unit.Checksum = Crc32c(record.Bytes);
             std::copy_n(record.Bytes.begin() + TUnitRecord::XOffset, unit.Position.size(),
                         unit.Position.begin());
             unit.HintAndFlags = HintAndFlagChanges(record);
@@ -146,7 +146,7 @@ void DealUnit(const TJournalEntry& entry, std::size_t& written) {
     }
     std::array<std::uint8_t, session::UnitRecordSize + 1> buffer;
     const std::span<std::uint8_t> record(buffer.data(), session::UnitRecordSize);
-    if (file.Read(buffer) != session::UnitRecordSize || Crc32(record) != entry.BeforeChecksum) {
+    if (file.Read(buffer) != session::UnitRecordSize || Crc32c(record) != entry.BeforeChecksum) {
         ChangedDuringTheRun(entry.Name);
     }
     for (const TDealtByte& byte : entry.Bytes) {

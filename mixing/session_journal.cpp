@@ -185,7 +185,7 @@ std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries) {
             now = byte.Before;
         }
         const std::span<const std::uint8_t> record(buffer.data(), UnitRecordSize);
-        if (!ours || Crc32(record) != entry.BeforeChecksum) {
+        if (!ours || Crc32c(record) != entry.BeforeChecksum) {
             changed.push_back(entry.Name);
         } else if (dealt) {
             file.Overwrite(record);

@@ -148,6 +148,19 @@ std::string Folded(std::string_view name) {
     return folded;
 }
 
+// Whether `name` matches a "*.ext" wildcard, case ignored as on Windows. A plain comparison of
+// the ending: a session folder of 65,536 units is listed twice a run.
+bool MatchesWildcard(std::string_view name, std::string_view pattern) {
+    if (!pattern.starts_with('*') || pattern.find_first_of("*?[", 1) != std::string_view::npos) {
+        return ::fnmatch(std::string(pattern).c_str(), std::string(name).c_str(), FNM_CASEFOLD) ==
+               0;
+    }
+    const std::string_view ending = pattern.substr(1);
+    return name.size() >= ending.size() &&
+           std::equal(ending.begin(), ending.end(), name.end() - ending.size(), name.end(),
+                      [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+}
+
 class Dir {
 public:
     explicit Dir(DIR* dir) : dir_(dir) {}
@@ -171,9 +184,12 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw EFOpenError(name);
     }
-    struct stat st {};
-    const Fd fd = OpenExclusive(name, O_RDONLY, st);
-    if (!fd.valid()) {
+    // Opened without blocking, so a FIFO gives what it holds at once and a run never hangs on
+    // it. Its kind is asked only where it matters, since a run reads every unit twice and asks
+    // the kind of a file it may write: a tray unit is checked to be a plain file that can be
+    // written, and the deal writes through THeldFile, which refuses all but plain files.
+    const Fd fd = OpenPlain(name, O_RDONLY);
+    if (!fd.valid() || !HoldExclusively(fd)) {
         throw EFOpenError(name);
     }
     // One read: a regular file gives all it holds up to the buffer's size, so a short read is
@@ -185,10 +201,16 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (got < 0) {
         throw EFOpenError(name);
     }
-    TReadResult result{
-        std::max(static_cast<std::size_t>(got), static_cast<std::size_t>(st.st_size)), false};
-    if (askWritable != nullptr && askWritable(buffer.first(static_cast<std::size_t>(got)))) {
-        result.Writable = MayCreate(st);
+    TReadResult result{static_cast<std::size_t>(got), false};
+    const bool ask = askWritable != nullptr && askWritable(buffer.first(result.Size));
+    if (ask || result.Size == buffer.size()) {
+        // The attributes, and the real size of a file that filled the buffer.
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            throw EFOpenError(name);
+        }
+        result.Size = std::max(result.Size, static_cast<std::size_t>(st.st_size));
+        result.Writable = ask && MayCreate(st);
     }
     return result;
 }
@@ -235,8 +257,7 @@ void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::
             return;
         }
         while (const dirent* entry = ::readdir(dir.get())) {
-            if (entry->d_type == DT_DIR ||
-                ::fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD) != 0 ||
+            if (entry->d_type == DT_DIR || !MatchesWildcard(entry->d_name, pattern) ||
                 !wanted.contains(Folded(entry->d_name))) {
                 continue;
             }
@@ -286,7 +307,11 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
 
 std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     const int fd = static_cast<int>(handle_);
-    const ssize_t got = ReadAllAt(fd, buffer, 0);
+    // One read, as for ReadFileExclusive: a short read of a plain file is the whole file.
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, buffer.data(), buffer.size(), 0);
+    } while (got < 0 && errno == EINTR);
     if (got < 0) {
         throw EFOpenError(name_);
     }
@@ -461,7 +486,7 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
             break;
         }
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD)) {
+        if (name == "." || name == ".." || !MatchesWildcard(name, pattern)) {
             continue;
         }
         TSearchRec rec;

@@ -118,7 +118,7 @@ Bytes FromRecipe(Input in, std::map<std::string, Bytes>& files,
         const bool real = found != files.end() && found->second.size() == session::UnitRecordSize;
         const bool trueChecksum = real && in.Next() % 4 != 0;
         entry.BeforeChecksum =
-            trueChecksum ? mixing::Crc32(found->second) : in.Next() * 0x01010101u;
+            trueChecksum ? mixing::Crc32c(found->second) : in.Next() * 0x01010101u;
         const int dealt = in.Next() % 14;
         int offset = 0;
         for (int b = 0; b < dealt; ++b) {

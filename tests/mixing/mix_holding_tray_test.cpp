@@ -471,18 +471,28 @@ TEST_F(MixRunFailureTest, FolderWhereTheJournalCannotBeMadeStopsBeforeAnyWrite) 
 
 #ifndef _WIN32
 TEST_F(MixRunFailureTest, FifoSwappedInForAUnitFileIsRefusedWithoutHanging) {
+    // Opened without blocking, a FIFO gives nothing while collecting (not one record), and the
+    // deal, which writes, refuses it as no plain file.
     const struct {
         FileOp when; // the pass in which the unit file is swapped
-        std::size_t at;
-    } cases[] = {{FileOp::Read, 1}, {FileOp::Open, 1}};
+        std::string error;
+    } cases[] = {
+        {FileOp::Read, "Unit file B.vct is 0 bytes long, not one unit record of 1564 bytes"},
+        {FileOp::Open, "Cannot open file B.vct"},
+    };
     for (const auto& c : cases) {
         RecordingHook hook;
-        hook.At(c.when, c.at, [&](const std::string&) {
+        hook.At(c.when, 1, [&](const std::string&) {
             fs::remove(dir / "B.vct");
             ASSERT_EQ(::mkfifo((dir / "B.vct").c_str(), 0644), 0);
         });
         notices.clear();
-        RunExpectingError<platform::EFOpenError>("Cannot open file B.vct");
+        try {
+            Run();
+            ADD_FAILURE() << "the run went through";
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(e.Message(), c.error);
+        }
         fs::remove(dir / "B.vct");
         WriteBytes(dir / "B.vct", before.at("B.vct"));
         EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");

@@ -26,6 +26,25 @@ using session::TUnitRecord;
 
 const std::string Journal(mixing::JournalName);
 
+TEST(ChecksumTest, IsCrc32cWithOrWithoutTheProcessorsInstruction) {
+    const std::string check = "123456789";
+    const Bytes digits(check.begin(), check.end());
+    EXPECT_EQ(mixing::Crc32c(digits), 0xE3069283u); // CRC-32C's check value
+    EXPECT_EQ(mixing::Crc32cPortable(digits), 0xE3069283u);
+    EXPECT_EQ(mixing::Crc32c({}), 0u);
+    // Every length and alignment a record and its tails can have.
+    Bytes bytes(1600);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = FillerByte(i, 3);
+    }
+    for (std::size_t start = 0; start < 9; ++start) {
+        for (std::size_t length : {0u, 1u, 3u, 4u, 7u, 8u, 9u, 255u, 1564u}) {
+            const auto part = std::span(bytes).subspan(start, length);
+            EXPECT_EQ(mixing::Crc32c(part), mixing::Crc32cPortable(part)) << start << "+" << length;
+        }
+    }
+}
+
 std::vector<mixing::TJournalEntry> SampleEntries() {
     return {{"a.vct", 0x12345678u, {{4, 1, 2}, {8, 3, 4}, {1292, 5, 2}, {1551, 1, 0}}},
             {"Tiger.VCT", 0xCAFEF00Du, {{1553, 1, 0}}},
@@ -83,7 +102,7 @@ TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
         for (int i = 0; i < 4; ++i) {
             bytes[8 + i] = static_cast<std::uint8_t>(version >> (8 * i));
         }
-        const std::uint32_t crc = mixing::Crc32(std::span(bytes).first(16));
+        const std::uint32_t crc = mixing::Crc32c(std::span(bytes).first(16));
         for (int i = 0; i < 4; ++i) {
             bytes[16 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
         }
