@@ -58,7 +58,11 @@ for kind in "${kinds[@]}"; do
             echo "FAIL: killed at $kind #$k: the journal is still there after recovery"
         fi
     done
-    echo "$kind: $calls calls, killed at every ${KILL_STRIDE:-1}. of them"
+    if [ "${KILL_STRIDE:-1}" -eq 1 ]; then
+        echo "$kind: $calls calls, each killed once"
+    else
+        echo "$kind: $calls calls, one in $KILL_STRIDE killed"
+    fi
 done
 echo "outcomes: ${outcome[before]} as before, ${outcome[whole]} whole runs, ${outcome[half]} half mixed"
 [ "$failed" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
