@@ -287,6 +287,21 @@ TEST_F(RecoveryTest, RunFindingAJournalRecoversItFirstThenMixes) {
     EXPECT_EQ(WholeRunProblems(), "");
 }
 
+TEST_F(RecoveryTest, RunFindingAForeignJournalSetsItAsideAndMixes) {
+    const Bytes foreign(40, 0x5A);
+    WriteBytes(dir / Journal, foreign);
+    Run();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], "Session " + Session() +
+                              " held a journal that this version of TrayMixer did not write. "
+                              "Nothing was changed; the journal was set aside as " +
+                              Journal + ".foreign.");
+    EXPECT_EQ(notices[1], "Done shuffling Session " + Session() + ".");
+    EXPECT_EQ(ReadBytes(dir / (Journal + ".foreign")), foreign);
+    fs::remove(dir / (Journal + ".foreign"));
+    EXPECT_EQ(WholeRunProblems(), "");
+}
+
 TEST_F(RecoveryTest, UnitChangedByAnotherProgramSinceIsLeftAndNamed) {
     RunAndCrashAt(FileOp::Write, 3); // two units dealt
     const mixing::TParsedJournal journal = mixing::ParseJournal(ReadBytes(dir / Journal));
