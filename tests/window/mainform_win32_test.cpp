@@ -229,4 +229,41 @@ TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
     EXPECT_TRUE(shown);
 }
 
+TEST_F(WindowTest, FocusGoesBackToItsControlOnceABoxIsAnswered) {
+    TForm1 form;
+    form.Show();
+    const HWND window = form.impl().hwnd;
+    const HWND list = form.DirectoryListBox1.impl().hwnd;
+    const HWND button = form.Button1.impl().hwnd;
+    const struct {
+        const char* box;
+        HWND control;
+        std::function<void()> show;
+        std::function<void(HWND)> answer;
+    } cases[] = {
+        {"the question, Escape", button, [] { platform::ConfirmationDialog("Sure?"); },
+         [](HWND box) { PressKey(box, VK_ESCAPE); }},
+        {"the notice, OK", list, [] { platform::NoticeDialog("Told."); },
+         [](HWND box) { ::PostMessageA(box, WM_COMMAND, IDOK, 0); }},
+        {"the error box, OK", list, [] { platform::ErrorBox("Failed"); },
+         [](HWND box) { ::PostMessageA(box, WM_COMMAND, IDOK, 0); }},
+    };
+    for (const auto& c : cases) {
+        ::SetFocus(c.control);
+        AnswerRealBox(c.answer);
+        c.show();
+        EXPECT_EQ(::GetFocus(), c.control) << c.box;
+    }
+    // The keys work again at once: Space presses MIX 'EM UP after the question's Escape.
+    ::SetFocus(button);
+    AnswerRealBox([](HWND box) { PressKey(box, VK_ESCAPE); });
+    platform::ConfirmationDialog("Sure?");
+    platform::testing::ShownBoxes().clear();
+    platform::testing::AnswerNextBoxes({false});
+    ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_SPACE, 0);
+    ::PostMessageA(::GetFocus(), WM_KEYUP, VK_SPACE, 0);
+    Pump(window);
+    EXPECT_EQ(platform::testing::ShownBoxes().size(), 1u) << "the question asked again";
+}
+
 } // namespace
