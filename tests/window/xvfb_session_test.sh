@@ -9,7 +9,8 @@ traymixer=$(realpath "$1")
 make_sample=$(realpath "$2")
 launcher=("${@:3}")
 
-for tool in Xvfb xdotool od cmp; do
+here=$(dirname "$(realpath "$0")")
+for tool in Xvfb xdotool xprop od cmp python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 
@@ -48,6 +49,10 @@ find_window() { # NAME: the id of the window whose title is exactly NAME, waitin
 }
 
 main=$(find_window "Tavrel Holding Tray Mixer")
+# The window shows the program's own icon, as the desktop gets it from the window.
+sleep 0.5
+icon_report=$(xprop -id "$main" -notype 32c _NET_WM_ICON |
+    "$here/icon_is_ours.py" "$here/../../window/icons/MAINICON" 2>&1) && icon_ours=true || icon_ours=false
 # As soon as the window shows, the start folder is recovered: the journal set aside, a notice.
 startup_notice=$(find_window "Traymixer")
 xdotool windowfocus --sync "$startup_notice"
@@ -99,6 +104,7 @@ for unit in "$scratch/pristine"/*.vct "$scratch/pristine"/*.VCT; do
     fi
 done
 [ "$tray" -ge 2 ] || fail "the sample session has only $tray Holding Tray units"
+$icon_ours || fail "the window's icon is not the program's: $icon_report"
 [ -e "$scratch/start/.traymixer-journal" ] && fail "the foreign journal is still in the start folder"
 [ "$(cat "$scratch/start/.traymixer-journal.foreign" 2>/dev/null)" = "not ours" ] ||
     fail "the foreign journal was not set aside whole"
