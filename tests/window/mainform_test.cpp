@@ -5,6 +5,7 @@
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -232,6 +233,35 @@ TEST_F(WindowTest, AnInterruptedRunIsUndoneWhenItsFolderIsOpenedAgain) {
                                        "An interrupted mix of session Battle was undone: every "
                                        "unit is back where it was."}}));
     EXPECT_EQ(Difference(TakeSnapshot(session), before), "");
+}
+
+TEST_F(WindowTest, RecoveryThatCannotFinishShowsTheErrorBoxAndKeepsTheJournal) {
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    {
+        RecordingHook hook;
+        hook.CrashAt(platform::FileOp::Write, 2);
+        platform::testing::AnswerNextBoxes({true});
+        form.Button1.Click();
+    }
+    form.DirectoryListBox1.OpenDirectory((root / "Other").string());
+    platform::testing::ShownBoxes().clear();
+    {
+        // Another program holds every unit while the folder is opened again.
+        std::vector<std::unique_ptr<HeldByOther>> held;
+        for (const char* name : {"a.vct", "b.vct", "c.vct"}) {
+            held.push_back(std::make_unique<HeldByOther>(session / name));
+        }
+        platform::testing::AnswerNextBoxes({true});
+        platform::GuardedCall([&] { form.DirectoryListBox1.OpenDirectory(session.string()); });
+    }
+    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
+    EXPECT_EQ(platform::testing::ShownBoxes()[0].Kind, TBoxKind::Error);
+    EXPECT_TRUE(platform::testing::ShownBoxes()[0].Text.starts_with(
+        "An interrupted mix of session Battle could not be recovered yet (Cannot open file "))
+        << platform::testing::ShownBoxes()[0].Text;
+    EXPECT_TRUE(fs::exists(session / std::string(mixing::JournalName)));
+    EXPECT_EQ(mainform::SessionDir, Shown(form, session)) << "the folder is open all the same";
 }
 
 TEST_F(WindowTest, StartUpFolderIsRecoveredWhenTheWindowShows) {
