@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -130,9 +131,27 @@ namespace {
 QPushButton* ButtonOf(const TControl& control) {
     return static_cast<QPushButton*>(control.impl().widget.data());
 }
+
+// A push button that Enter presses while it has the focus, as every Windows program's does;
+// Qt's own takes Enter only in a dialog. Space presses it as before.
+class PushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
 } // namespace
 
-TButton::TButton(TForm& owner) : TControl(MakeImpl(new QPushButton(qt::WindowOf(owner)))) {
+TButton::TButton(TForm& owner) : TControl(MakeImpl(new PushButton(qt::WindowOf(owner)))) {
     QObject::connect(ButtonOf(*this), &QPushButton::clicked, [this] { Click(); });
 }
 

@@ -73,6 +73,15 @@ TEST_F(WindowTest, KeyboardOpensAFolder) {
     mainform::SessionDir = "untouched";
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(mainform::SessionDir, "untouched");
+    // On MIX 'EM UP, Enter (either key) and Space press it: three questions, each cancelled.
+    QTest::keyClick(list, Qt::Key_Tab);
+    QWidget* button = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<QPushButton*>(button), nullptr) << "Tab moves to the button";
+    platform::testing::AnswerNextBoxes({false, false, false});
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(platform::testing::ShownBoxes().size(), 3u);
 }
 
 // Presses a button of the next modal box, once it is up, after checking what it shows.
