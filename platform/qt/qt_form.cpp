@@ -55,6 +55,8 @@ void TForm::SetBounds(const TBounds& b) {
 }
 
 void TForm::SetClientSize(int designWidth, int designHeight) {
+    // The designed size is also the smallest: every control keeps its place and size.
+    impl_->window->setMinimumSize(qt::Scaled(designWidth), qt::Scaled(designHeight));
     impl_->window->resize(qt::Scaled(designWidth), qt::Scaled(designHeight));
 }
 

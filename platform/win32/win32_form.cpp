@@ -12,6 +12,10 @@ constexpr DWORD FormExStyle = 0;
 
 HWND mainWindow = nullptr;
 
+// The window's smallest outer size, kept with the window for WM_GETMINMAXINFO.
+constexpr char MinWidthProperty[] = "TrayMixerMinWidth";
+constexpr char MinHeightProperty[] = "TrayMixerMinHeight";
+
 TControl::Impl* ControlOf(HWND child) {
     return child != nullptr
                ? reinterpret_cast<TControl::Impl*>(::GetWindowLongPtrA(child, GWLP_USERDATA))
@@ -58,6 +62,18 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
         ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
         return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_GETMINMAXINFO: {
+        auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+        const auto width =
+            static_cast<LONG>(reinterpret_cast<INT_PTR>(::GetPropA(window, MinWidthProperty)));
+        const auto height =
+            static_cast<LONG>(reinterpret_cast<INT_PTR>(::GetPropA(window, MinHeightProperty)));
+        if (width > 0 && height > 0) {
+            limits.ptMinTrackSize = {width, height};
+            return 0;
+        }
+        break;
     }
     case WM_CLOSE:
         // The window stays until its form goes; closing the main one ends the message loop.
@@ -109,6 +125,8 @@ TForm::~TForm() {
     if (impl_->hwnd == mainWindow) {
         mainWindow = nullptr;
     }
+    ::RemovePropA(impl_->hwnd, MinWidthProperty);
+    ::RemovePropA(impl_->hwnd, MinHeightProperty);
     // The window goes first: it may still be drawing with the font and icons.
     ::DestroyWindow(impl_->hwnd);
 }
@@ -131,6 +149,11 @@ void TForm::SetClientSize(int designWidth, int designHeight) {
     ::AdjustWindowRectEx(&r, FormStyle, FALSE, FormExStyle);
     ::SetWindowPos(impl_->hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The designed size is also the smallest: every control keeps its place and size.
+    ::SetPropA(impl_->hwnd, MinWidthProperty,
+               reinterpret_cast<HANDLE>(static_cast<INT_PTR>(r.right - r.left)));
+    ::SetPropA(impl_->hwnd, MinHeightProperty,
+               reinterpret_cast<HANDLE>(static_cast<INT_PTR>(r.bottom - r.top)));
 }
 
 TBounds TForm::ClientBounds() const {

@@ -164,4 +164,15 @@ TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
     EXPECT_TRUE(shown);
 }
 
+TEST_F(WindowTest, WindowCannotBeMadeSmallerThanItsDesign) {
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QSize designed(Scaled(mainform::FormClientWidth), Scaled(mainform::FormClientHeight));
+    EXPECT_EQ(window->minimumSize(), designed);
+    window->resize(designed.width() / 2, designed.height() / 2);
+    EXPECT_EQ(window->size(), designed) << "MIX 'EM UP is never cut off";
+}
+
 } // namespace

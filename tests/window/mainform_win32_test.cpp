@@ -266,4 +266,17 @@ TEST_F(WindowTest, FocusGoesBackToItsControlOnceABoxIsAnswered) {
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 1u) << "the question asked again";
 }
 
+TEST_F(WindowTest, WindowCannotBeMadeSmallerThanItsDesign) {
+    TForm1 form;
+    form.Show();
+    const HWND window = form.impl().hwnd;
+    RECT designed{0, 0, Scaled(mainform::FormClientWidth), Scaled(mainform::FormClientHeight)};
+    ::AdjustWindowRectEx(&designed, static_cast<DWORD>(::GetWindowLongA(window, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongA(window, GWL_EXSTYLE)));
+    MINMAXINFO limits{};
+    ::SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, designed.right - designed.left);
+    EXPECT_EQ(limits.ptMinTrackSize.y, designed.bottom - designed.top);
+}
+
 } // namespace
