@@ -134,6 +134,15 @@ std::optional<TJournalEntry> ReadEntry(Reader& reader, TJournalState& state) {
 
 } // namespace
 
+std::vector<std::string> UnitNames(std::span<const TJournalEntry> entries) {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const TJournalEntry& entry : entries) {
+        names.push_back(entry.Name);
+    }
+    return names;
+}
+
 bool IsDealtOffset(std::size_t offset) {
     const auto within = [offset](std::size_t start, std::size_t size) {
         return offset >= start && offset < start + size;

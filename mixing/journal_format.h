@@ -42,6 +42,9 @@ struct TJournalEntry {
     bool operator==(const TJournalEntry&) const = default;
 };
 
+// The unit names of the entries, in their order.
+std::vector<std::string> UnitNames(std::span<const TJournalEntry> entries);
+
 // Whether a record offset lies where a deal writes: the position, the hint field, a view flag.
 bool IsDealtOffset(std::size_t offset);
 

@@ -194,11 +194,11 @@ void Deal(const MixContext& context, const TCollected& collected,
             }
             DealUnit(entries[next++], written);
         }
-        if (!entries.empty() && !platform::SyncFileSystem()) {
-            throw platform::EInOutError("Cannot make the unit files of the session in " +
-                                        journal.Folder() + " durable");
-        }
         if (!entries.empty()) {
+            if (!platform::SyncFileSystem()) {
+                throw platform::EInOutError("Cannot make the unit files of the session in " +
+                                            journal.Folder() + " durable");
+            }
             journal.Commit();
         }
     } catch (const std::exception& error) {
@@ -253,12 +253,7 @@ void MixHoldingTray(const MixContext& context) {
         Deal(context, collected, origin, entries, journal);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
         if (!entries.empty()) {
-            std::vector<std::string> dealtNames;
-            dealtNames.reserve(entries.size());
-            for (const TJournalEntry& entry : entries) {
-                dealtNames.push_back(entry.Name);
-            }
-            session::DeleteUndoFiles(dealtNames);
+            session::DeleteUndoFiles(UnitNames(entries));
             (void)platform::SyncDirectory();
         }
         // Should the journal stay, the next opening of the folder finishes the run again.

@@ -37,15 +37,6 @@ std::string SomeNames(const std::vector<std::string>& names) {
     return text;
 }
 
-std::vector<std::string> UnitNames(std::span<const TJournalEntry> entries) {
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (const TJournalEntry& entry : entries) {
-        names.push_back(entry.Name);
-    }
-    return names;
-}
-
 // The journal's content is dealt with: a run keeps the file, empty, as its lock; anyone else
 // lets it go.
 void Discard(TLockedFile& file, bool keepAsLock) {

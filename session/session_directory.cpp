@@ -1,5 +1,6 @@
 #include "session/session_directory.h"
 
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -7,10 +8,6 @@
 namespace session {
 
 namespace {
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Case-free order, ties broken by byte order so that the order is total. Each name's case is
 // folded once, not at every comparison.
@@ -22,9 +19,7 @@ std::vector<std::string> SortedByName(std::vector<std::string> names) {
     std::vector<Keyed> keyed;
     keyed.reserve(names.size());
     for (std::string& name : names) {
-        std::string folded = name;
-        std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
-        keyed.push_back({std::move(folded), &name});
+        keyed.push_back({platform::AsciiFolded(name), &name});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         const int order = a.folded.compare(b.folded);
@@ -46,7 +41,7 @@ bool HasUnitFileExtension(std::string_view name) {
     }
     const std::string_view tail = name.substr(name.size() - UnitFileExtension.size());
     return std::equal(tail.begin(), tail.end(), UnitFileExtension.begin(),
-                      [](char a, char b) { return AsciiLower(a) == b; });
+                      [](char a, char b) { return platform::AsciiLower(a) == b; });
 }
 
 void UnitFileList::ChooseSessionDirectory(const std::string& path) {

@@ -1,5 +1,6 @@
 // POSIX backend of the file services. "Without sharing" is an exclusive, non-blocking flock;
 // no operation follows a symbolic link.
+#include "platform/ascii_case.h"
 #include "platform/errors.h"
 #include "platform/file_operation_notice.h"
 #include "platform/files.h"
@@ -13,7 +14,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 #include <utility>
 
 namespace platform {
@@ -138,16 +138,6 @@ ssize_t ReadAllAt(int fd, std::span<std::uint8_t> buffer, off_t offset) {
     return static_cast<ssize_t>(got);
 }
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
-    return folded;
-}
-
 // Whether `name` matches a "*.ext" wildcard, case ignored as on Windows. A plain comparison of
 // the ending: a session folder of 65,536 units is listed twice a run.
 bool MatchesWildcard(std::string_view name, std::string_view pattern) {
@@ -240,39 +230,25 @@ bool DeleteFile(const std::string& name) {
     return ::unlink(name.c_str()) == 0;
 }
 
-void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::string>& names) {
-    if (names.empty()) {
-        return;
+std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
+    std::vector<TListedFile> found;
+    const Dir dir(::opendir("."));
+    if (dir.get() == nullptr) {
+        return found;
     }
-    std::unordered_set<std::string> wanted;
-    wanted.reserve(names.size());
-    for (const std::string& name : names) {
-        wanted.insert(Folded(name));
-    }
-    // Listed first, deleted after: a folder is not changed while it is being read.
-    std::vector<std::string> found;
-    {
-        const Dir dir(::opendir("."));
-        if (dir.get() == nullptr) {
-            return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (entry->d_type == DT_DIR || !MatchesWildcard(entry->d_name, pattern)) {
+            continue;
         }
-        while (const dirent* entry = ::readdir(dir.get())) {
-            if (entry->d_type == DT_DIR || !MatchesWildcard(entry->d_name, pattern) ||
-                !wanted.contains(Folded(entry->d_name))) {
-                continue;
-            }
-            struct stat st {};
-            if (entry->d_type == DT_UNKNOWN &&
-                (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                 S_ISDIR(st.st_mode))) {
-                continue;
-            }
-            found.emplace_back(entry->d_name);
+        struct stat st {};
+        if (entry->d_type == DT_UNKNOWN &&
+            (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+             S_ISDIR(st.st_mode))) {
+            continue;
         }
+        found.push_back({entry->d_name, {}});
     }
-    for (const std::string& name : found) {
-        (void)DeleteFile(name);
-    }
+    return found;
 }
 
 THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& file) {

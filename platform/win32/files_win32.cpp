@@ -1,5 +1,6 @@
 // Win32 backend of the file services, on the ANSI file API. "Without sharing" is share mode 0;
 // no operation follows a link (a reparse point).
+#include "platform/ascii_case.h"
 #include "platform/errors.h"
 #include "platform/file_operation_notice.h"
 #include "platform/files.h"
@@ -8,7 +9,6 @@
 #undef DeleteFile // the ANSI macro would rename ours
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 namespace platform {
@@ -82,16 +82,6 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
-    return folded;
-}
-
 // Whether an open handle is the file of the working directory that `name` names, and not
 // what a link there points to: Wine shows a link of its Unix system as a plain file and
 // follows it. The handle's path is compared with the working directory's own.
@@ -107,7 +97,7 @@ std::string PathOf(HANDLE handle) {
     const int length = ::WideCharToMultiByte(CP_ACP, 0, name->FileName, chars, path.data(),
                                              static_cast<int>(path.size()), nullptr, nullptr);
     path.resize(static_cast<std::size_t>(std::max(length, 0)));
-    return Folded(path);
+    return AsciiFolded(path);
 }
 
 // A folder's path as handles report it; the last folder asked for is remembered, since a run
@@ -148,7 +138,7 @@ bool IsNamedFile(const Handle& file, const std::string& name) {
     if (expected.back() != '\\') {
         expected += '\\';
     }
-    return path == expected + Folded(base);
+    return path == expected + AsciiFolded(base);
 }
 
 // How much of an absolute path is its root: "C:\" or "\\server\share\".
@@ -232,36 +222,19 @@ bool DeleteFile(const std::string& name) {
     return ::DeleteFileA(name.c_str()) != 0;
 }
 
-void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::string>& names) {
-    if (names.empty()) {
-        return;
-    }
-    std::unordered_set<std::string> wanted;
-    wanted.reserve(names.size());
-    for (const std::string& name : names) {
-        wanted.insert(Folded(name));
-    }
-    // One search for all: asking for a name that is not there scans the folder on some
-    // systems. A file is found by its long name or its short 8.3 one.
-    std::vector<std::string> found;
+std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
+    std::vector<TListedFile> found;
     WIN32_FIND_DATAA entry{};
-    {
-        const FindHandle search(::FindFirstFileA(pattern.c_str(), &entry));
-        if (!search.valid()) {
-            return;
+    const FindHandle search(::FindFirstFileA(pattern.c_str(), &entry));
+    if (!search.valid()) {
+        return found;
+    }
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            found.push_back({entry.cFileName, entry.cAlternateFileName});
         }
-        do {
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                (wanted.contains(Folded(entry.cFileName)) ||
-                 (entry.cAlternateFileName[0] != '\0' &&
-                  wanted.contains(Folded(entry.cAlternateFileName))))) {
-                found.emplace_back(entry.cFileName);
-            }
-        } while (::FindNextFileA(search.get(), &entry));
-    }
-    for (const std::string& name : found) {
-        (void)DeleteFile(name);
-    }
+    } while (::FindNextFileA(search.get(), &entry));
+    return found;
 }
 
 THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& file) {
