@@ -15,4 +15,8 @@ EInOutError::EInOutError(int errorCode) : Exception("I/O error " + std::to_strin
 
 EInOutError::EInOutError(const std::string& message) : Exception(message) {}
 
+EInOutError EInOutError::CannotOpenFolder(const std::string& folder, const std::string& reason) {
+    return EInOutError("Cannot open folder " + folder + ": " + reason);
+}
+
 } // namespace platform

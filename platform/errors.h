@@ -43,6 +43,9 @@ class EInOutError : public Exception {
 public:
     explicit EInOutError(int errorCode);
     explicit EInOutError(const std::string& message);
+    // A folder that could not be entered or listed: "Cannot open folder PATH: REASON", the reason
+    // in the system's words.
+    static EInOutError CannotOpenFolder(const std::string& folder, const std::string& reason);
 };
 
 } // namespace platform

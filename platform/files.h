@@ -140,19 +140,19 @@ TFileState FileState(const std::string& name);
 bool IsBareFileName(std::string_view name);
 
 // Lists the entries of the directory `path` whose names match `pattern` (a "*.ext" wildcard,
-// case ignored) and makes `path` the working directory. Raises EInOutError and changes nothing
-// when the directory cannot be listed or entered.
+// case ignored) and makes `path` the working directory. Raises EInOutError naming the folder and
+// changes nothing when the directory cannot be listed or entered.
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern);
 
 // The process's working directory as an absolute path.
 std::string GetCurrentDir();
 
-// Makes `path` the working directory. Raises EInOutError when it cannot be entered.
+// Makes `path` the working directory. Raises EInOutError naming it when it cannot be entered.
 void SetCurrentDir(const std::string& path);
 
-// The names of the folders directly in `path`, hidden ones left out, in no particular order;
-// empty when it cannot be listed.
-std::vector<std::string> ListSubdirectories(const std::string& path);
+// The names of the folders directly in `path`, in no particular order; hidden ones only when
+// `hidden`. Raises EInOutError naming the folder when it cannot be listed.
+std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden);
 
 // The path of `path`'s parent folder; the root is its own parent.
 std::string ParentDirectory(const std::string& path);
@@ -179,6 +179,7 @@ enum class FileOp {
     Create,         // CreateFileExclusive
     Delete,         // DeleteFile, and each deletion of DeleteFilesIgnoringCase
     EnterDirectory, // EnterDirectory
+    ListFolder,     // ListSubdirectories
     Open,           // THeldFile::OpenForUpdate
     Write,          // THeldFile::Overwrite
     Lock,           // TLockedFile::Open

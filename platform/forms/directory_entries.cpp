@@ -18,7 +18,8 @@ bool CaseFreeLess(const std::string& a, const std::string& b) {
 
 } // namespace
 
-std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
+std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory,
+                                              std::vector<std::string> subfolders) {
     std::vector<std::string> chain;
     for (std::string path = directory;; path = ParentDirectory(path)) {
         chain.push_back(path);
@@ -27,8 +28,7 @@ std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
         }
     }
     std::reverse(chain.begin(), chain.end());
-    std::vector<std::string> children = ListSubdirectories(directory);
-    std::sort(children.begin(), children.end(), CaseFreeLess);
+    std::sort(subfolders.begin(), subfolders.end(), CaseFreeLess);
 
     std::vector<TDirectoryEntry> entries;
     for (std::size_t level = 0; level < chain.size(); ++level) {
@@ -37,7 +37,7 @@ std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
             level == 0 ? path : path.substr(path.find_last_of(PathSeparator()) + 1);
         entries.push_back({path, text, static_cast<int>(level), true});
     }
-    for (std::string& child : children) {
+    for (std::string& child : subfolders) {
         entries.push_back(
             {JoinPath(directory, child), std::move(child), static_cast<int>(chain.size()), false});
     }

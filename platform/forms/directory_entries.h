@@ -14,7 +14,9 @@ struct TDirectoryEntry {
     bool Open = false; // on the way down to the current folder, the current one included
 };
 
-// The entries for `directory`; the current folder is the last of the open ones.
-std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory);
+// The entries for `directory` with `subfolders` (its folders' names, in any order) below it;
+// the current folder is the last of the open ones.
+std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory,
+                                              std::vector<std::string> subfolders);
 
 } // namespace platform

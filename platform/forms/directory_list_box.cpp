@@ -1,8 +1,12 @@
 // The directory list's behaviour, the same on every backend: moving to a folder, and keeping
-// its label. The backends build the control and draw the entries (Refill).
+// its label. The backends build the control and draw the entries (Show).
+#include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/forms/directory_entries.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/minimize_name.h"
+
+#include <utility>
 
 namespace platform {
 
@@ -14,13 +18,44 @@ void TDirectoryListBox::OpenDirectory(const std::string& path) {
     if (SameDirectory(path, directory_)) {
         return;
     }
-    SetCurrentDir(path); // EInOutError leaves the list where it was
-    directory_ = GetCurrentDir();
-    Refill();
+    SetCurrentDir(path); // EInOutError leaves everything where it was
+    std::string entered;
+    std::vector<std::string> subfolders;
+    try {
+        entered = GetCurrentDir();
+        subfolders = ListSubdirectories(entered, showHidden_);
+    } catch (const EInOutError&) {
+        // A folder that can be entered but not listed: back to the folder the list shows, so
+        // that the session's unit files are never looked for in the wrong one.
+        try {
+            SetCurrentDir(directory_);
+        } catch (const EInOutError&) {
+            // The old folder has gone too; the listing's error is the one to report.
+        }
+        throw;
+    }
+    directory_ = std::move(entered);
+    Show(DirectoryEntries(directory_, std::move(subfolders)));
     UpdateDirLabel();
     if (OnChange) {
         OnChange();
     }
+}
+
+void TDirectoryListBox::SetShowHidden(bool show) {
+    Show(DirectoryEntries(directory_, ListSubdirectories(directory_, show)));
+    showHidden_ = show;
+}
+
+void TDirectoryListBox::ShowStartDirectory() {
+    std::vector<std::string> subfolders;
+    try {
+        subfolders = ListSubdirectories(directory_, showHidden_);
+    } catch (const EInOutError&) {
+        // Started in a folder that cannot be listed: the way down to it still shows, and the
+        // session's own listing reports the trouble.
+    }
+    Show(DirectoryEntries(directory_, std::move(subfolders)));
 }
 
 void TDirectoryListBox::SetDirLabel(TLabel* label) {

@@ -33,6 +33,7 @@ double ScreenScale();
 void GuardedCall(const TNotifyEvent& handler) noexcept;
 
 class TForm;
+struct TDirectoryEntry;
 
 class TControl {
 public:
@@ -92,7 +93,8 @@ public:
     // The current directory as a full path.
     std::string Directory() const;
     // Moves to `path` and makes it the working directory; raises OnChange when it changed.
-    // EInOutError when it cannot be entered: the list stays where it was.
+    // EInOutError when it cannot be entered or listed: the working directory and the list stay
+    // where they were.
     void OpenDirectory(const std::string& path);
     // The entries as shown, the current one selected.
     std::vector<std::string> Entries() const;
@@ -100,14 +102,20 @@ public:
     // Names a label whose caption is kept equal to the directory, shortened to this list's
     // width; null for none.
     void SetDirLabel(TLabel* label);
+    // Whether hidden folders are listed (Ctrl+H toggles it). Raises EInOutError when the
+    // current folder cannot be listed again: then nothing changes.
+    bool ShowHidden() const { return showHidden_; }
+    void SetShowHidden(bool show);
     TNotifyEvent OnChange;
 
 private:
-    void Refill();
+    void ShowStartDirectory();
+    void Show(const std::vector<TDirectoryEntry>& entries); // the backend's drawing
     void UpdateDirLabel();
     std::string directory_;
     std::vector<std::string> paths_; // the full path of each entry
     TLabel* dirLabel_ = nullptr;
+    bool showHidden_ = false;
 };
 
 // The hidden list that holds the session's unit files; what it lists is held by its owner.

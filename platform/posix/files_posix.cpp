@@ -13,6 +13,7 @@
 #include <fnmatch.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -424,26 +425,34 @@ bool SyncFileSystem() {
     return dir.valid() && ::syncfs(dir.get()) == 0;
 }
 
+namespace {
+
+EInOutError FolderError(const std::string& path, int error) {
+    return EInOutError::CannotOpenFolder(path, std::generic_category().message(error));
+}
+
+} // namespace
+
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern) {
     if (NoticeFileOperation(FileOp::EnterDirectory, path)) {
-        throw EInOutError(EIO);
+        throw FolderError(path, EIO);
     }
     Fd dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dirFd.valid()) {
-        throw EInOutError(errno);
+        throw FolderError(path, errno);
     }
     // Entering first: a directory that can be listed but not entered must change nothing.
     const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const Fd previousDir(previous);
     if (::fchdir(dirFd.get()) != 0) {
-        throw EInOutError(errno);
+        throw FolderError(path, errno);
     }
     // A listing that fails part-way must not leave the session's folder entered.
-    auto stepBack = [&previousDir](int error) {
+    auto stepBack = [&previousDir, &path](int error) {
         if (previousDir.valid()) {
             (void)::fchdir(previousDir.get());
         }
-        return EInOutError(error);
+        return FolderError(path, error);
     };
     const Dir dir(::fdopendir(dirFd.get()));
     if (dir.get() == nullptr) {
@@ -516,19 +525,31 @@ std::string GetCurrentDir() {
 
 void SetCurrentDir(const std::string& path) {
     if (::chdir(path.c_str()) != 0) {
-        throw EInOutError(errno);
+        throw FolderError(path, errno);
     }
 }
 
-std::vector<std::string> ListSubdirectories(const std::string& path) {
+std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden) {
+    if (NoticeFileOperation(FileOp::ListFolder, path)) {
+        throw FolderError(path, EACCES);
+    }
     std::vector<std::string> names;
     const Dir dir(::opendir(path.c_str()));
     if (dir.get() == nullptr) {
-        return names;
+        throw FolderError(path, errno);
     }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (entry->d_name[0] == '.') {
-            continue; // ".", ".." and hidden folders
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                throw FolderError(path, errno);
+            }
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || (!hidden && name.front() == '.')) {
+            continue;
         }
         bool isDir = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {

@@ -162,6 +162,28 @@ EInOutError LastError() {
     return EInOutError(static_cast<int>(::GetLastError()));
 }
 
+// The system's words for an error code, without the closing full stop and line break.
+std::string ErrorText(DWORD error) {
+    char* text = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    if (length == 0 || text == nullptr) {
+        return "error " + std::to_string(error);
+    }
+    std::string words(text, length);
+    ::LocalFree(text);
+    while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == '.' ||
+                              words.back() == ' ')) {
+        words.pop_back();
+    }
+    return words;
+}
+
+EInOutError FolderError(const std::string& path, DWORD error) {
+    return EInOutError::CannotOpenFolder(path, ErrorText(error));
+}
+
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
@@ -459,15 +481,15 @@ bool IsBareFileName(std::string_view name) {
 
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern) {
     if (NoticeFileOperation(FileOp::EnterDirectory, path)) {
-        throw EInOutError(ERROR_GEN_FAILURE);
+        throw FolderError(path, ERROR_GEN_FAILURE);
     }
     const std::string previous = GetCurrentDir();
     if (!::SetCurrentDirectoryA(path.c_str())) {
-        throw LastError();
+        throw FolderError(path, ::GetLastError());
     }
     // A listing that fails must not leave the session's folder entered.
-    auto stepBack = [&previous] {
-        const EInOutError error = LastError();
+    auto stepBack = [&previous, &path] {
+        const EInOutError error = FolderError(path, ::GetLastError());
         (void)::SetCurrentDirectoryA(previous.c_str());
         return error;
     };
@@ -515,27 +537,34 @@ std::string GetCurrentDir() {
 
 void SetCurrentDir(const std::string& path) {
     if (!::SetCurrentDirectoryA(path.c_str())) {
-        throw LastError();
+        throw FolderError(path, ::GetLastError());
     }
 }
 
-std::vector<std::string> ListSubdirectories(const std::string& path) {
+std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden) {
+    if (NoticeFileOperation(FileOp::ListFolder, path)) {
+        throw FolderError(path, ERROR_ACCESS_DENIED);
+    }
     std::vector<std::string> names;
     WIN32_FIND_DATAA found{};
     const FindHandle search(::FindFirstFileA(JoinPath(path, "*").c_str(), &found));
     if (!search.valid()) {
-        return names;
+        throw FolderError(path, ::GetLastError());
     }
+    const DWORD leftOut =
+        FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT | (hidden ? 0 : FILE_ATTRIBUTE_HIDDEN);
     do {
         const std::string name = found.cFileName;
         const DWORD attributes = found.dwFileAttributes;
-        const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                            (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                           FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+        const bool folder =
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & leftOut) == 0;
         if (folder && name != "." && name != "..") {
             names.push_back(name);
         }
     } while (::FindNextFileA(search.get(), &found));
+    if (::GetLastError() != ERROR_NO_MORE_FILES) {
+        throw FolderError(path, ::GetLastError());
+    }
     return names;
 }
 

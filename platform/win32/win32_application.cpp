@@ -19,6 +19,19 @@ std::string ProgramPath() {
 }
 } // namespace
 
+void win32::DispatchFor(TForm& form, MSG& message) {
+    const HWND window = form.impl().hwnd;
+    const bool inForm = message.hwnd == window || ::IsChild(window, message.hwnd);
+    if (message.message == WM_KEYDOWN && inForm && (::GetKeyState(VK_CONTROL) & 0x8000) != 0 &&
+        form.impl().onShortcut && form.impl().onShortcut(message.wParam)) {
+        return;
+    }
+    if (!::IsDialogMessageA(window, &message)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
+    }
+}
+
 struct TApplication::Impl {};
 
 TApplication::TApplication(int&, char**)
@@ -42,10 +55,7 @@ int TApplication::Run(TForm& mainForm) {
             GuardedCall(mainForm.OnShow);
             continue;
         }
-        if (!::IsDialogMessageA(mainForm.impl().hwnd, &message)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
-        }
+        win32::DispatchFor(mainForm, message);
     }
     return static_cast<int>(message.wParam);
 }

@@ -1,6 +1,6 @@
 // Win32 backend of the directory list: an owner-drawn LISTBOX with the folders from the drive's
 // root down to the current one (open folders), then its subfolders (closed ones), each level
-// indented. A double-click or Enter opens the selected entry.
+// indented. A double-click or Enter opens the selected entry; Ctrl+H shows the hidden folders.
 #include "platform/files.h"
 #include "platform/forms/directory_entries.h"
 #include "platform/win32/win32_impl.h"
@@ -93,8 +93,16 @@ TDirectoryListBox::TDirectoryListBox(TForm& owner)
     };
     impl().onDraw = DrawEntry;
     win32::HandleKeys(impl());
+    // Ctrl+H anywhere in the window shows or hides the hidden folders.
+    owner.impl().onShortcut = [this](WPARAM key) {
+        if (key != 'H') {
+            return false;
+        }
+        GuardedCall([this] { SetShowHidden(!ShowHidden()); });
+        return true;
+    };
     SetItemHeight(16);
-    Refill();
+    ShowStartDirectory();
 }
 
 void TDirectoryListBox::SetItemHeight(int designHeight) {
@@ -120,13 +128,13 @@ int TDirectoryListBox::SelectedIndex() const {
     return static_cast<int>(::SendMessageA(impl().hwnd, LB_GETCURSEL, 0, 0));
 }
 
-void TDirectoryListBox::Refill() {
+void TDirectoryListBox::Show(const std::vector<TDirectoryEntry>& entries) {
     const HWND list = impl().hwnd;
     ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
     paths_.clear();
     int current = 0;
-    for (const TDirectoryEntry& entry : DirectoryEntries(directory_)) {
+    for (const TDirectoryEntry& entry : entries) {
         const auto row =
             ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.Text.c_str()));
         ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(row),

@@ -45,6 +45,8 @@ struct TForm::Impl {
     win32::IconOwner bigIcon;
     win32::IconOwner smallIcon;
     std::vector<TControl::Impl*> controls; // in creation order
+    // A Ctrl+key the window handles wherever the focus is; true when it was taken.
+    std::function<bool(WPARAM key)> onShortcut;
 };
 
 namespace win32 {
@@ -60,6 +62,9 @@ std::unique_ptr<TControl::Impl> MakeChild(TForm& owner, const char* windowClass,
 void HandleKeys(TControl::Impl& impl);
 // The window whose closing ends the message loop.
 void SetMainWindow(HWND window);
+// One message taken from the queue, as the message loop hands it on: the form's Ctrl+key
+// shortcuts first, then its keyboard navigation, then the window it is for.
+void DispatchFor(TForm& form, MSG& message);
 HFONT FontOf(HWND window);
 // A child window's rectangle in its parent's client area.
 RECT BoundsInParent(HWND child);

@@ -84,6 +84,27 @@ TEST_F(WindowTest, KeyboardOpensAFolder) {
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 3u);
 }
 
+TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
+    fs::create_directory(root / ".saves");
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto hiddenShown = [&form] {
+        const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+        return std::count(entries.begin(), entries.end(), ".saves") == 1;
+    };
+    EXPECT_FALSE(hiddenShown());
+    QTest::keyClick(window, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(hiddenShown());
+    // Wherever the focus is in the window.
+    QPushButton* button = window->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_FALSE(hiddenShown());
+}
+
 // Presses a button of the next modal box, once it is up, after checking what it shows.
 void AnswerRealBox(std::function<void(QMessageBox&)> check) {
     auto* timer = new QTimer;

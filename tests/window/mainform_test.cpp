@@ -5,8 +5,14 @@
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
+#include <functional>
 #include <memory>
 #include <random>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -186,18 +192,136 @@ TEST_F(WindowTest, FailingRunShowsTheErrorBoxAndTheWindowGoesOn) {
     EXPECT_TRUE(Mixed());
 }
 
-TEST_F(WindowTest, FolderThatCannotBeEnteredShowsTheErrorBoxAndTheListStays) {
+// A window open on Battle, and "Other" beside it holding units of the same names: a folder that
+// fails to open must leave everything as it was, or a run would mix Other's units.
+class FolderFailureTest : public WindowTest {
+protected:
+    struct State {
+        fs::path workingFolder;
+        std::vector<std::string> entries;
+        int selected = -1;
+        std::string label;
+        std::string sessionDir;
+        std::vector<std::string> units;
+        bool operator==(const State&) const = default;
+        friend void PrintTo(const State& state, std::ostream* out) {
+            *out << "working folder " << state.workingFolder << ", " << state.entries.size()
+                 << " entries, entry " << state.selected << " selected, label \"" << state.label
+                 << "\", session \"" << state.sessionDir << "\", " << state.units.size()
+                 << " units";
+        }
+    };
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        for (const std::string name : {"a.vct", "b.vct"}) {
+            fs::copy_file(session / name, other / name);
+        }
+        otherBefore = TakeSnapshot(other);
+        form = std::make_unique<TForm1>();
+        form->DirectoryListBox1.OpenDirectory(session.string());
+        platform::testing::ShownBoxes().clear();
+    }
+
+    State Now() const {
+        return {fs::current_path(),
+                form->DirectoryListBox1.Entries(),
+                form->DirectoryListBox1.SelectedIndex(),
+                form->Label2.Caption(),
+                mainform::SessionDir,
+                ListedUnits(*form)};
+    }
+
+    // Opens Other as the user would; `posixReason` is how POSIX words the failure.
+    void ExpectOpeningOtherChangesNothing(const std::string& posixReason) {
+        const State was = Now();
+        platform::testing::AnswerNextBoxes({true});
+        platform::GuardedCall([&] { form->DirectoryListBox1.OpenDirectory(other.string()); });
+        ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
+        const TShownBox& box = platform::testing::ShownBoxes()[0];
+        EXPECT_EQ(box.Kind, TBoxKind::Error);
+        const std::string named = "Cannot open folder " + other.string() + ": ";
+#ifdef _WIN32
+        EXPECT_TRUE(box.Text.starts_with(named) && box.Text.size() > named.size() + 1) << box.Text;
+        (void)posixReason;
+#else
+        EXPECT_EQ(box.Text, named + posixReason + ".");
+#endif
+        EXPECT_EQ(Now(), was);
+
+        // The run still works on Battle, and on Battle only.
+        platform::testing::AnswerNextBoxes({true, true});
+        form->Button1.Click();
+        EXPECT_EQ(platform::testing::ShownBoxes().back().Kind, TBoxKind::Notice);
+        EXPECT_TRUE(Mixed());
+        if (fs::exists(other)) {
+            fs::permissions(other, fs::perms::owner_all);
+            EXPECT_EQ(TakeSnapshot(other), otherBefore);
+        }
+    }
+
+    fs::path other = root / "Other";
+    Snapshot otherBefore;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(FolderFailureTest, FolderGoneSinceTheListWasFilled) {
+    fs::remove_all(other);
+    ExpectOpeningOtherChangesNothing("No such file or directory");
+}
+
+TEST_F(FolderFailureTest, FolderThatCannotBeListed) {
+    testing_support::RecordingHook hook;
+    hook.Fail(platform::FileOp::ListFolder, 1, 1);
+    ExpectOpeningOtherChangesNothing("Permission denied");
+}
+
+#ifndef _WIN32
+// The real thing: a folder that can be entered but not read. Root reads it anyway, so ctest
+// runs this case once more as an unprivileged user.
+TEST_F(FolderFailureTest, FolderThatCanBeEnteredButNotRead) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may read any folder; the test's unprivileged run covers this";
+    }
+    fs::permissions(other, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
+                               fs::perms::others_exec);
+    ExpectOpeningOtherChangesNothing("Permission denied");
+}
+#endif
+
+// A folder hidden as the system hides it: a leading dot, or the hidden attribute on Windows.
+fs::path MakeHiddenFolder(const fs::path& parent) {
+#ifdef _WIN32
+    const fs::path folder = parent / "Saves";
+    fs::create_directory(folder);
+    ::SetFileAttributesA(folder.string().c_str(), FILE_ATTRIBUTE_HIDDEN);
+#else
+    const fs::path folder = parent / ".saves";
+    fs::create_directory(folder);
+#endif
+    return folder;
+}
+
+TEST_F(WindowTest, HiddenFoldersAreListedOnlyWhenAsked) {
+    const fs::path hidden = MakeHiddenFolder(root.Path());
+    const std::string name = hidden.filename().string();
     TForm1 form;
-    const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
-    fs::remove_all(root / "Other");
-    // The user opens "Other", which has gone since the list was filled.
-    platform::testing::AnswerNextBoxes({true});
-    platform::GuardedCall([&] { form.DirectoryListBox1.OpenDirectory((root / "Other").string()); });
-    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
-    EXPECT_EQ(platform::testing::ShownBoxes()[0].Kind, TBoxKind::Error);
-    EXPECT_EQ(platform::testing::ShownBoxes()[0].Text, "I/O error 2.");
-    EXPECT_EQ(form.DirectoryListBox1.Entries(), entries);
-    EXPECT_EQ(fs::current_path(), root.Path());
+    const std::vector<std::string> plain = form.DirectoryListBox1.Entries();
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), name), 0);
+    EXPECT_EQ(plain.back(), "Other");
+
+    form.DirectoryListBox1.SetShowHidden(true);
+    const std::vector<std::string> all = form.DirectoryListBox1.Entries();
+    EXPECT_EQ(std::count(all.begin(), all.end(), name), 1);
+    EXPECT_EQ(all.size(), plain.size() + 1);
+    EXPECT_EQ(form.DirectoryListBox1.SelectedIndex(), static_cast<int>(plain.size()) - 3)
+        << "still on the current folder";
+
+    // Inside the hidden folder, the way down to it shows it whether hidden ones are shown or not.
+    form.DirectoryListBox1.OpenDirectory(hidden.string());
+    form.DirectoryListBox1.SetShowHidden(false);
+    EXPECT_EQ(form.DirectoryListBox1.Entries().back(), name);
+    EXPECT_EQ(fs::current_path(), hidden);
 }
 
 TEST_F(WindowTest, ButtonBeforeAnyFolderWorksOnTheStartUpDirectory) {

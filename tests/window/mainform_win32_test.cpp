@@ -10,13 +10,10 @@ namespace {
 using namespace window_testing;
 
 // Runs what the window has been sent, as the message loop would.
-void Pump(HWND form) {
+void Pump(platform::TForm& form) {
     MSG message{};
     while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (!::IsDialogMessageA(form, &message)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
-        }
+        platform::win32::DispatchFor(form, message);
     }
 }
 
@@ -138,26 +135,58 @@ TEST_F(WindowTest, KeyboardOpensAFolderAndPressesTheButton) {
     // Down from the current folder to its first subfolder, "Battle", and Enter.
     ::PostMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
     ::PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
-    Pump(window);
+    Pump(form);
     EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
     EXPECT_EQ(mainform::SessionDir, Shown(form, session));
     // Opening the current folder again does nothing.
     mainform::SessionDir = "untouched";
     ::PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
-    Pump(window);
+    Pump(form);
     EXPECT_EQ(mainform::SessionDir, "untouched");
     // Tab to MIX 'EM UP; Enter and Space press it (the question is answered Cancel).
     const HWND button = form.Button1.impl().hwnd;
     ::PostMessageA(list, WM_KEYDOWN, VK_TAB, 0);
-    Pump(window);
+    Pump(form);
     EXPECT_EQ(::GetFocus(), button);
     platform::testing::AnswerNextBoxes({false, false});
     ::PostMessageA(button, WM_KEYDOWN, VK_RETURN, 0);
-    Pump(window);
+    Pump(form);
     ::PostMessageA(button, WM_KEYDOWN, VK_SPACE, 0);
     ::PostMessageA(button, WM_KEYUP, VK_SPACE, 0);
-    Pump(window);
+    Pump(form);
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 2u) << "two questions asked";
+}
+
+TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
+    const fs::path hidden = root / "Saves";
+    fs::create_directory(hidden);
+    ::SetFileAttributesA(hidden.string().c_str(), FILE_ATTRIBUTE_HIDDEN);
+    TForm1 form;
+    form.Show();
+    auto hiddenShown = [&form] {
+        const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+        return std::count(entries.begin(), entries.end(), "Saves") == 1;
+    };
+    // Ctrl held down as the keyboard state says, H pressed on the control with the focus.
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    auto pressCtrlH = [&form, &keys](HWND target) {
+        keys[VK_CONTROL] = 0x80;
+        ::SetKeyboardState(keys);
+        ::PostMessageA(target, WM_KEYDOWN, 'H', 0);
+        Pump(form);
+        keys[VK_CONTROL] = 0;
+        ::SetKeyboardState(keys);
+    };
+    EXPECT_FALSE(hiddenShown());
+    pressCtrlH(form.DirectoryListBox1.impl().hwnd);
+    EXPECT_TRUE(hiddenShown());
+    pressCtrlH(form.Button1.impl().hwnd);
+    EXPECT_FALSE(hiddenShown());
+    // H alone is no shortcut.
+    ::PostMessageA(form.DirectoryListBox1.impl().hwnd, WM_KEYDOWN, 'H', 0);
+    Pump(form);
+    EXPECT_FALSE(hiddenShown());
 }
 
 TEST_F(WindowTest, RealBoxesAskAndTell) {
@@ -232,7 +261,6 @@ TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
 TEST_F(WindowTest, FocusGoesBackToItsControlOnceABoxIsAnswered) {
     TForm1 form;
     form.Show();
-    const HWND window = form.impl().hwnd;
     const HWND list = form.DirectoryListBox1.impl().hwnd;
     const HWND button = form.Button1.impl().hwnd;
     const struct {
@@ -262,7 +290,7 @@ TEST_F(WindowTest, FocusGoesBackToItsControlOnceABoxIsAnswered) {
     platform::testing::AnswerNextBoxes({false});
     ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_SPACE, 0);
     ::PostMessageA(::GetFocus(), WM_KEYUP, VK_SPACE, 0);
-    Pump(window);
+    Pump(form);
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 1u) << "the question asked again";
 }
 
