@@ -7,15 +7,35 @@
 
 namespace platform {
 
+namespace {
+// The name the toolkit gives the window's class, which the desktop entry's StartupWMClass
+// names, whatever the program file is called.
+char programName[] = "traymixer";
+} // namespace
+
 struct TApplication::Impl {
+    // Qt is shown none of the command line, so that none of its own options (-reverse, -style,
+    // -geometry and the like) changes the window.
+    int argc = 1;
+    char* argv[2] = {programName, nullptr};
     QApplication app;
-    Impl(int& argc, char** argv) : app(argc, argv) {}
+    Impl() : app(argc, argv) {}
 };
 
+namespace {
+// The title comes from the program file itself, not from what argv[0] says: a link to it
+// or an empty argv[0] changes nothing.
+std::string ProgramPath(char** argv) {
+    const QString path = QCoreApplication::applicationFilePath();
+    return path.isEmpty() && argv != nullptr && argv[0] != nullptr ? argv[0] : qt::FromQt(path);
+}
+} // namespace
+
 TApplication::TApplication(int& argc, char** argv)
-    : impl_(std::make_unique<Impl>(argc, argv)),
-      title_(TitleFromProgramPath(argc > 0 ? argv[0] : "", "/")) {
+    : impl_(std::make_unique<Impl>()),
+      title_(TitleFromProgramPath(ProgramPath(argc > 0 ? argv : nullptr), "/")) {
     QApplication::setApplicationName(qt::ToQt(title_));
+    QGuiApplication::setDesktopFileName(QStringLiteral("traymixer"));
     Current() = this;
 }
 

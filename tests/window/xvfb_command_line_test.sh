@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The window whatever the command line says: started through a link of another name, with an
+# empty argv[0] and with the toolkit's own options, TrayMixer keeps its title, its window class
+# and its look.
+# usage: xvfb_command_line_test.sh TRAYMIXER
+set -euo pipefail
+traymixer=$(realpath "$1")
+for tool in Xvfb xdotool xprop import compare; do
+    command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
+
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+mkdir -p "$scratch/start/Battle" "$scratch/journal"
+ln -s "$traymixer" "$scratch/mixer"
+# A journal no run of ours wrote: the notice it brings shows the application's title.
+printf 'not ours' >"$scratch/journal/.traymixer-journal"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$scratch/display")"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+find_window() { # NAME: the id of the window whose title is exactly NAME, waiting for it
+    for _ in $(seq 100); do
+        local id
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+start() { # FOLDER ARGV0 PROGRAM ARGS...: starts the program in FOLDER as ARGV0
+    local folder=$1 argv0=$2
+    shift 2
+    (cd "$folder" && exec -a "$argv0" "$@") >>"$scratch/log" 2>&1 &
+    pids+=($!)
+}
+stop_last() {
+    kill "${pids[-1]}" 2>/dev/null || true
+    wait "${pids[-1]}" 2>/dev/null || true
+    unset 'pids[-1]'
+}
+odd_options=(-reverse -style windows -geometry 200x100+0+0 -title Other -name other --unknown)
+
+# The window's picture, plainly started and started the odd way.
+for how in plain odd; do
+    if [ "$how" = plain ]; then
+        start "$scratch/start" "$traymixer" "$traymixer"
+    else
+        start "$scratch/start" "" "$scratch/mixer" "${odd_options[@]}"
+    fi
+    if main=$(find_window "Tavrel Holding Tray Mixer"); then
+        sleep 0.5
+        import -window "$main" "$scratch/$how.png"
+        xprop -id "$main" WM_CLASS >"$scratch/$how.class"
+    else
+        fail "no main window when started $how"
+    fi
+    stop_last
+done
+if [ -e "$scratch/plain.png" ] && [ -e "$scratch/odd.png" ]; then
+    differing=$(compare -metric AE "$scratch/plain.png" "$scratch/odd.png" null: 2>&1) || true
+    [ "$differing" = 0 ] || fail "the odd command line changed $differing pixels of the window"
+    [ "$(cat "$scratch/odd.class")" = 'WM_CLASS(STRING) = "traymixer", "Traymixer"' ] ||
+        fail "window class: $(cat "$scratch/odd.class")"
+fi
+
+# The application's title, in the notice's caption, with an empty argv[0] through the link.
+start "$scratch/journal" "" "$scratch/mixer" "${odd_options[@]}"
+find_window "Traymixer" >/dev/null || fail "no notice titled Traymixer; windows: $(
+    xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
+stop_last
+
+if [ "$failures" -ne 0 ]; then
+    cat "$scratch/log"
+    echo "$failures failed"
+    exit 1
+fi
+echo "3 passed, 0 failed"
