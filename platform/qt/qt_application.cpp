@@ -35,7 +35,7 @@ TApplication::TApplication(int& argc, char** argv)
     : impl_(std::make_unique<Impl>()),
       title_(TitleFromProgramPath(ProgramPath(argc > 0 ? argv : nullptr), "/")) {
     QApplication::setApplicationName(qt::ToQt(title_));
-    QGuiApplication::setDesktopFileName(QStringLiteral("traymixer"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.traymixer.TrayMixer"));
     Current() = this;
 }
 
