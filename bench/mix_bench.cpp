@@ -37,8 +37,13 @@ int MixRun(const std::string& dir, bool answer) {
         platform::TStringList trayPositions;
         mixing::TRandomSource random;
         random.SeedFromClock();
-        mixing::MixHoldingTray({unitFiles, sessionDir, trayPositions, random,
-                                [answer](const std::string&) { return answer; }, notify});
+        mixing::MixHoldingTray({unitFiles,
+                                sessionDir,
+                                trayPositions,
+                                random,
+                                [answer](const std::string&) { return answer; },
+                                notify,
+                                {}});
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s.\n", e.what());

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <vector>
 
@@ -66,10 +68,30 @@ struct TCollected {
 // Reads every unit file in the list's order and pools the Holding Tray positions. Each Holding
 // Tray unit file is checked to be writable here, so that a run which would stop at one does
 // so before anything is written.
+void KeepResponsive(const MixContext& context) {
+    if (context.KeepResponsive) {
+        context.KeepResponsive();
+    }
+}
+
+// The one sync of the deal, which can take seconds on a slow disk: on a thread of its own
+// while the window keeps painting, when it is to.
+bool SyncFileSystemResponsively(const MixContext& context) {
+    if (!context.KeepResponsive) {
+        return platform::SyncFileSystem();
+    }
+    std::future<bool> synced = std::async(std::launch::async, platform::SyncFileSystem);
+    while (synced.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        context.KeepResponsive();
+    }
+    return synced.get();
+}
+
 TCollected Collect(const MixContext& context, std::size_t count) {
     TCollected collected;
     collected.TrayIndex.assign(count, -1);
     for (std::size_t i = 0; i < count; ++i) {
+        KeepResponsive(context);
         const std::string& name = context.UnitFiles.Get(i);
         const TUnitRecord record = session::LoadUnitFileCheckingTray(name);
         if (session::IsTrayUnit(record)) {
@@ -186,6 +208,7 @@ void Deal(const MixContext& context, const TCollected& collected,
     std::size_t next = 0;
     try {
         for (std::size_t i = 0; i < origin.size(); ++i) {
+            KeepResponsive(context);
             if (collected.TrayIndex[origin[i]] < 0) {
                 if (session::IsTrayUnit(session::LoadUnitFile(context.UnitFiles.Get(i)))) {
                     throw platform::EListError();
@@ -195,7 +218,7 @@ void Deal(const MixContext& context, const TCollected& collected,
             DealUnit(entries[next++], written);
         }
         if (!entries.empty()) {
-            if (!platform::SyncFileSystem()) {
+            if (!SyncFileSystemResponsively(context)) {
                 throw platform::EInOutError("Cannot make the unit files of the session in " +
                                             journal.Folder() + " durable");
             }

@@ -28,6 +28,9 @@ struct MixContext {
     std::function<bool(const std::string&)> AskToConfirm;
     // Shows the notice and returns when it is dismissed.
     std::function<void(const std::string&)> Notify;
+    // Called at every unit read or written and while the files are made durable, so that a
+    // window can keep painting through a long run; may be empty.
+    std::function<void()> KeepResponsive = {};
 };
 
 // One run: ask, collect, shuffle, deal, tell. A run that cannot finish raises the error that

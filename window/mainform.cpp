@@ -110,8 +110,12 @@ void TForm1::RecoverOpenedSession() {
 }
 
 void TForm1::Button1Click() {
+    // From the answer Yes to the notice the window shows the busy cursor, keeps painting and
+    // takes no input; the boxes lift that while they are up.
+    const platform::TBusy busy;
     mixing::MixHoldingTray({FileListBox1.Items, SessionDir, *TrayPositions, RandomSource,
-                            platform::ConfirmationDialog, platform::NoticeDialog});
+                            platform::ConfirmationDialog, platform::NoticeDialog,
+                            platform::TBusy::Pulse});
 }
 
 } // namespace mainform

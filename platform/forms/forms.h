@@ -196,6 +196,20 @@ std::vector<TShownBox>& ShownBoxes();
 // letter after the first in lower case ('TrayMixer.exe' -> 'Traymixer').
 std::string TitleFromProgramPath(std::string_view programPath, std::string_view separators);
 
+// While one lives, the program is busy with what the user asked: the busy cursor shows, the
+// user's input to the windows is dropped, and Pulse lets them repaint. A box shown meanwhile
+// lifts all that while it is up.
+class TBusy {
+public:
+    TBusy();
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+    ~TBusy();
+    // Repaints what needs it, at most every few hundredths of a second; nothing when no TBusy
+    // lives. Cheap enough to call at every file.
+    static void Pulse();
+};
+
 class TApplication {
 public:
     TApplication(int& argc, char** argv);

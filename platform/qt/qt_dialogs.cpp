@@ -1,5 +1,6 @@
 // Qt backend of the message boxes.
 #include "platform/forms/box_script.h"
+#include "platform/forms/busy.h"
 #include "platform/qt/qt_impl.h"
 
 #include <QMessageBox>
@@ -24,6 +25,7 @@ bool ShowBox(QMessageBox::Icon icon, const std::string& title, const std::string
     } else {
         box.setEscapeButton(yes);
     }
+    const busy::Lifted lifted;
     box.exec();
     return box.clickedButton() == yes;
 }

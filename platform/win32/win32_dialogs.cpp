@@ -2,6 +2,7 @@
 // so the question and the notice are a small modal dialog of our own, laid out from its text;
 // the error box is the system's own.
 #include "platform/forms/box_script.h"
+#include "platform/forms/busy.h"
 #include "platform/win32/win32_impl.h"
 
 #include <algorithm>
@@ -148,6 +149,7 @@ private:
 };
 
 int RunDialog(const TDialogSpec& spec) {
+    const busy::Lifted lifted;
     const FocusKeeper keeper;
     const win32::GdiOwner<HFONT> font(
         ::CreateFontA(-win32::Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -158,7 +160,7 @@ int RunDialog(const TDialogSpec& spec) {
     // Modal to the window the user is in, which does not respond until it is answered.
     const INT_PTR result = ::DialogBoxIndirectParamA(
         win32::Instance(), reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()),
-        ::GetActiveWindow(), DialogProc, reinterpret_cast<LPARAM>(&state));
+        win32::BoxOwner(), DialogProc, reinterpret_cast<LPARAM>(&state));
     return static_cast<int>(result);
 }
 
@@ -187,8 +189,9 @@ void ErrorBox(const std::string& message) {
     if (box_script::Shown(TBoxKind::Error, title, text)) {
         return;
     }
+    const busy::Lifted lifted;
     const FocusKeeper keeper;
-    ::MessageBoxA(::GetActiveWindow(), text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
+    ::MessageBoxA(win32::BoxOwner(), text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // Win32 backend of the form: a top-level window with a sizeable frame whose client area holds
 // the controls; it passes the controls' notifications on to them.
+#include "platform/forms/busy.h"
 #include "platform/win32/win32_impl.h"
 
 namespace platform {
@@ -11,6 +12,7 @@ constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD FormExStyle = 0;
 
 HWND mainWindow = nullptr;
+HWND lastShown = nullptr; // the form window shown last, for the boxes
 
 // The window's smallest outer size, kept with the window for WM_GETMINMAXINFO.
 constexpr char MinWidthProperty[] = "TrayMixerMinWidth";
@@ -75,7 +77,16 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     }
+    case WM_SETCURSOR:
+        if (busy::Engaged()) {
+            ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
     case WM_CLOSE:
+        if (busy::Engaged()) {
+            return 0; // the window stays until the run is done
+        }
         // The window stays until its form goes; closing the main one ends the message loop.
         ::ShowWindow(window, SW_HIDE);
         if (window == mainWindow) {
@@ -114,6 +125,15 @@ void win32::SetMainWindow(HWND window) {
     mainWindow = window;
 }
 
+HWND win32::BoxOwner() {
+    if (const HWND active = ::GetActiveWindow(); active != nullptr) {
+        return active;
+    }
+    // The program's window is not the active one (the user went to another program during a
+    // run): the box still belongs to it, so that the window waits for the answer.
+    return lastShown != nullptr && ::IsWindowVisible(lastShown) ? lastShown : mainWindow;
+}
+
 TForm::TForm() : impl_(std::make_unique<Impl>()) {
     RegisterFormClass();
     impl_->hwnd = ::CreateWindowExA(FormExStyle, FormClassName, "", FormStyle, CW_USEDEFAULT,
@@ -124,6 +144,9 @@ TForm::TForm() : impl_(std::make_unique<Impl>()) {
 TForm::~TForm() {
     if (impl_->hwnd == mainWindow) {
         mainWindow = nullptr;
+    }
+    if (impl_->hwnd == lastShown) {
+        lastShown = nullptr;
     }
     ::RemovePropA(impl_->hwnd, MinWidthProperty);
     ::RemovePropA(impl_->hwnd, MinHeightProperty);
@@ -203,6 +226,7 @@ void TForm::SetIcon(const std::string& resourceName) {
 }
 
 void TForm::Show() {
+    lastShown = impl_->hwnd;
     ::ShowWindow(impl_->hwnd, SW_SHOWNORMAL);
     ::UpdateWindow(impl_->hwnd);
     // The focus starts on the first control in the tab order.

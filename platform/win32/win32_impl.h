@@ -62,6 +62,9 @@ std::unique_ptr<TControl::Impl> MakeChild(TForm& owner, const char* windowClass,
 void HandleKeys(TControl::Impl& impl);
 // The window whose closing ends the message loop.
 void SetMainWindow(HWND window);
+// The window a box is modal to: the active one, or the program's own when another program's
+// window is active.
+HWND BoxOwner();
 // One message taken from the queue, as the message loop hands it on: the form's Ctrl+key
 // shortcuts first, then its keyboard navigation, then the window it is for.
 void DispatchFor(TForm& form, MSG& message);

@@ -1,5 +1,6 @@
 // What the Qt backend of the main window does with its own widgets: fonts and text boxes, keys,
 // and the real message boxes.
+#include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -103,6 +105,71 @@ TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
     button->setFocus();
     QTest::keyClick(button, Qt::Key_H, Qt::ControlModifier);
     EXPECT_FALSE(hiddenShown());
+}
+
+// Counts the paint events the window's widgets get.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    QPushButton* button = window->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
+
+    // At the first unit written the user presses Space on MIX 'EM UP, clicks it and closes the
+    // window, and part of the window needs painting; the run goes on a while.
+    testing_support::RecordingHook hook;
+    int paintsBefore = 0;
+    hook.At(platform::FileOp::Write, 1, [&](const std::string&) {
+        paintsBefore = counter.paints;
+        QCoreApplication::postEvent(
+            button, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+        QCoreApplication::postEvent(
+            button, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::postEvent(window, new QCloseEvent);
+        window->update();
+        QThread::msleep(60);
+    });
+    const QCursor* cursor = nullptr;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    int paintsDuring = 0;
+    hook.At(platform::FileOp::Write, 2, [&](const std::string&) {
+        cursor = QApplication::overrideCursor();
+        shape = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+        paintsDuring = counter.paints - paintsBefore;
+    });
+    // Spare answers: a press that got through would be answered Cancel, not hang the test.
+    platform::testing::AnswerNextBoxes({true, true, false, false, false});
+    form.Button1.Click();
+    qApp->removeEventFilter(&counter);
+
+    EXPECT_NE(cursor, nullptr) << "a busy cursor during the run";
+    EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_GT(paintsDuring, 0) << "the window painted during the run";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is back after the run";
+    EXPECT_EQ(platform::testing::ShownBoxes().size(), 2u) << "the question and the notice only";
+    EXPECT_TRUE(Mixed());
+    EXPECT_TRUE(window->isVisible()) << "the close during the run was ignored";
+    // Input works again once the run is over.
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(platform::testing::ShownBoxes().size(), 3u);
 }
 
 // Presses a button of the next modal box, once it is up, after checking what it shows.

@@ -1,6 +1,7 @@
 // What the Win32 backend of the main window does with its own windows: fonts and text boxes,
 // keys and tab order, and the real dialogs, found and answered on the window's own thread.
 #include "platform/win32/win32_impl.h"
+#include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
 #include <functional>
@@ -187,6 +188,49 @@ TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
     ::PostMessageA(form.DirectoryListBox1.impl().hwnd, WM_KEYDOWN, 'H', 0);
     Pump(form);
     EXPECT_FALSE(hiddenShown());
+}
+
+TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
+    TForm1 form;
+    form.Show();
+    Pump(form);
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    const HWND button = form.Button1.impl().hwnd;
+    const HWND label = form.Label1.impl().hwnd;
+    const HCURSOR wait = ::LoadCursorA(nullptr, IDC_WAIT);
+
+    // At the first unit written the user presses Space on MIX 'EM UP, clicks it and closes the
+    // window, and a label needs painting; the run goes on a while.
+    testing_support::RecordingHook hook;
+    hook.At(platform::FileOp::Write, 1, [&](const std::string&) {
+        ::PostMessageA(button, WM_KEYDOWN, VK_SPACE, 0);
+        ::PostMessageA(button, WM_KEYUP, VK_SPACE, 0);
+        ::PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        ::PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        ::PostMessageA(form.impl().hwnd, WM_CLOSE, 0, 0);
+        ::InvalidateRect(label, nullptr, TRUE);
+        ::Sleep(60);
+    });
+    HCURSOR cursor = nullptr;
+    bool painted = false;
+    hook.At(platform::FileOp::Write, 2, [&](const std::string&) {
+        cursor = ::GetCursor();
+        painted = !::GetUpdateRect(label, nullptr, FALSE);
+    });
+    // Spare answers: a press that got through would be answered Cancel.
+    platform::testing::AnswerNextBoxes({true, true, false, false, false});
+    form.Button1.Click();
+
+    EXPECT_EQ(cursor, wait) << "a busy cursor during the run";
+    EXPECT_TRUE(painted) << "the window painted during the run";
+    EXPECT_EQ(platform::testing::ShownBoxes().size(), 2u) << "the question and the notice only";
+    EXPECT_TRUE(Mixed());
+    EXPECT_TRUE(::IsWindowVisible(form.impl().hwnd)) << "the close during the run was ignored";
+    // Input works again once the run is over.
+    ::PostMessageA(button, WM_KEYDOWN, VK_SPACE, 0);
+    ::PostMessageA(button, WM_KEYUP, VK_SPACE, 0);
+    Pump(form);
+    EXPECT_EQ(platform::testing::ShownBoxes().size(), 3u);
 }
 
 TEST_F(WindowTest, RealBoxesAskAndTell) {
