@@ -3,12 +3,71 @@
 #include "platform/forms/busy.h"
 #include "platform/qt/qt_impl.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 namespace platform {
 
 namespace {
+
+// Centres the box, frame and all, on the screen the program's window is on: once it is shown
+// at its final size (a message box settles its size only as it shows), and again as the window
+// manager frames it. Until then its frame is taken to be the one round the program's window.
+class CentreOnScreen : public QObject {
+public:
+    explicit CentreOnScreen(QMessageBox& box) : box_(box) { box.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == &box_ &&
+            (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) &&
+            box_.isVisible() && moves_ < MaxMoves) {
+            QMetaObject::invokeMethod(
+                this, [this] { Centre(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int MaxMoves = 4; // a window manager that keeps moving it wins
+
+    void Centre() {
+        QMargins frame;
+        if (const QWindow* handle = box_.windowHandle(); handle != nullptr) {
+            frame = handle->frameMargins();
+        }
+        const QWidget* window = nullptr;
+        for (const QWidget* candidate : QApplication::topLevelWidgets()) {
+            if (candidate->isVisible() && candidate != &box_) {
+                window = candidate;
+                break;
+            }
+        }
+        if (frame.isNull() && window != nullptr && window->windowHandle() != nullptr) {
+            frame = window->windowHandle()->frameMargins();
+        }
+        const QScreen* screen = window != nullptr ? window->screen() : box_.screen();
+        if (screen == nullptr) {
+            return;
+        }
+        const QRect area = screen->availableGeometry();
+        const QSize outer = box_.size().grownBy(frame);
+        // A window's position is its frame's.
+        const QPoint at(area.left() + (area.width() - outer.width()) / 2,
+                        area.top() + (area.height() - outer.height()) / 2);
+        if (box_.pos() != at) {
+            ++moves_;
+            box_.move(at);
+        }
+    }
+
+    QMessageBox& box_;
+    int moves_ = 0;
+};
 
 // A box with no parent is application-modal and Qt centres it on the screen.
 bool ShowBox(QMessageBox::Icon icon, const std::string& title, const std::string& text,
@@ -26,6 +85,7 @@ bool ShowBox(QMessageBox::Icon icon, const std::string& title, const std::string
         box.setEscapeButton(yes);
     }
     const busy::Lifted lifted;
+    const CentreOnScreen centred(box);
     box.exec();
     return box.clickedButton() == yes;
 }

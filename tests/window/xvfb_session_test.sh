@@ -2,9 +2,16 @@
 # Starts the built TrayMixer under Xvfb as its own process, opens a session folder with the
 # keyboard, presses MIX 'EM UP with the mouse, answers the two boxes with Enter as a person
 # would, and checks the session's files afterwards.
-# usage: xvfb_session_test.sh TRAYMIXER MAKE_SAMPLE_SESSION [LAUNCHER...]
+# Every box must stand centred on the screen, frame included.
+# usage: xvfb_session_test.sh [--window-manager] TRAYMIXER MAKE_SAMPLE_SESSION [LAUNCHER...]
 # LAUNCHER (wine, for the Windows build) starts both programs; Wine's prefix is the caller's.
+# With --window-manager, openbox frames and places the windows as on a desktop.
 set -euo pipefail
+window_manager=false
+if [ "${1:-}" = --window-manager ]; then
+    window_manager=true
+    shift
+fi
 traymixer=$(realpath "$1")
 make_sample=$(realpath "$2")
 launcher=("${@:3}")
@@ -32,6 +39,15 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/de
 pids+=($!)
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$scratch/display")"
+if $window_manager; then
+    command -v openbox >/dev/null || { echo "missing openbox"; exit 1; }
+    openbox >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+        sleep 0.1
+    done
+fi
 
 (cd "$scratch/start" && exec "${launcher[@]}" "$traymixer") >"$scratch/traymixer.log" 2>&1 &
 pids+=($!)
@@ -48,6 +64,35 @@ find_window() { # NAME: the id of the window whose title is exactly NAME, waitin
     return 1
 }
 
+off_centre=()
+centres=()
+# Wine with no window manager draws a window's frame itself, where the X windows do not show
+# it; the Windows build's own test checks its boxes' rectangles there.
+measure_boxes=true
+if [ ${#launcher[@]} -gt 0 ] && ! $window_manager; then
+    measure_boxes=false
+fi
+check_centred() { # WINDOW WHAT: the window's frame centred on the 1024x768 screen within 2 px
+    $measure_boxes || return 0
+    local x y w h left right top bottom
+    sleep 0.3 # the window manager's frame and placement
+    x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
+    y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
+    w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
+    h=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
+    # No extents without a window manager: no frame.
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null |
+        sed -n 's/.*= //p' | tr -d ',') || true
+    left=${left:-0} right=${right:-0} top=${top:-0} bottom=${bottom:-0}
+    local cx=$(((2 * (x - left) + w + left + right) / 2))
+    local cy=$(((2 * (y - top) + h + top + bottom) / 2))
+    centres+=("$cx,$cy")
+    if [ $((cx - 512)) -gt 2 ] || [ $((512 - cx)) -gt 2 ] || [ $((cy - 384)) -gt 2 ] ||
+        [ $((384 - cy)) -gt 2 ]; then
+        off_centre+=("$2 centred at $cx,$cy")
+    fi
+}
+
 main=$(find_window "Tavrel Holding Tray Mixer")
 # The window shows the program's own icon, as the desktop gets it from the window.
 sleep 0.5
@@ -55,6 +100,7 @@ icon_report=$(xprop -id "$main" -notype 32c _NET_WM_ICON |
     "$here/icon_is_ours.py" "$here/../../window/icons/MAINICON" 2>&1) && icon_ours=true || icon_ours=false
 # As soon as the window shows, the start folder is recovered: the journal set aside, a notice.
 startup_notice=$(find_window "Traymixer")
+check_centred "$startup_notice" "the start-up notice"
 xdotool windowfocus --sync "$startup_notice"
 xdotool key Return # "OK"
 sleep 0.3
@@ -69,9 +115,11 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + 232 + 92)) $((Y + 140 + 42)) click 1
 
 confirm=$(find_window "Confirm")
+check_centred "$confirm" "the question"
 xdotool windowfocus --sync "$confirm"
 xdotool key Return # "&Yes", the default
 notice=$(find_window "Traymixer")
+check_centred "$notice" "the notice"
 xdotool windowfocus --sync "$notice"
 xdotool key Return # "OK"
 sleep 0.3
@@ -105,6 +153,7 @@ for unit in "$scratch/pristine"/*.vct "$scratch/pristine"/*.VCT; do
 done
 [ "$tray" -ge 2 ] || fail "the sample session has only $tray Holding Tray units"
 $icon_ours || fail "the window's icon is not the program's: $icon_report"
+for box in "${off_centre[@]}"; do fail "$box, not 512,384"; done
 [ -e "$scratch/start/.traymixer-journal" ] && fail "the foreign journal is still in the start folder"
 [ "$(cat "$scratch/start/.traymixer-journal.foreign" 2>/dev/null)" = "not ours" ] ||
     fail "the foreign journal was not set aside whole"
@@ -116,4 +165,4 @@ if [ "$failures" -ne 0 ]; then
     echo "$failures failed"
     exit 1
 fi
-echo "1 passed, 0 failed: $tray Holding Tray units dealt through the window"
+echo "1 passed, 0 failed: $tray Holding Tray units dealt through the window; boxes centred at ${centres[*]}"
