@@ -1,6 +1,7 @@
 // Qt backend of the form: a top-level window whose client area holds the controls.
 #include "platform/qt/qt_impl.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -22,7 +23,14 @@ namespace {
 // the texts wrap into the lines their boxes were drawn for.
 QFont StandIn(int designPixelHeight) {
     constexpr double DesignedAverageWidthPerPixelHeight = 5.0 / 11.0;
-    QFont font(QStringLiteral("Liberation Sans"));
+    // The program carries the font itself: installed or not, it is the one measured.
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral(":/platform/fonts/LiberationSans-Regular.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QStringLiteral("Liberation Sans") : families.front();
+    }();
+    QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(qt::Scaled(designPixelHeight));
     const QString sample = QStringLiteral("abcdefghijklmnopqrstuvwxyz ");
@@ -72,6 +80,8 @@ void TForm::SetFont(const std::string& family, int designPixelHeight) {
         font = StandIn(designPixelHeight);
     }
     impl_->window->setFont(font);
+    // The boxes speak in the window's font.
+    QApplication::setFont(font, "QMessageBox");
 }
 
 std::string TForm::FontFamily() const {

@@ -34,6 +34,8 @@ check "the AppStream file launches the entry" \
 check "the AppStream release is this version" grep -q "<release version=\"$version\"" "$metainfo"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 check "the entry's icon is installed" test -s "$prefix/share/icons/hicolor/48x48/apps/$icon.png"
+check "the built-in font's license is installed" \
+    grep -q "SIL-OFL-1.1" "$prefix/share/doc/TrayMixer/LiberationSans-copyright"
 page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat traymixer 2>/dev/null)
 check "man traymixer shows the page" grep -Eq "TrayMixer +- +deal +the +Holding +Tray" <<<"$page"
 check "the page names this version" grep -q "TrayMixer $version" <<<"$page"

@@ -4,6 +4,7 @@
 #include "tests/window/window_fixture.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -209,6 +210,14 @@ TEST_F(WindowTest, RealBoxesAskAndTell) {
         EXPECT_EQ(box.defaultButton()->text(), "&Yes");
         EXPECT_EQ(box.escapeButton()->text(), "Cancel");
         EXPECT_LT(box.buttons()[0]->x(), box.buttons()[1]->x()) << "Yes stands first";
+        // In the window's font, text and buttons.
+        const QFontInfo windowFont(MainWindow()->font());
+        for (const QWidget* part :
+             {static_cast<const QWidget*>(&box), static_cast<const QWidget*>(box.buttons()[0])}) {
+            EXPECT_EQ(QFontInfo(part->font()).family().toStdString(),
+                      windowFont.family().toStdString());
+            EXPECT_EQ(QFontInfo(part->font()).pixelSize(), windowFont.pixelSize());
+        }
         AnswerRealBox([&](QMessageBox& notice) {
             told = true;
             EXPECT_EQ(notice.windowTitle(), title);
