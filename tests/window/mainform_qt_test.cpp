@@ -108,6 +108,41 @@ TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
     EXPECT_FALSE(hiddenShown());
 }
 
+TEST_F(WindowTest, TheListDrawsTheWayDownAsOpenFoldersAndMarksItsFocus) {
+    fs::current_path(root.Path());
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QListWidget* list = nullptr;
+    for (QListWidget* candidate : window->findChildren<QListWidget*>()) {
+        if (candidate->isVisible()) {
+            list = candidate;
+        }
+    }
+    ASSERT_NE(list, nullptr);
+    const int current = form.DirectoryListBox1.SelectedIndex();
+    ASSERT_EQ(list->count(), current + 3) << "the way down, then Battle and Other";
+    const auto image = [list](int row) {
+        return list->item(row)->icon().pixmap(list->iconSize()).toImage();
+    };
+    for (int row = 1; row <= current; ++row) {
+        EXPECT_EQ(image(row), image(0)) << "open, as the root: row " << row;
+    }
+    EXPECT_NE(image(current + 1), image(0)) << "a subfolder is drawn closed";
+    EXPECT_EQ(image(current + 2), image(current + 1));
+
+    // The current entry looks different with the focus in the list than without it.
+    const QRect entry = list->visualItemRect(list->item(current));
+    list->setFocus();
+    QApplication::processEvents();
+    const QImage focused = list->viewport()->grab(entry).toImage();
+    window->findChild<QPushButton*>()->setFocus();
+    QApplication::processEvents();
+    const QImage unfocused = list->viewport()->grab(entry).toImage();
+    EXPECT_NE(focused, unfocused);
+}
+
 // Counts the paint events the window's widgets get.
 class PaintCounter : public QObject {
 public:
