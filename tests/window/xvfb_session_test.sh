@@ -17,7 +17,7 @@ make_sample=$(realpath "$2")
 launcher=("${@:3}")
 
 here=$(dirname "$(realpath "$0")")
-for tool in Xvfb xdotool xprop od cmp python3; do
+for tool in Xvfb xdotool xprop xwininfo xmessage od cmp python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 
@@ -43,10 +43,21 @@ if $window_manager; then
     command -v openbox >/dev/null || { echo "missing openbox"; exit 1; }
     openbox >/dev/null 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
-        sleep 0.1
+    # openbox announces itself before it manages windows, and a window mapped in between is
+    # never shown: a probe window is mapped until openbox lists it among its clients.
+    managing=false
+    for _ in $(seq 50); do
+        xmessage -name traymixer-probe -timeout 5 probe >/dev/null 2>&1 &
+        probe=$!
+        for _ in $(seq 10); do
+            xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 0x && managing=true && break
+            sleep 0.05
+        done
+        kill "$probe" 2>/dev/null || true
+        wait "$probe" 2>/dev/null || true
+        $managing && break
     done
+    $managing || { echo "openbox manages no window"; exit 1; }
 fi
 
 (cd "$scratch/start" && exec "${launcher[@]}" "$traymixer") >"$scratch/traymixer.log" 2>&1 &
