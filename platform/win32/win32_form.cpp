@@ -17,6 +17,8 @@ HWND lastShown = nullptr; // the form window shown last, for the boxes
 // The window's smallest outer size, kept with the window for WM_GETMINMAXINFO.
 constexpr char MinWidthProperty[] = "TrayMixerMinWidth";
 constexpr char MinHeightProperty[] = "TrayMixerMinHeight";
+// The control that had the focus when the window was last deactivated.
+constexpr char FocusProperty[] = "TrayMixerFocus";
 
 TControl::Impl* ControlOf(HWND child) {
     return child != nullptr
@@ -73,6 +75,26 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             static_cast<LONG>(reinterpret_cast<INT_PTR>(::GetPropA(window, MinHeightProperty)));
         if (width > 0 && height > 0) {
             limits.ptMinTrackSize = {width, height};
+            return 0;
+        }
+        break;
+    }
+    case WM_ACTIVATE:
+        // Going inactive (another window, a box): the control with the focus is remembered,
+        // as a dialog does, so that the keyboard goes on where it was when the window is
+        // active again, whenever the window manager gets round to that.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = ::GetFocus();
+            if (focus != nullptr && ::IsChild(window, focus)) {
+                ::SetPropA(window, FocusProperty, focus);
+            }
+        }
+        break;
+    case WM_SETFOCUS: {
+        const auto remembered = static_cast<HWND>(::GetPropA(window, FocusProperty));
+        if (remembered != nullptr && ::IsChild(window, remembered) &&
+            ::IsWindowVisible(remembered) && ::IsWindowEnabled(remembered)) {
+            ::SetFocus(remembered);
             return 0;
         }
         break;
@@ -148,6 +170,7 @@ TForm::~TForm() {
     if (impl_->hwnd == lastShown) {
         lastShown = nullptr;
     }
+    ::RemovePropA(impl_->hwnd, FocusProperty);
     ::RemovePropA(impl_->hwnd, MinWidthProperty);
     ::RemovePropA(impl_->hwnd, MinHeightProperty);
     // The window goes first: it may still be drawing with the font and icons.

@@ -338,6 +338,26 @@ TEST_F(WindowTest, FocusGoesBackToItsControlOnceABoxIsAnswered) {
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 1u) << "the question asked again";
 }
 
+TEST_F(WindowTest, FocusGoesBackToItsControlWhenTheWindowIsActiveAgain) {
+    TForm1 form;
+    form.Show();
+    Pump(form);
+    const HWND window = form.impl().hwnd;
+    const HWND button = form.Button1.impl().hwnd;
+    ::SetFocus(button);
+    // Another program's window, as a desktop hands the activation around.
+    const HWND other = ::CreateWindowExA(0, "STATIC", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                         0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    ::SetActiveWindow(other);
+    Pump(form);
+    EXPECT_NE(::GetFocus(), button);
+    ::SetActiveWindow(window);
+    Pump(form);
+    EXPECT_EQ(::GetFocus(), button);
+    ::DestroyWindow(other);
+}
+
 TEST_F(WindowTest, WindowCannotBeMadeSmallerThanItsDesign) {
     TForm1 form;
     form.Show();
