@@ -65,9 +65,6 @@ struct TCollected {
     std::vector<TTrayUnit> Units;
 };
 
-// Reads every unit file in the list's order and pools the Holding Tray positions. Each Holding
-// Tray unit file is checked to be writable here, so that a run which would stop at one does
-// so before anything is written.
 void KeepResponsive(const MixContext& context) {
     if (context.KeepResponsive) {
         context.KeepResponsive();
@@ -87,6 +84,9 @@ bool SyncFileSystemResponsively(const MixContext& context) {
     return synced.get();
 }
 
+// Reads every unit file in the list's order and pools the Holding Tray positions. Each Holding
+// Tray unit file is checked to be writable here, so that a run which would stop at one does
+// so before anything is written.
 TCollected Collect(const MixContext& context, std::size_t count) {
     TCollected collected;
     collected.TrayIndex.assign(count, -1);

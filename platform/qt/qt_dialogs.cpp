@@ -69,7 +69,7 @@ private:
     int moves_ = 0;
 };
 
-// A box with no parent is application-modal and Qt centres it on the screen.
+// A box with no parent is application-modal; CentreOnScreen places it.
 bool ShowBox(QMessageBox::Icon icon, const std::string& title, const std::string& text,
              bool confirmation) {
     QMessageBox box(icon, qt::ToQt(title), qt::ToQt(text), QMessageBox::NoButton);
