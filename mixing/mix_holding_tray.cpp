@@ -276,7 +276,7 @@ void MixHoldingTray(const MixContext& context) {
         Deal(context, collected, origin, entries, journal);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
         if (!entries.empty()) {
-            session::DeleteUndoFiles(UnitNames(entries));
+            session::DeleteUndoFiles(UnitNames(entries), context.KeepResponsive);
             (void)platform::SyncDirectory();
         }
         // Should the journal stay, the next opening of the folder finishes the run again.

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::string>& names) {
+void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::string>& names,
+                             const std::function<void()>& eachFile) {
     if (names.empty()) {
         return;
     }
@@ -21,6 +22,9 @@ void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::
     for (const TListedFile& file : ListFilesMatching(pattern)) {
         if (wanted.contains(AsciiFolded(file.Name)) ||
             (!file.ShortName.empty() && wanted.contains(AsciiFolded(file.ShortName)))) {
+            if (eachFile) {
+                eachFile();
+            }
             (void)DeleteFile(file.Name);
         }
     }

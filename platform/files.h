@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,7 +50,9 @@ bool DeleteFile(const std::string& name);
 // wildcard) and equals one of `names` without regard to ASCII case, as the Windows file system
 // compares names (and, on Windows, its short 8.3 name too). The folder is listed once; a name
 // that is not there costs nothing. Folders are left alone; a link is removed, never followed.
-void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::string>& names);
+// `eachFile`, when given, is called before each deletion.
+void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::string>& names,
+                             const std::function<void()>& eachFile = {});
 
 // A file of the working directory held through one handle that shares nothing, from its open
 // to its close: what is read through it and written back cannot be changed by another program

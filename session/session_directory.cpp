@@ -72,7 +72,8 @@ void DeleteUndoFile(const std::string& name) {
     (void)platform::DeleteFile(UndoFileName(name));
 }
 
-void DeleteUndoFiles(const std::vector<std::string>& unitNames) {
+void DeleteUndoFiles(const std::vector<std::string>& unitNames,
+                     const std::function<void()>& eachFile) {
     std::vector<std::string> undoNames;
     undoNames.reserve(unitNames.size());
     for (const std::string& name : unitNames) {
@@ -80,7 +81,7 @@ void DeleteUndoFiles(const std::vector<std::string>& unitNames) {
     }
     std::string pattern = "*";
     pattern += UndoFileExtension;
-    platform::DeleteFilesIgnoringCase(pattern, undoNames);
+    platform::DeleteFilesIgnoringCase(pattern, undoNames, eachFile);
 }
 
 } // namespace session

@@ -4,6 +4,7 @@
 #include "platform/string_list.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,7 +53,9 @@ void DeleteUndoFile(const std::string& name);
 
 // Deletes the undo histories of the unit files `unitNames`, found as the Windows file system
 // finds them, without regard to case ('x.VCU' goes with 'x.vct'), in one listing of the folder.
-// A missing or undeletable file is passed over.
-void DeleteUndoFiles(const std::vector<std::string>& unitNames);
+// A missing or undeletable file is passed over. `eachFile`, when given, is called before each
+// deletion.
+void DeleteUndoFiles(const std::vector<std::string>& unitNames,
+                     const std::function<void()>& eachFile = {});
 
 } // namespace session

@@ -191,10 +191,21 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
         shape = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
         paintsDuring = counter.paints - paintsBefore;
     });
+    // And again while the undo histories go.
+    int paintsAtDelete = 0;
+    int paintsWhileDeleting = 0;
+    hook.At(platform::FileOp::Delete, 1, [&](const std::string&) {
+        paintsAtDelete = counter.paints;
+        window->update();
+        QThread::msleep(60);
+    });
+    hook.At(platform::FileOp::Delete, 2,
+            [&](const std::string&) { paintsWhileDeleting = counter.paints - paintsAtDelete; });
     // Spare answers: a press that got through would be answered Cancel, not hang the test.
     platform::testing::AnswerNextBoxes({true, true, false, false, false});
     form.Button1.Click();
     qApp->removeEventFilter(&counter);
+    EXPECT_GT(paintsWhileDeleting, 0) << "the window painted while the undo histories went";
 
     EXPECT_NE(cursor, nullptr) << "a busy cursor during the run";
     EXPECT_EQ(shape, Qt::WaitCursor);

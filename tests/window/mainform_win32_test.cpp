@@ -217,9 +217,19 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
         cursor = ::GetCursor();
         painted = !::GetUpdateRect(label, nullptr, FALSE);
     });
+    // And again while the undo histories go.
+    bool paintedWhileDeleting = false;
+    hook.At(platform::FileOp::Delete, 1, [&](const std::string&) {
+        ::InvalidateRect(label, nullptr, TRUE);
+        ::Sleep(60);
+    });
+    hook.At(platform::FileOp::Delete, 2, [&](const std::string&) {
+        paintedWhileDeleting = !::GetUpdateRect(label, nullptr, FALSE);
+    });
     // Spare answers: a press that got through would be answered Cancel.
     platform::testing::AnswerNextBoxes({true, true, false, false, false});
     form.Button1.Click();
+    EXPECT_TRUE(paintedWhileDeleting) << "the window painted while the undo histories went";
 
     EXPECT_EQ(cursor, wait) << "a busy cursor during the run";
     EXPECT_TRUE(painted) << "the window painted during the run";
