@@ -9,10 +9,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <exception>
 #include <future>
+#include <span>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace mixing {
@@ -84,25 +89,83 @@ bool SyncFileSystemResponsively(const MixContext& context) {
     return synced.get();
 }
 
+// A unit as the collecting pass read it, or why it could not be.
+struct TLoaded {
+    TUnitRecord Record;
+    std::exception_ptr Error;
+};
+
+// How many files the collecting pass reads at once. Where opening a file is dear (under Wine,
+// a tenth of a millisecond) most of that is the caller's own work, which threads share out.
+// One when a file-operation hook counts the operations, which must come in order.
+unsigned ReadersAtOnce() {
+    constexpr unsigned MostReaders = 4;
+    if (platform::FileOperationHookSet()) {
+        return 1;
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, MostReaders);
+}
+
+// Reads the unit files [first, first + loaded.size()) of the list, `readers` at a time.
+void LoadUnits(const MixContext& context, std::size_t first, std::span<TLoaded> loaded,
+               unsigned readers) {
+    std::atomic<std::size_t> next{0};
+    auto read = [&] {
+        for (std::size_t k = next++; k < loaded.size(); k = next++) {
+            try {
+                loaded[k].Record =
+                    session::LoadUnitFileCheckingTray(context.UnitFiles.Get(first + k));
+            } catch (const std::exception&) {
+                loaded[k].Error = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (unsigned r = 1; r < readers; ++r) {
+        try {
+            helpers.emplace_back(read);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: fewer readers do the same work
+        }
+    }
+    read();
+}
+
+// Pools unit `i` of the list when it lies on the Holding Tray.
+void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& record,
+                 TCollected& collected) {
+    if (session::IsTrayUnit(record)) {
+        context.TrayPositions.Add(PositionText(record.X(), record.Y()));
+        TTrayUnit unit;
+        unit.Checksum = Crc32c(record.Bytes);
+        std::copy_n(record.Bytes.begin() + TUnitRecord::XOffset, unit.Position.size(),
+                    unit.Position.begin());
+        unit.HintAndFlags = HintAndFlagChanges(record);
+        collected.TrayIndex[i] = static_cast<std::int32_t>(collected.Units.size());
+        collected.Units.push_back(std::move(unit));
+    }
+}
+
 // Reads every unit file in the list's order and pools the Holding Tray positions. Each Holding
 // Tray unit file is checked to be writable here, so that a run which would stop at one does
-// so before anything is written.
+// so before anything is written. The files are read a batch at a time, several at once; the
+// first failure in the list's order stops the pass, as if they were read one by one.
 TCollected Collect(const MixContext& context, std::size_t count) {
+    const unsigned readers = ReadersAtOnce();
+    // A batch at a time keeps the window's pulses coming and the memory small.
+    const std::size_t batchSize = readers == 1 ? 1 : 1024;
     TCollected collected;
     collected.TrayIndex.assign(count, -1);
-    for (std::size_t i = 0; i < count; ++i) {
-        KeepResponsive(context);
-        const std::string& name = context.UnitFiles.Get(i);
-        const TUnitRecord record = session::LoadUnitFileCheckingTray(name);
-        if (session::IsTrayUnit(record)) {
-            context.TrayPositions.Add(PositionText(record.X(), record.Y()));
-            TTrayUnit unit;
-            unit.Checksum = Crc32c(record.Bytes);
-            std::copy_n(record.Bytes.begin() + TUnitRecord::XOffset, unit.Position.size(),
-                        unit.Position.begin());
-            unit.HintAndFlags = HintAndFlagChanges(record);
-            collected.TrayIndex[i] = static_cast<std::int32_t>(collected.Units.size());
-            collected.Units.push_back(std::move(unit));
+    std::vector<TLoaded> batch;
+    for (std::size_t first = 0; first < count; first += batchSize) {
+        batch.assign(std::min(batchSize, count - first), TLoaded{});
+        LoadUnits(context, first, batch, readers);
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            KeepResponsive(context);
+            if (batch[k].Error) {
+                std::rethrow_exception(batch[k].Error);
+            }
+            CollectUnit(context, first + k, batch[k].Record, collected);
         }
     }
     return collected;

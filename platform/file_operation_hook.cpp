@@ -18,4 +18,8 @@ void SetFileOperationHook(FileOperationHook* hook) {
     activeHook = hook;
 }
 
+bool FileOperationHookSet() {
+    return activeHook != nullptr;
+}
+
 } // namespace platform

@@ -9,6 +9,7 @@
 #undef DeleteFile // the ANSI macro would rename ours
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -101,13 +102,15 @@ std::string PathOf(HANDLE handle) {
 }
 
 // A folder's path as handles report it; the last folder asked for is remembered, since a run
-// asks for the same one at every unit.
+// asks for the same one at every unit, from each thread that reads units.
 std::string FolderPath(const std::string& folder) {
+    static std::mutex guard;
     static std::string asked;
     static std::string path;
     std::string full(MAX_PATH, '\0');
     full.resize(
         ::GetFullPathNameA(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    const std::lock_guard lock(guard);
     if (full.empty() || full != asked) {
         const Handle handle(
             ::CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -278,6 +278,51 @@ TEST_F(MixRunTest, MoreThan65536UnitsStopBeforeAnyFileIsRead) {
 }
 
 // Every way a run can stop leaves every file of the session as it was.
+// Sessions larger than one batch of the collecting pass, which reads several files at once.
+class ManyUnitsTest : public MixRunTest {
+protected:
+    static constexpr int Units = 2500;
+    static std::string Name(int i) {
+        std::string digits = std::to_string(i);
+        return "u" + std::string(4 - digits.size(), '0') + digits + ".vct";
+    }
+    void SetUp() override {
+        MixRunTest::SetUp();
+        for (int i = 0; i < Units; ++i) {
+            Add({.Name = Name(i), .X = i, .Y = -i, .Location = i % 3 == 0 ? 0 : 1});
+        }
+    }
+};
+
+TEST_F(ManyUnitsTest, PoolKeepsTheListsOrder) {
+    Choose();
+    Run();
+    std::vector<std::string> expected;
+    for (int i = 0; i < Units; i += 3) {
+        expected.push_back(mixing::PositionText(i, -i));
+    }
+    EXPECT_EQ(trayPositions.Items(), expected);
+    ASSERT_EQ(notices.size(), 1u);
+}
+
+TEST_F(ManyUnitsTest, FirstBadFileInTheListsOrderStopsTheRun) {
+    // Two files that are not one record, in different batches: the one first in the list is
+    // reported, whichever of them was read first, and nothing is written.
+    WriteBytes(dir / Name(1500), Bytes(10, 0x22));
+    WriteBytes(dir / Name(2200), Bytes(20, 0x22));
+    const Snapshot was = TakeSnapshot(dir.Path());
+    Choose();
+    try {
+        Run();
+        ADD_FAILURE() << "the run went through";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Unit file " + Name(1500) +
+                                   " is 10 bytes long, not one unit record of 1564 bytes");
+    }
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), was), "");
+}
+
 class MixRunFailureTest : public MixRunTest {
 protected:
     void SetUp() override {
