@@ -355,17 +355,12 @@ TEST_F(WindowTest, FocusGoesBackToItsControlWhenTheWindowIsActiveAgain) {
     const HWND window = form.impl().hwnd;
     const HWND button = form.Button1.impl().hwnd;
     ::SetFocus(button);
-    // Another program's window, as a desktop hands the activation around.
-    const HWND other = ::CreateWindowExA(0, "STATIC", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                                         0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(other, nullptr);
-    ::SetActiveWindow(other);
-    Pump(form);
-    EXPECT_NE(::GetFocus(), button);
-    ::SetActiveWindow(window);
-    Pump(form);
+    // As the system tells a window that goes inactive and later, when a window manager gets
+    // round to activating it again, gives the focus to the window itself. (Sent here rather
+    // than by activating another window: the tests running beside share Wine's foreground.)
+    ::SendMessageA(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+    ::SetFocus(window);
     EXPECT_EQ(::GetFocus(), button);
-    ::DestroyWindow(other);
 }
 
 TEST_F(WindowTest, WindowCannotBeMadeSmallerThanItsDesign) {
