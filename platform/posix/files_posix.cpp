@@ -168,6 +168,11 @@ private:
     DIR* dir_;
 };
 
+// A folder that cannot be entered or listed, named with the system's words for why.
+EInOutError FolderError(const std::string& path, int error) {
+    return EInOutError::CannotOpenFolder(path, std::generic_category().message(error));
+}
+
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
@@ -424,14 +429,6 @@ bool SyncFileSystem() {
     const Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return dir.valid() && ::syncfs(dir.get()) == 0;
 }
-
-namespace {
-
-EInOutError FolderError(const std::string& path, int error) {
-    return EInOutError::CannotOpenFolder(path, std::generic_category().message(error));
-}
-
-} // namespace
 
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern) {
     if (NoticeFileOperation(FileOp::EnterDirectory, path)) {

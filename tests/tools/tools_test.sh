@@ -14,13 +14,7 @@ mix_bench() { "${launcher[@]}" "$mix_bench_program" "$@"; }
 plain() { tr -d '\r'; }
 scratch=$(mktemp -d)
 trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
-passed=0
-failed=0
-check() { # DESCRIPTION, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else echo "FAIL: $what"; failed=$((failed + 1)); fi
-}
+. "$(dirname "$0")/../support/checks.sh"
 count() { find "$1" -maxdepth 1 -type f -iname "$2" | wc -l; }
 tray_units() { # the unit files of DIR whose location code is not 1
     for unit in "$1"/*.vct "$1"/*.VCT; do
@@ -98,5 +92,4 @@ timeout 60 "${launcher[@]}" "$mix_bench_program" "$session" >/dev/null 2>&1
 check "a FIFO named like a unit file does not hang a run" test $? -ne 124
 rm "$session/pipe.vct"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -6,13 +6,7 @@ set -uo pipefail
 traymixer=$1
 version=$2
 launcher=("${@:3}")
-passed=0
-failed=0
-check() { # DESCRIPTION, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else echo "FAIL: $what"; failed=$((failed + 1)); fi
-}
+. "$(dirname "$0")/../support/checks.sh"
 run() { env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "${launcher[@]}" "$traymixer" "$@" | tr -d '\r'; }
 out=$(run --version)
 status=$?
@@ -20,5 +14,4 @@ check "--version exits 0" test "$status" -eq 0
 check "--version prints the name and version" test "$out" = "TrayMixer $version"
 out=$(run --help)
 check "--help prints the usage" test "$(echo "$out" | head -1)" = "Usage: TrayMixer [--help | --version]"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

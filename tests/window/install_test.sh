@@ -11,13 +11,7 @@ for tool in desktop-file-validate appstreamcli man; do
 done
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-passed=0
-failed=0
-check() { # DESCRIPTION, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else echo "FAIL: $what"; failed=$((failed + 1)); fi
-}
+. "$(dirname "$0")/../support/checks.sh"
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
 
 id=io.github.traymixer.TrayMixer
@@ -39,5 +33,4 @@ check "the built-in font's license is installed" \
 page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat traymixer 2>/dev/null)
 check "man traymixer shows the page" grep -Eq "TrayMixer +- +deal +the +Holding +Tray" <<<"$page"
 check "the page names this version" grep -q "TrayMixer $version" <<<"$page"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -26,6 +26,16 @@ QWidget* MainWindow() {
     return nullptr;
 }
 
+// The window's directory list: the one list shown (the file list is hidden).
+QListWidget* DirectoryList(QWidget* window) {
+    for (QListWidget* candidate : window->findChildren<QListWidget*>()) {
+        if (candidate->isVisible()) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
 // Every text fits the box the layout gives it, in the font the window really uses.
 TEST_F(WindowTest, EveryTextFitsItsBox) {
     TForm1 form;
@@ -59,12 +69,7 @@ TEST_F(WindowTest, KeyboardOpensAFolder) {
     form.Show();
     QWidget* window = MainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QListWidget* list = nullptr;
-    for (QListWidget* candidate : window->findChildren<QListWidget*>()) {
-        if (candidate->isVisible()) {
-            list = candidate; // the directory list; the file list is hidden
-        }
-    }
+    QListWidget* list = DirectoryList(window);
     ASSERT_NE(list, nullptr);
     // Down from the current folder to its first subfolder, "Battle", and Enter.
     list->setFocus();
@@ -114,12 +119,7 @@ TEST_F(WindowTest, TheListDrawsTheWayDownAsOpenFoldersAndMarksItsFocus) {
     form.Show();
     QWidget* window = MainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QListWidget* list = nullptr;
-    for (QListWidget* candidate : window->findChildren<QListWidget*>()) {
-        if (candidate->isVisible()) {
-            list = candidate;
-        }
-    }
+    QListWidget* list = DirectoryList(window);
     ASSERT_NE(list, nullptr);
     const int current = form.DirectoryListBox1.SelectedIndex();
     ASSERT_EQ(list->count(), current + 3) << "the way down, then Battle and Other";

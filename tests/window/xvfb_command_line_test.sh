@@ -9,35 +9,15 @@ for tool in Xvfb xdotool xprop import compare; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+. "$(dirname "$(realpath "$0")")/xvfb_display.sh"
+window_log=$scratch/log
 mkdir -p "$scratch/start/Battle" "$scratch/journal"
 ln -s "$traymixer" "$scratch/mixer"
 # A journal no run of ours wrote: the notice it brings shows the application's title.
 printf 'not ours' >"$scratch/journal/.traymixer-journal"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$scratch/display")"
-
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-find_window() { # NAME: the id of the window whose title is exactly NAME, waiting for it
-    for _ in $(seq 100); do
-        local id
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 start() { # FOLDER ARGV0 PROGRAM ARGS...: starts the program in FOLDER as ARGV0
     local folder=$1 argv0=$2
     shift 2

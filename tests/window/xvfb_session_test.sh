@@ -21,24 +21,14 @@ for tool in Xvfb xdotool xprop xwininfo xmessage od cmp python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+. "$here/xvfb_display.sh"
+window_log=$scratch/traymixer.log
 
 "${launcher[@]}" "$make_sample" "$scratch/start/Battle" 12 0.5 >/dev/null
 cp -a "$scratch/start/Battle" "$scratch/pristine"
 # A journal no run of ours wrote, in the folder the program starts in.
 printf 'not ours' >"$scratch/start/.traymixer-journal"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$scratch/display")"
 if $window_manager; then
     command -v openbox >/dev/null || { echo "missing openbox"; exit 1; }
     openbox >/dev/null 2>&1 &
@@ -63,17 +53,6 @@ fi
 (cd "$scratch/start" && exec "${launcher[@]}" "$traymixer") >"$scratch/traymixer.log" 2>&1 &
 pids+=($!)
 
-find_window() { # NAME: the id of the window whose title is exactly NAME, waiting for it
-    for _ in $(seq 300); do
-        local id
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    echo "no window named '$1' on $DISPLAY" >&2
-    cat "$scratch/traymixer.log" >&2
-    return 1
-}
 
 off_centre=()
 centres=()
