@@ -89,14 +89,14 @@ bool SyncFileSystemResponsively(const MixContext& context) {
     return synced.get();
 }
 
-// A unit as the collecting pass read it, or why it could not be.
+// A unit as a reading pass read it, or why it could not be.
 struct TLoaded {
     TUnitRecord Record;
     std::exception_ptr Error;
 };
 
-// How many files the collecting pass reads at once. Where opening a file is dear (under Wine,
-// a tenth of a millisecond) most of that is the caller's own work, which threads share out.
+// How many files a reading pass reads at once. Where opening a file is dear (under Wine, a
+// tenth of a millisecond) most of that is the caller's own work, which threads share out.
 // One when a file-operation hook counts the operations, which must come in order.
 unsigned ReadersAtOnce() {
     constexpr unsigned MostReaders = 4;
@@ -106,15 +106,16 @@ unsigned ReadersAtOnce() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, MostReaders);
 }
 
-// Reads the unit files [first, first + loaded.size()) of the list, `readers` at a time.
-void LoadUnits(const MixContext& context, std::size_t first, std::span<TLoaded> loaded,
-               unsigned readers) {
+using TLoad = TUnitRecord (*)(const std::string& name);
+
+// Reads the unit files that `indices` names in the list into `loaded`, `readers` at a time.
+void LoadUnits(const MixContext& context, std::span<const std::uint32_t> indices, TLoad load,
+               std::span<TLoaded> loaded, unsigned readers) {
     std::atomic<std::size_t> next{0};
     auto read = [&] {
-        for (std::size_t k = next++; k < loaded.size(); k = next++) {
+        for (std::size_t k = next++; k < indices.size(); k = next++) {
             try {
-                loaded[k].Record =
-                    session::LoadUnitFileCheckingTray(context.UnitFiles.Get(first + k));
+                loaded[k].Record = load(context.UnitFiles.Get(indices[k]));
             } catch (const std::exception&) {
                 loaded[k].Error = std::current_exception();
             }
@@ -129,6 +130,30 @@ void LoadUnits(const MixContext& context, std::size_t first, std::span<TLoaded> 
         }
     }
     read();
+}
+
+// Reads the unit files that `indices` names in the list, in that order, and hands each record
+// to `use` with its list index. The files are read a batch at a time, several at once; the
+// first failure in that order stops the pass, as if they were read one by one.
+template <typename Use>
+void ReadUnits(const MixContext& context, std::span<const std::uint32_t> indices, TLoad load,
+               Use&& use) {
+    const unsigned readers = ReadersAtOnce();
+    // A batch at a time keeps the window's pulses coming and the memory small.
+    const std::size_t batchSize = readers == 1 ? 1 : 1024;
+    std::vector<TLoaded> batch;
+    for (std::size_t first = 0; first < indices.size(); first += batchSize) {
+        const auto these = indices.subspan(first, std::min(batchSize, indices.size() - first));
+        batch.assign(these.size(), TLoaded{});
+        LoadUnits(context, these, load, batch, readers);
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            KeepResponsive(context);
+            if (batch[k].Error) {
+                std::rethrow_exception(batch[k].Error);
+            }
+            use(these[k], batch[k].Record);
+        }
+    }
 }
 
 // Pools unit `i` of the list when it lies on the Holding Tray.
@@ -148,26 +173,18 @@ void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& re
 
 // Reads every unit file in the list's order and pools the Holding Tray positions. Each Holding
 // Tray unit file is checked to be writable here, so that a run which would stop at one does
-// so before anything is written. The files are read a batch at a time, several at once; the
-// first failure in the list's order stops the pass, as if they were read one by one.
+// so before anything is written.
 TCollected Collect(const MixContext& context, std::size_t count) {
-    const unsigned readers = ReadersAtOnce();
-    // A batch at a time keeps the window's pulses coming and the memory small.
-    const std::size_t batchSize = readers == 1 ? 1 : 1024;
+    std::vector<std::uint32_t> all(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        all[i] = static_cast<std::uint32_t>(i);
+    }
     TCollected collected;
     collected.TrayIndex.assign(count, -1);
-    std::vector<TLoaded> batch;
-    for (std::size_t first = 0; first < count; first += batchSize) {
-        batch.assign(std::min(batchSize, count - first), TLoaded{});
-        LoadUnits(context, first, batch, readers);
-        for (std::size_t k = 0; k < batch.size(); ++k) {
-            KeepResponsive(context);
-            if (batch[k].Error) {
-                std::rethrow_exception(batch[k].Error);
-            }
-            CollectUnit(context, first + k, batch[k].Record, collected);
-        }
-    }
+    ReadUnits(context, all, session::LoadUnitFileCheckingTray,
+              [&](std::size_t i, const TUnitRecord& record) {
+                  CollectUnit(context, i, record, collected);
+              });
     return collected;
 }
 
@@ -261,24 +278,34 @@ std::string PutBack(TSessionJournal& journal, std::span<const TJournalEntry> wri
     return "";
 }
 
-// Reads the units again in the shuffled order and deals the Holding Tray ones as planned.
-// A unit that is on the tray now but was not when collected stops the deal as a pool with no
-// entry left would. On any failure what was written is put back before the error goes on.
-void Deal(const MixContext& context, const TCollected& collected,
-          const std::vector<std::uint32_t>& origin, std::span<const TJournalEntry> entries,
+// The units that were off the tray when collected, read again in the shuffled order. One that
+// lies on the tray now would find the pool empty when dealt, so the run stops with the error of
+// a pool with no entry left, before anything is written.
+void CheckOffTrayUnits(const MixContext& context, const TCollected& collected,
+                       const std::vector<std::uint32_t>& origin) {
+    std::vector<std::uint32_t> offTray;
+    offTray.reserve(origin.size() - collected.Units.size());
+    for (std::size_t i = 0; i < origin.size(); ++i) {
+        if (collected.TrayIndex[origin[i]] < 0) {
+            offTray.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    ReadUnits(context, offTray, session::LoadUnitFile, [](std::size_t, const TUnitRecord& record) {
+        if (session::IsTrayUnit(record)) {
+            throw platform::EListError();
+        }
+    });
+}
+
+// Deals the Holding Tray units as planned, in the shuffled order. On any failure what was
+// written is put back before the error goes on.
+void Deal(const MixContext& context, std::span<const TJournalEntry> entries,
           TSessionJournal& journal) {
     std::size_t written = 0;
-    std::size_t next = 0;
     try {
-        for (std::size_t i = 0; i < origin.size(); ++i) {
+        for (const TJournalEntry& entry : entries) {
             KeepResponsive(context);
-            if (collected.TrayIndex[origin[i]] < 0) {
-                if (session::IsTrayUnit(session::LoadUnitFile(context.UnitFiles.Get(i)))) {
-                    throw platform::EListError();
-                }
-                continue;
-            }
-            DealUnit(entries[next++], written);
+            DealUnit(entry, written);
         }
         if (!entries.empty()) {
             if (!SyncFileSystemResponsively(context)) {
@@ -329,6 +356,7 @@ void MixHoldingTray(const MixContext& context) {
             }
             Shuffle(context, count, origin);
             entries = PlanDeal(context, collected, origin);
+            CheckOffTrayUnits(context, collected, origin);
             if (!entries.empty()) {
                 journal.Write(entries);
             }
@@ -336,7 +364,7 @@ void MixHoldingTray(const MixContext& context) {
             (void)journal.Remove(); // no unit was written: the session is as it was
             throw;
         }
-        Deal(context, collected, origin, entries, journal);
+        Deal(context, entries, journal);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
         if (!entries.empty()) {
             session::DeleteUndoFiles(UnitNames(entries), context.KeepResponsive);

@@ -45,7 +45,7 @@ protected:
                                     questions.push_back(text);
                                     return answer;
                                 },
-                                [&](const std::string& text) { notices.push_back(text); }});
+                                [&](const std::string& text) { notices.push_back(text); }, pulse});
     }
 
     // A session of both kinds: four on the tray (one of them at the extremes), two off it.
@@ -73,6 +73,7 @@ protected:
     mixing::TRandomSource random;
     std::vector<std::string> questions;
     std::vector<std::string> notices;
+    std::function<void()> pulse; // the run's KeepResponsive, when a test listens
 };
 
 using Position = std::pair<std::int32_t, std::int32_t>;
@@ -305,6 +306,34 @@ TEST_F(ManyUnitsTest, PoolKeepsTheListsOrder) {
     ASSERT_EQ(notices.size(), 1u);
 }
 
+TEST_F(ManyUnitsTest, UnitsTurningTrayAfterCollectingStopTheRunBeforeAnyWrite) {
+    Choose();
+    const Snapshot was = TakeSnapshot(dir.Path());
+    Snapshot expected = was;
+    // The run pulses once per unit it reads: at the last unit collected, another program puts
+    // two units that were off the tray on it.
+    int pulses = 0;
+    pulse = [&] {
+        if (++pulses == Units) {
+            for (const int i : {1, 2000}) {
+                Bytes changed = was.at(Name(i));
+                changed[TUnitRecord::LocationCodeOffset] = 0;
+                WriteBytes(dir / Name(i), changed);
+                expected[Name(i)] = changed;
+            }
+        }
+    };
+    try {
+        Run();
+        ADD_FAILURE() << "the run went through";
+    } catch (const platform::EListError& e) {
+        EXPECT_EQ(e.Message(), "List index out of bounds");
+    }
+    EXPECT_GT(pulses, Units) << "the units off the tray were read again";
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+}
+
 TEST_F(ManyUnitsTest, FirstBadFileInTheListsOrderStopsTheRun) {
     // Two files that are not one record, in different batches: the one first in the list is
     // reported, whichever of them was read first, and nothing is written.
@@ -411,6 +440,7 @@ TEST_F(MixRunFailureTest, UnitTurningTrayBetweenThePassesStopsWithListError) {
     changed[TUnitRecord::LocationCodeOffset] = 9;
     hook.At(FileOp::Read, 7, [&](const std::string&) { WriteBytes(dir / "off1.vct", changed); });
     RunExpectingError<platform::EListError>("List index out of bounds");
+    EXPECT_EQ(hook.Count(FileOp::Write), 0u) << "found before the deal wrote anything";
     Snapshot expected = before;
     expected["off1.vct"] = changed;
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
