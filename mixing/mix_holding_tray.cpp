@@ -106,30 +106,37 @@ unsigned ReadersAtOnce() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, MostReaders);
 }
 
+// Does job(k) for every k below `count`, `workers` at once, the calling thread among them.
+template <typename Job> void AtOnce(std::size_t count, unsigned workers, const Job& job) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k = next++; k < count; k = next++) {
+            job(k);
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (unsigned w = 1; w < workers; ++w) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: fewer workers do the same work
+        }
+    }
+    work();
+}
+
 using TLoad = TUnitRecord (*)(const std::string& name);
 
 // Reads the unit files that `indices` names in the list into `loaded`, `readers` at a time.
 void LoadUnits(const MixContext& context, std::span<const std::uint32_t> indices, TLoad load,
                std::span<TLoaded> loaded, unsigned readers) {
-    std::atomic<std::size_t> next{0};
-    auto read = [&] {
-        for (std::size_t k = next++; k < indices.size(); k = next++) {
-            try {
-                loaded[k].Record = load(context.UnitFiles.Get(indices[k]));
-            } catch (const std::exception&) {
-                loaded[k].Error = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::jthread> helpers;
-    for (unsigned r = 1; r < readers; ++r) {
+    AtOnce(indices.size(), readers, [&](std::size_t k) {
         try {
-            helpers.emplace_back(read);
-        } catch (const std::system_error&) {
-            break; // no thread to be had: fewer readers do the same work
+            loaded[k].Record = load(context.UnitFiles.Get(indices[k]));
+        } catch (const std::exception&) {
+            loaded[k].Error = std::current_exception();
         }
-    }
-    read();
+    });
 }
 
 // Reads the unit files that `indices` names in the list, in that order, and hands each record
@@ -238,9 +245,9 @@ std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected&
 }
 
 // Deals one Holding Tray unit through the one handle that holds it: read, checked to be what
-// the collect pass read, given its dealt bytes and written back in place. `written` counts the
-// units a write has reached, this one as soon as its write begins.
-void DealUnit(const TJournalEntry& entry, std::size_t& written) {
+// the collect pass read, given its dealt bytes and written back in place. `begun` is set as
+// soon as its write begins.
+void DealUnit(const TJournalEntry& entry, char& begun) {
     platform::THeldFile file;
     if (platform::THeldFile::OpenForUpdate(entry.Name, file) ==
         platform::THeldFile::TOpen::Missing) {
@@ -254,7 +261,7 @@ void DealUnit(const TJournalEntry& entry, std::size_t& written) {
     for (const TDealtByte& byte : entry.Bytes) {
         record[byte.Offset] = byte.After;
     }
-    ++written;
+    begun = 1;
     file.Overwrite(record);
 }
 
@@ -297,15 +304,41 @@ void CheckOffTrayUnits(const MixContext& context, const TCollected& collected,
     });
 }
 
-// Deals the Holding Tray units as planned, in the shuffled order. On any failure what was
-// written is put back before the error goes on.
+// How many units the deal writes at once. Where each one is flushed to the disk by itself
+// (Windows), a write is mostly waiting for the disk, and such waits overlap: under Wine on a
+// disk, eight at once took a third of the time one at a time took. One when a file-operation
+// hook counts the operations, which must come in order.
+unsigned WritersAtOnce() {
+    constexpr unsigned Writers = 8;
+    return platform::FileOperationHookSet() ? 1 : Writers;
+}
+
+// Deals the Holding Tray units as planned, a batch at a time, several at once. On any failure
+// every unit whose write began is put back before the first error in the deal's order goes on.
 void Deal(const MixContext& context, std::span<const TJournalEntry> entries,
           TSessionJournal& journal) {
-    std::size_t written = 0;
+    const unsigned writers = WritersAtOnce();
+    // A batch at a time keeps the window's pulses coming, and a failure stops the deal soon.
+    const std::size_t batchSize = writers == 1 ? 1 : 128;
+    std::vector<char> begun(entries.size(), 0);
     try {
-        for (const TJournalEntry& entry : entries) {
-            KeepResponsive(context);
-            DealUnit(entry, written);
+        std::vector<std::exception_ptr> errors;
+        for (std::size_t first = 0; first < entries.size(); first += batchSize) {
+            const auto these = entries.subspan(first, std::min(batchSize, entries.size() - first));
+            errors.assign(these.size(), nullptr);
+            AtOnce(these.size(), writers, [&](std::size_t k) {
+                try {
+                    DealUnit(these[k], begun[first + k]);
+                } catch (const std::exception&) {
+                    errors[k] = std::current_exception();
+                }
+            });
+            for (const std::exception_ptr& failed : errors) {
+                KeepResponsive(context);
+                if (failed) {
+                    std::rethrow_exception(failed);
+                }
+            }
         }
         if (!entries.empty()) {
             if (!SyncFileSystemResponsively(context)) {
@@ -317,7 +350,13 @@ void Deal(const MixContext& context, std::span<const TJournalEntry> entries,
     } catch (const std::exception& error) {
         // Not caught with (...): whatever is not an error of the run, a crash and the like,
         // leaves the session to the journal and its recovery.
-        const std::string trouble = PutBack(journal, entries.first(written));
+        std::vector<TJournalEntry> written;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (begun[i] != 0) {
+                written.push_back(entries[i]);
+            }
+        }
+        const std::string trouble = PutBack(journal, written);
         if (trouble.empty()) {
             throw;
         }

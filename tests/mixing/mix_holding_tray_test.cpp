@@ -334,6 +334,35 @@ TEST_F(ManyUnitsTest, UnitsTurningTrayAfterCollectingStopTheRunBeforeAnyWrite) {
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
 }
 
+TEST_F(ManyUnitsTest, WriteRefusedAmongManyPutsBackEveryUnitWritten) {
+    Choose();
+    const Snapshot was = TakeSnapshot(dir.Path());
+    // After collecting, two tray units, far apart in the list, become read-only: the deal,
+    // writing several units at once, is refused at the first of them in its order.
+    int pulses = 0;
+    pulse = [&] {
+        if (++pulses == Units) {
+            MakeReadOnly(dir / Name(1200));
+            MakeReadOnly(dir / Name(2400));
+        }
+    };
+    std::string message;
+    try {
+        Run();
+    } catch (const platform::EFCreateError& e) {
+        message = e.Message();
+    }
+    std::string first;
+    for (std::size_t i = 0; i < unitFiles.Count() && first.empty(); ++i) {
+        if (unitFiles.Get(i) == Name(1200) || unitFiles.Get(i) == Name(2400)) {
+            first = unitFiles.Get(i);
+        }
+    }
+    EXPECT_EQ(message, "Cannot create file " + first);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), was), "");
+}
+
 TEST_F(ManyUnitsTest, FirstBadFileInTheListsOrderStopsTheRun) {
     // Two files that are not one record, in different batches: the one first in the list is
     // reported, whichever of them was read first, and nothing is written.
