@@ -66,8 +66,10 @@ void WriteRecord(const std::string& name, const unsigned char* record) {
     ::close(fd);
 }
 
-void Delete(const std::string& name) {
-    ::unlink(name.c_str());
+void DeleteUndoFiles(const std::vector<const std::string*>& dealt) {
+    for (const std::string* name : dealt) {
+        ::unlink(session::UndoFileName(*name).c_str());
+    }
 }
 
 } // namespace bench::floor_os

@@ -38,9 +38,7 @@ int FloorRun(const std::string& dir) {
         record[session::TUnitRecord::ViewFlagOffsets[1]] = 0;
         floor_os::WriteRecord(name, record);
     }
-    for (const std::string* name : dealt) {
-        floor_os::Delete(session::UndoFileName(*name));
-    }
+    floor_os::DeleteUndoFiles(dealt);
     return 0;
 }
 

@@ -1,5 +1,6 @@
-// The least any mixing run could cost: list the unit files, read each twice, write each tray
-// unit once and delete its undo file, with bare system calls and nothing else.
+// The least a mixing run that works one file at a time could cost: list the unit files, read
+// each twice, write each tray unit once and delete its undo file, with bare system calls and
+// nothing else. A run that reads and writes several files at once can take less.
 #pragma once
 
 #include <string>
@@ -18,7 +19,9 @@ std::vector<std::string> ListUnitFiles();
 // Reads exactly one record into `record` (RecordBuffer bytes long).
 void ReadRecord(const std::string& name, unsigned char* record);
 void WriteRecord(const std::string& name, const unsigned char* record);
-void Delete(const std::string& name);
+// Deletes the undo files of the units `dealt` names, where they exist, the cheapest way the OS
+// has: on Windows, where asking for a missing name scans the folder, one listing first.
+void DeleteUndoFiles(const std::vector<const std::string*>& dealt);
 } // namespace floor_os
 
 } // namespace bench

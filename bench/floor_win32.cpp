@@ -1,10 +1,12 @@
 // The floor's system calls on Windows.
 #include "bench/floor_run.h"
+#include "platform/ascii_case.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 #include <windows.h>
 
 namespace bench::floor_os {
@@ -67,8 +69,26 @@ void WriteRecord(const std::string& name, const unsigned char* record) {
     ::CloseHandle(file);
 }
 
-void Delete(const std::string& name) {
-    ::DeleteFileA(name.c_str());
+void DeleteUndoFiles(const std::vector<const std::string*>& dealt) {
+    std::unordered_set<std::string> wanted;
+    for (const std::string* name : dealt) {
+        wanted.insert(platform::AsciiFolded(session::UndoFileName(*name)));
+    }
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = ::FindFirstFileA("*.vcu", &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    std::vector<std::string> present;
+    do {
+        if (wanted.contains(platform::AsciiFolded(found.cFileName))) {
+            present.emplace_back(found.cFileName);
+        }
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    for (const std::string& name : present) {
+        ::DeleteFileA(name.c_str());
+    }
 }
 
 } // namespace bench::floor_os

@@ -2,7 +2,7 @@
 // opened as the window opens a folder: a journal an interrupted run left there is recovered
 // first. mix_bench --cancel DIR: the same, with the question answered Cancel.
 // mix_bench --floor DIR: the same file input and output with bare system calls and nothing
-// else, the least any run could cost.
+// else, one file at a time.
 #include "bench/floor_run.h"
 #include "mixing/mix_holding_tray.h"
 #include "mixing/session_journal.h"
