@@ -3,20 +3,19 @@
 #include "mixing/checksum.h"
 #include "mixing/journal_format.h"
 #include "mixing/session_journal.h"
+#include "platform/at_once.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "session/unit_record.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <exception>
 #include <future>
 #include <span>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -106,31 +105,12 @@ unsigned ReadersAtOnce() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, MostReaders);
 }
 
-// Does job(k) for every k below `count`, `workers` at once, the calling thread among them.
-template <typename Job> void AtOnce(std::size_t count, unsigned workers, const Job& job) {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k = next++; k < count; k = next++) {
-            job(k);
-        }
-    };
-    std::vector<std::jthread> helpers;
-    for (unsigned w = 1; w < workers; ++w) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no thread to be had: fewer workers do the same work
-        }
-    }
-    work();
-}
-
 using TLoad = TUnitRecord (*)(const std::string& name);
 
 // Reads the unit files that `indices` names in the list into `loaded`, `readers` at a time.
 void LoadUnits(const MixContext& context, std::span<const std::uint32_t> indices, TLoad load,
                std::span<TLoaded> loaded, unsigned readers) {
-    AtOnce(indices.size(), readers, [&](std::size_t k) {
+    platform::AtOnce(indices.size(), readers, [&](std::size_t k) {
         try {
             loaded[k].Record = load(context.UnitFiles.Get(indices[k]));
         } catch (const std::exception&) {
@@ -326,7 +306,7 @@ void Deal(const MixContext& context, std::span<const TJournalEntry> entries,
         for (std::size_t first = 0; first < entries.size(); first += batchSize) {
             const auto these = entries.subspan(first, std::min(batchSize, entries.size() - first));
             errors.assign(these.size(), nullptr);
-            AtOnce(these.size(), writers, [&](std::size_t k) {
+            platform::AtOnce(these.size(), writers, [&](std::size_t k) {
                 try {
                     DealUnit(these[k], begun[first + k]);
                 } catch (const std::exception&) {

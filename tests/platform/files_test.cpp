@@ -245,6 +245,30 @@ TEST_F(FilesTest, DeletesFilesByNameWithoutRegardToCase) {
     EXPECT_EQ(left, (std::set<std::string>{"a.vct", "z.vcu", "keep.vcu", "x.txt", "w.vcu"}));
 }
 
+TEST_F(FilesTest, DeletesManyFilesInBatchesAndPulsesAtEach) {
+    // More files than one batch holds: each wanted one goes, with a pulse for each, and the
+    // others stay.
+    std::vector<std::string> wanted;
+    std::set<std::string> kept{"a.vct"};
+    for (int i = 0; i < 700; ++i) {
+        const std::string name = "u" + std::to_string(i) + ".vcu";
+        WriteBytes(dir / name, Bytes{1});
+        if (i % 7 == 0) {
+            kept.insert(name);
+        } else {
+            wanted.push_back(name);
+        }
+    }
+    std::size_t pulses = 0;
+    platform::DeleteFilesIgnoringCase("*.vcu", wanted, [&] { ++pulses; });
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(pulses, wanted.size());
+}
+
 TEST_F(FilesTest, BareNamesHaveNoFolderPart) {
     const struct {
         const char* name;
