@@ -88,59 +88,28 @@ bool SyncFileSystemResponsively(const MixContext& context) {
     return synced.get();
 }
 
-// A unit as a reading pass read it, or why it could not be.
-struct TLoaded {
-    TUnitRecord Record;
-    std::exception_ptr Error;
-};
-
 // How many files a reading pass reads at once. Where opening a file is dear (under Wine, a
 // tenth of a millisecond) most of that is the caller's own work, which threads share out.
-// One when a file-operation hook counts the operations, which must come in order.
 unsigned ReadersAtOnce() {
     constexpr unsigned MostReaders = 4;
-    if (platform::FileOperationHookSet()) {
-        return 1;
-    }
     return std::clamp(std::thread::hardware_concurrency(), 1u, MostReaders);
 }
 
 using TLoad = TUnitRecord (*)(const std::string& name);
-
-// Reads the unit files that `indices` names in the list into `loaded`, `readers` at a time.
-void LoadUnits(const MixContext& context, std::span<const std::uint32_t> indices, TLoad load,
-               std::span<TLoaded> loaded, unsigned readers) {
-    platform::AtOnce(indices.size(), readers, [&](std::size_t k) {
-        try {
-            loaded[k].Record = load(context.UnitFiles.Get(indices[k]));
-        } catch (const std::exception&) {
-            loaded[k].Error = std::current_exception();
-        }
-    });
-}
 
 // Reads the unit files that `indices` names in the list, in that order, and hands each record
 // to `use` with its list index. The files are read a batch at a time, several at once; the
 // first failure in that order stops the pass, as if they were read one by one.
 template <typename Use>
 void ReadUnits(const MixContext& context, std::span<const std::uint32_t> indices, TLoad load,
-               Use&& use) {
-    const unsigned readers = ReadersAtOnce();
+               const Use& use) {
     // A batch at a time keeps the window's pulses coming and the memory small.
-    const std::size_t batchSize = readers == 1 ? 1 : 1024;
-    std::vector<TLoaded> batch;
-    for (std::size_t first = 0; first < indices.size(); first += batchSize) {
-        const auto these = indices.subspan(first, std::min(batchSize, indices.size() - first));
-        batch.assign(these.size(), TLoaded{});
-        LoadUnits(context, these, load, batch, readers);
-        for (std::size_t k = 0; k < batch.size(); ++k) {
-            KeepResponsive(context);
-            if (batch[k].Error) {
-                std::rethrow_exception(batch[k].Error);
-            }
-            use(these[k], batch[k].Record);
-        }
-    }
+    constexpr std::size_t BatchSize = 1024;
+    platform::InBatches(
+        indices.size(), ReadersAtOnce(), BatchSize,
+        [&](std::size_t k) { return load(context.UnitFiles.Get(indices[k])); },
+        [&](std::size_t k, const TUnitRecord& record) { use(indices[k], record); },
+        [&] { KeepResponsive(context); });
 }
 
 // Pools unit `i` of the list when it lies on the Holding Tray.
@@ -286,40 +255,24 @@ void CheckOffTrayUnits(const MixContext& context, const TCollected& collected,
 
 // How many units the deal writes at once. Where each one is flushed to the disk by itself
 // (Windows), a write is mostly waiting for the disk, and such waits overlap: under Wine on a
-// disk, eight at once took a third of the time one at a time took. One when a file-operation
-// hook counts the operations, which must come in order.
-unsigned WritersAtOnce() {
-    constexpr unsigned Writers = 8;
-    return platform::FileOperationHookSet() ? 1 : Writers;
-}
+// disk, eight at once took a third of the time one at a time took.
+constexpr unsigned WritersAtOnce = 8;
 
 // Deals the Holding Tray units as planned, a batch at a time, several at once. On any failure
 // every unit whose write began is put back before the first error in the deal's order goes on.
 void Deal(const MixContext& context, std::span<const TJournalEntry> entries,
           TSessionJournal& journal) {
-    const unsigned writers = WritersAtOnce();
     // A batch at a time keeps the window's pulses coming, and a failure stops the deal soon.
-    const std::size_t batchSize = writers == 1 ? 1 : 128;
+    constexpr std::size_t BatchSize = 128;
     std::vector<char> begun(entries.size(), 0);
     try {
-        std::vector<std::exception_ptr> errors;
-        for (std::size_t first = 0; first < entries.size(); first += batchSize) {
-            const auto these = entries.subspan(first, std::min(batchSize, entries.size() - first));
-            errors.assign(these.size(), nullptr);
-            platform::AtOnce(these.size(), writers, [&](std::size_t k) {
-                try {
-                    DealUnit(these[k], begun[first + k]);
-                } catch (const std::exception&) {
-                    errors[k] = std::current_exception();
-                }
-            });
-            for (const std::exception_ptr& failed : errors) {
-                KeepResponsive(context);
-                if (failed) {
-                    std::rethrow_exception(failed);
-                }
-            }
-        }
+        platform::InBatches(
+            entries.size(), WritersAtOnce, BatchSize,
+            [&](std::size_t i) {
+                DealUnit(entries[i], begun[i]);
+                return true;
+            },
+            [](std::size_t, bool) {}, [&] { KeepResponsive(context); });
         if (!entries.empty()) {
             if (!SyncFileSystemResponsively(context)) {
                 throw platform::EInOutError("Cannot make the unit files of the session in " +

@@ -4,7 +4,6 @@
 #include "platform/file_operation_notice.h"
 #include "platform/files.h"
 
-#include <algorithm>
 #include <unordered_set>
 
 namespace platform {
@@ -29,16 +28,17 @@ void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::
         }
     }
     // A few at once, since a deletion on a disk is mostly waiting for it, a batch at a time for
-    // the pulses; one by one, in the listing's order, while a hook counts.
-    const unsigned workers = FileOperationHookSet() ? 1 : 4;
-    const std::size_t batchSize = workers == 1 ? 1 : 256;
-    for (std::size_t first = 0; first < found.size(); first += batchSize) {
-        const std::size_t count = std::min(batchSize, found.size() - first);
-        for (std::size_t k = 0; k < count && eachFile; ++k) {
-            eachFile();
-        }
-        AtOnce(count, workers, [&](std::size_t k) { (void)DeleteFile(found[first + k]); });
-    }
+    // the pulses.
+    constexpr unsigned Workers = 4;
+    constexpr std::size_t BatchSize = 256;
+    InBatches(
+        found.size(), Workers, BatchSize, [&](std::size_t k) { return DeleteFile(found[k]); },
+        [](std::size_t, bool) {},
+        [&] {
+            if (eachFile) {
+                eachFile();
+            }
+        });
 }
 
 } // namespace platform
