@@ -215,7 +215,9 @@ void Deal(const MixContext& context, const TCollected& collected,
                 throw platform::EInOutError("Cannot make the unit files of the session in " +
                                             journal.Folder() + " durable");
             }
+            KeepResponsive(context);
             journal.Commit();
+            KeepResponsive(context);
         }
     } catch (const std::exception& error) {
         // Not caught with (...): whatever is not an error of the run, a crash and the like,

@@ -320,10 +320,13 @@ std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
 }
 
 void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
-    if (NoticeFileOperation(FileOp::Write, name_) ||
-        !WriteAllAt(static_cast<int>(handle_), data, 0)) {
+    const int fd = static_cast<int>(handle_);
+    if (NoticeFileOperation(FileOp::Write, name_) || !WriteAllAt(fd, data, 0)) {
         throw EFCreateError(name_);
     }
+    // The unit's way to the disk starts now, so that the one sync after the deal finds little
+    // left to wait for; that sync, not this, reports what could not be written.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
