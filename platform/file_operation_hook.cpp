@@ -18,8 +18,4 @@ void SetFileOperationHook(FileOperationHook* hook) {
     activeHook = hook;
 }
 
-bool FileOperationHookSet() {
-    return activeHook != nullptr;
-}
-
 } // namespace platform

@@ -199,7 +199,5 @@ public:
     virtual bool Fails(FileOp, const std::string&) { return false; }
 };
 void SetFileOperationHook(FileOperationHook* hook);
-// Whether a hook watches: a run then opens one file at a time, in the order the hook counts.
-bool FileOperationHookSet();
 
 } // namespace platform
