@@ -1,6 +1,5 @@
-// The least a mixing run that works one file at a time could cost: list the unit files, read
-// each twice, write each tray unit once and delete its undo file, with bare system calls and
-// nothing else. A run that reads and writes several files at once can take less.
+// The least a mixing run could cost, on its one thread: list the unit files, read each twice,
+// write each tray unit once and delete its undo file, with bare system calls and nothing else.
 #pragma once
 
 #include <string>

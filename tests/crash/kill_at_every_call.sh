@@ -4,8 +4,9 @@
 # session again with `mix_bench --cancel` (which recovers what the run left). Every session
 # must then be exactly as before or hold a whole, valid run. Prints a line per kind and the
 # count of each outcome.
-# usage: [KILL_STRIDE=N] kill_at_every_call.sh MIX_BENCH MAKE_SAMPLE_SESSION [LAUNCHER...]
-# KILL_STRIDE=N kills at every N-th call only (the first, the N+1-th, ...), for a short test.
+# usage: [KILL_STRIDE=N] [KILL_UNITS=N] kill_at_every_call.sh MIX_BENCH MAKE_SAMPLE_SESSION [LAUNCHER...]
+# KILL_STRIDE=N kills at every N-th call only (the first, the N+1-th, ...), for a short test;
+# KILL_UNITS=N runs on a session of N units instead of 40.
 # With a LAUNCHER (wine), only the calls the Windows program makes itself can be aimed at:
 # Wine's server, which deletes and renames for it, is not a child of the run.
 set -uo pipefail
@@ -19,7 +20,7 @@ export ASAN_OPTIONS=detect_leaks=0
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-"${launcher[@]}" "$make_sample" "$scratch/pristine" 40 0.25 >/dev/null
+"${launcher[@]}" "$make_sample" "$scratch/pristine" "${KILL_UNITS:-40}" 0.25 >/dev/null
 session=$scratch/Battle
 fresh() { rm -rf "$session"; cp -a "$scratch/pristine" "$session"; }
 
