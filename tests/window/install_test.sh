@@ -22,14 +22,18 @@ check "desktop-file-validate passes" desktop-file-validate "$desktop"
 check "one main category" grep -qx 'Categories=Game;' "$desktop"
 check "the entry starts the installed program" grep -qx 'Exec=TrayMixer' "$desktop"
 check "docks match the window's class" grep -qx 'StartupWMClass=Traymixer' "$desktop"
-check "appstreamcli validate passes" appstreamcli validate --no-net "$metainfo"
+check "appstreamcli validate --pedantic passes" appstreamcli validate --pedantic --no-net "$metainfo"
 check "the AppStream file launches the entry" \
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
 check "the AppStream release is this version" grep -q "<release version=\"$version\"" "$metainfo"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 check "the entry's icon is installed" test -s "$prefix/share/icons/hicolor/48x48/apps/$icon.png"
+check "the program's license is installed" \
+    grep -q "^Copyright (c) 2026 The TrayMixer developers$" "$prefix/share/doc/traymixer/LICENSE"
 check "the built-in font's license is installed" \
-    grep -q "SIL-OFL-1.1" "$prefix/share/doc/TrayMixer/LiberationSans-copyright"
+    grep -q "SIL-OFL-1.1" "$prefix/share/doc/traymixer/LiberationSans-copyright"
+check "the AppStream file gives the licenses" \
+    grep -q "<project_license>MIT</project_license>" "$metainfo"
 page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat traymixer 2>/dev/null)
 check "man traymixer shows the page" grep -Eq "TrayMixer +- +deal +the +Holding +Tray" <<<"$page"
 check "the page names this version" grep -q "TrayMixer $version" <<<"$page"
