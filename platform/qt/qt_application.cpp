@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <cctype>
 
 namespace platform {
 
@@ -29,11 +30,20 @@ std::string ProgramPath(char** argv) {
     const QString path = QCoreApplication::applicationFilePath();
     return path.isEmpty() && argv != nullptr && argv[0] != nullptr ? argv[0] : qt::FromQt(path);
 }
+
+// Linux programs are lower case ('traymixer'): the title starts with a capital all the same, so
+// that it reads 'Traymixer' as on Windows.
+std::string ProgramTitle(char** argv) {
+    std::string title = TitleFromProgramPath(ProgramPath(argv), "/");
+    if (!title.empty()) {
+        title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+    }
+    return title;
+}
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
-    : impl_(std::make_unique<Impl>()),
-      title_(TitleFromProgramPath(ProgramPath(argc > 0 ? argv : nullptr), "/")) {
+    : impl_(std::make_unique<Impl>()), title_(ProgramTitle(argc > 0 ? argv : nullptr)) {
     QApplication::setApplicationName(qt::ToQt(title_));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.traymixer.TrayMixer"));
     Current() = this;
