@@ -1,10 +1,12 @@
 // Qt backend of the application object.
 #include "platform/qt/qt_impl.h"
+#include "platform/qt/qt_start_up_messages.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
 #include <cctype>
+#include <optional>
 
 namespace platform {
 
@@ -19,8 +21,10 @@ struct TApplication::Impl {
     // -geometry and the like) changes the window.
     int argc = 1;
     char* argv[2] = {programName, nullptr};
+    // Held while the toolkit starts: without a display the user reads one line, not Qt's page.
+    std::optional<qt::StartUpMessages> startingUp{std::in_place, programName};
     QApplication app;
-    Impl() : app(argc, argv) {}
+    Impl() : app(argc, argv) { startingUp.reset(); }
 };
 
 namespace {
