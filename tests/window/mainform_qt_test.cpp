@@ -113,6 +113,30 @@ TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
     EXPECT_FALSE(hiddenShown());
 }
 
+TEST_F(WindowTest, F5ListsTheFoldersAgainWhereverTheFocusIs) {
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QListWidget* list = DirectoryList(window);
+    ASSERT_NE(list, nullptr);
+    const auto listed = [&form](const std::string& name) {
+        const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+        return std::count(entries.begin(), entries.end(), name) == 1;
+    };
+    fs::create_directory(root / "Armoury");
+    EXPECT_FALSE(listed("Armoury")) << "not until asked";
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F5);
+    EXPECT_TRUE(listed("Armoury"));
+    fs::create_directory(root / "Barracks");
+    QPushButton* button = window->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_F5);
+    EXPECT_TRUE(listed("Barracks"));
+}
+
 TEST_F(WindowTest, TheListDrawsTheWayDownAsOpenFoldersAndMarksItsFocus) {
     fs::current_path(root.Path());
     TForm1 form;

@@ -190,6 +190,30 @@ TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
     EXPECT_FALSE(hiddenShown());
 }
 
+TEST_F(WindowTest, F5ListsTheFoldersAgainWhereverTheFocusIs) {
+    TForm1 form;
+    form.Show();
+    const auto listed = [&form](const std::string& name) {
+        const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+        return std::count(entries.begin(), entries.end(), name) == 1;
+    };
+    fs::create_directory(root / "Armoury");
+    EXPECT_FALSE(listed("Armoury")) << "not until asked";
+    ::PostMessageA(form.DirectoryListBox1.impl().hwnd, WM_KEYDOWN, VK_F5, 0);
+    Pump(form);
+    EXPECT_TRUE(listed("Armoury"));
+    fs::create_directory(root / "Barracks");
+    ::PostMessageA(form.Button1.impl().hwnd, WM_KEYDOWN, VK_F5, 0);
+    Pump(form);
+    EXPECT_TRUE(listed("Barracks"));
+    // Another function key is no shortcut, and F5 opens nothing.
+    fs::create_directory(root / "Cellar");
+    ::PostMessageA(form.DirectoryListBox1.impl().hwnd, WM_KEYDOWN, VK_F6, 0);
+    Pump(form);
+    EXPECT_FALSE(listed("Cellar"));
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), root.Path().string());
+}
+
 TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
     TForm1 form;
     form.Show();
