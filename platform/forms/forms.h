@@ -184,6 +184,10 @@ struct TShownBox {
     std::string Text;
     bool operator==(const TShownBox&) const = default;
 };
+// Each box is at least as wide as its title bar needs, so that no window manager cuts the title:
+// the title in the desktop's title font, and this much room (at 96 dpi) for the title's padding
+// and the frame's buttons beside it: the window menu, minimise, maximise and close, 24 each.
+inline constexpr int TitleBarButtonsRoom = 16 + 4 * 24;
 // "Confirm", a question icon, "&Yes" (the default) and "Cancel" (Escape, or closing the box),
 // centred on the screen. True only for Yes.
 bool ConfirmationDialog(const std::string& text);

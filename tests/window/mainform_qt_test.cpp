@@ -4,7 +4,9 @@
 #include "tests/window/window_fixture.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -302,6 +304,33 @@ TEST_F(WindowTest, RealBoxesAskAndTell) {
     EXPECT_TRUE(asked);
     EXPECT_TRUE(told);
     EXPECT_TRUE(Mixed());
+}
+
+// A window manager cuts a title that does not fit beside its frame's buttons ("Tra... er").
+TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const struct {
+        const char* box;
+        std::function<void()> show;
+    } cases[] = {
+        {"the question", [] { platform::ConfirmationDialog("?"); }},
+        {"the notice", [] { platform::NoticeDialog("."); }},
+        {"the error box", [] { platform::ErrorBox("x"); }},
+    };
+    for (const auto& c : cases) {
+        int width = 0;
+        int needed = 0;
+        AnswerRealBox([&](QMessageBox& box) {
+            width = box.frameGeometry().width();
+            // The title, and at least three buttons of 20 pixels beside it.
+            needed = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + Scaled(3 * 20);
+            box.buttons()[0]->click();
+        });
+        c.show();
+        EXPECT_GT(needed, Scaled(60)) << c.box;
+        EXPECT_GE(width, needed) << c.box;
+    }
 }
 
 TEST_F(WindowTest, EscapeOnTheRealQuestionCancels) {

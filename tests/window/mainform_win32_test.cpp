@@ -307,6 +307,41 @@ TEST_F(WindowTest, RealBoxesAskAndTell) {
     EXPECT_TRUE(Mixed());
 }
 
+// A window manager cuts a title that does not fit beside its frame's buttons ("Tra... er").
+TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    const platform::win32::GdiOwner<HFONT> captionFont(
+        ::CreateFontIndirectA(&metrics.lfCaptionFont));
+    const struct {
+        const char* box;
+        std::function<void()> show;
+    } cases[] = {
+        {"the question", [] { platform::ConfirmationDialog("?"); }},
+        {"the notice", [] { platform::NoticeDialog("."); }},
+        {"the error box", [] { platform::ErrorBox("x"); }},
+    };
+    for (const auto& c : cases) {
+        int width = 0;
+        int needed = 0;
+        AnswerRealBox([&](HWND box) {
+            RECT r{};
+            ::GetWindowRect(box, &r);
+            width = r.right - r.left;
+            // The title, and at least three buttons of 20 pixels beside it.
+            needed =
+                platform::win32::MeasureText(captionFont.get(), platform::win32::WindowText(box))
+                    .cx +
+                Scaled(3 * 20);
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        });
+        c.show();
+        EXPECT_GT(needed, Scaled(60)) << c.box;
+        EXPECT_GE(width, needed) << c.box;
+    }
+}
+
 TEST_F(WindowTest, EscapeOrClosingTheRealQuestionCancels) {
     TForm1 form;
     form.DirectoryListBox1.OpenDirectory(session.string());
