@@ -25,6 +25,8 @@ check_installed_files() {
     check "the AppStream file launches the entry" \
         grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
     check "the AppStream release is this version" grep -q "<release version=\"$version\"" "$metainfo"
+    check "the release says what it brings" \
+        grep -A1 "<release version=\"$version\"" "$metainfo" | grep -q "<description>"
     check "the AppStream file gives the licenses" \
         grep -q "<project_license>MIT</project_license>" "$metainfo"
     local icon size
