@@ -12,10 +12,12 @@ set(traymixer_homepage https://traymixer.github.io/)
 if(WIN32)
     # The program is linked statically: it, its license and a read-me are the whole of it.
     install(TARGETS TrayMixer RUNTIME DESTINATION .)
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+    # Texts with Windows' line ends, for Notepad.
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY
+                   NEWLINE_STYLE CRLF)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/README-windows.txt.in
                    ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-    install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+    install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME TrayMixer-${PROJECT_VERSION}-win32)
     include(CPack)
@@ -58,6 +60,7 @@ if(TRAYMIXER_BUNDLE_FONT)
     string(REGEX MATCH "\nFiles: \\*\n([^\n]+\n)+" font_paragraph "${font_copyright}")
     string(REPLACE "\nFiles: *\n" "" font_paragraph "${font_paragraph}")
     string(STRIP "${font_paragraph}" font_paragraph)
+    string(REGEX REPLACE "\n \\.$" "" font_paragraph "${font_paragraph}")
     set(traymixer_font_paragraph "\n\nFiles: LiberationSans-Regular.ttf\n\
 Comment: Liberation Sans, carried inside usr/bin/traymixer, as Debian's fonts-liberation2 has it.\n\
 ${font_paragraph}")
