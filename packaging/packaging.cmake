@@ -48,6 +48,7 @@ endif()
 # A Debian package's own documents, which a plain install has no use for: the copyright file in
 # Debian's format and the changelog, put into the package by deb_documents.cmake, which also
 # compresses the man page.
+# The license's terms as that format writes a paragraph: a space in front, " ." for a blank line.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
 string(REGEX REPLACE "^.*\n\n(Permission is hereby)" "\\1" license "${license}")
 string(STRIP "${license}" license)

@@ -32,13 +32,12 @@ depended=$(sed 's/([^)]*)//g; s/,/\n/g' <<<"$depends" | tr -d ' ')
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
     check "it depends on $library, as dpkg-shlibdeps finds" grep -qxF "$library" <<<"$depended"
 done
-case $bundled_font in
-ON | on | TRUE | true | 1)
+if cmake_on "$bundled_font"; then
     check "no font package when the program carries the font" \
-        test "$(grep -cxF fonts-liberation2 <<<"$depended")" = 0 ;;
-*)
-    check "it depends on the font's package" grep -qxF fonts-liberation2 <<<"$depended" ;;
-esac
+        test "$(grep -cxF fonts-liberation2 <<<"$depended")" = 0
+else
+    check "it depends on the font's package" grep -qxF fonts-liberation2 <<<"$depended"
+fi
 check "every file belongs to root" \
     test "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"' | wc -l)" = 0
 
@@ -50,6 +49,12 @@ check "the copyright file is in Debian's format" \
     grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
     "$doc/copyright"
 check "the copyright file gives the program's license" grep -qx "License: Expat" "$doc/copyright"
+if cmake_on "$bundled_font"; then
+    check "the copyright file gives the carried font's license" \
+        grep -qx "License: SIL-OFL-1.1" "$doc/copyright"
+else
+    check "the copyright file names no font" test "$(grep -c "SIL-OFL" "$doc/copyright")" = 0
+fi
 zcat "$doc/changelog.gz" >"$scratch/changelog" 2>/dev/null
 check "the changelog's last entry is this version" \
     test "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>/dev/null)" = "$version"

@@ -3,6 +3,14 @@
 # or the package's /usr) as a packager would: the program, a desktop entry desktop-file-validate
 # passes, an AppStream file appstreamcli passes that launches that entry, the icons under the
 # application's id, the licenses, and a man page `man traymixer` finds.
+# `cmake_on VALUE`: whether a CMake option's value is on.
+cmake_on() {
+    case ${1^^} in
+    ON | TRUE | YES | Y | 1) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
 check_installed_files() {
     local prefix=$1 version=$2 bundled_font=$3
     local tool
@@ -43,16 +51,13 @@ check_installed_files() {
     local doc=$prefix/share/doc/traymixer
     check "the program's license is installed" \
         grep -q "^Copyright (c) 2026 The TrayMixer developers$" "$doc/LICENSE"
-    case $bundled_font in
-    ON | on | TRUE | true | 1)
+    if cmake_on "$bundled_font"; then
         check "the built-in font's license is installed" \
             grep -q "SIL-OFL-1.1" "$doc/LiberationSans-copyright"
-        ;;
-    *)
+    else
         check "no font's license when the program carries no font" \
             test ! -e "$doc/LiberationSans-copyright"
-        ;;
-    esac
+    fi
     local page
     page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat traymixer 2>/dev/null)
     check "man traymixer shows the page" grep -Eq "traymixer +- +deal +the +Holding +Tray" <<<"$page"
