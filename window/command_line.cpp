@@ -2,11 +2,12 @@
 
 namespace mainform {
 
-std::string CommandLineAnswer(const std::vector<std::string>& arguments,
+std::string CommandLineAnswer(const std::vector<std::string>& arguments, const std::string& command,
                               const std::string& version) {
     for (const std::string& argument : arguments) {
         if (argument == "--help" || argument == "-h") {
-            return "Usage: TrayMixer [--help | --version]\n"
+            return "Usage: " + command +
+                   " [--help | --version]\n"
                    "Deals the Holding Tray units of a Tavrel session out again at random and\n"
                    "leaves them face down, hint off, status-bar hint cut, undo history deleted.\n"
                    "Open the session's folder in the window and press MIX 'EM UP.\n";

@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     // Answered before the toolkit starts, so they need no display.
     if (const std::string answer = mainform::CommandLineAnswer(
-            {argv + (argc > 0 ? 1 : 0), argv + argc}, TRAYMIXER_VERSION);
+            {argv + (argc > 0 ? 1 : 0), argv + argc}, TRAYMIXER_COMMAND, TRAYMIXER_VERSION);
         !answer.empty()) {
         std::fputs(answer.c_str(), stdout);
         return 0;

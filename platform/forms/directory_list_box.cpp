@@ -6,6 +6,7 @@
 #include "platform/forms/forms.h"
 #include "platform/forms/minimize_name.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -45,6 +46,19 @@ void TDirectoryListBox::OpenDirectory(const std::string& path) {
 void TDirectoryListBox::SetShowHidden(bool show) {
     Show(DirectoryEntries(directory_, ListSubdirectories(directory_, show)));
     showHidden_ = show;
+}
+
+void TDirectoryListBox::Refresh() {
+    const int selected = SelectedIndex();
+    const std::string selectedPath =
+        selected >= 0 && static_cast<std::size_t>(selected) < paths_.size()
+            ? paths_[static_cast<std::size_t>(selected)]
+            : std::string();
+    Show(DirectoryEntries(directory_, ListSubdirectories(directory_, showHidden_)));
+    if (const auto kept = std::find(paths_.begin(), paths_.end(), selectedPath);
+        kept != paths_.end()) {
+        SetSelectedIndex(static_cast<int>(kept - paths_.begin()));
+    }
 }
 
 void TDirectoryListBox::ShowStartDirectory() {

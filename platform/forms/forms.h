@@ -99,6 +99,8 @@ public:
     // The entries as shown, the current one selected.
     std::vector<std::string> Entries() const;
     int SelectedIndex() const;
+    // Selects an entry, as the arrow keys do; -1 or past the end selects none.
+    void SetSelectedIndex(int index);
     // Names a label whose caption is kept equal to the directory, shortened to this list's
     // width; null for none.
     void SetDirLabel(TLabel* label);
@@ -106,6 +108,10 @@ public:
     // current folder cannot be listed again: then nothing changes.
     bool ShowHidden() const { return showHidden_; }
     void SetShowHidden(bool show);
+    // Lists the folders again (F5), for those made or removed meanwhile: the current folder
+    // stays open, and the selected entry stays selected while it is still there. Raises
+    // EInOutError when the current folder cannot be listed: then nothing changes.
+    void Refresh();
     TNotifyEvent OnChange;
 
 private:
@@ -178,6 +184,10 @@ struct TShownBox {
     std::string Text;
     bool operator==(const TShownBox&) const = default;
 };
+// Each box is at least as wide as its title bar needs, so that no window manager cuts the title:
+// the title in the desktop's title font, and this much room (at 96 dpi) for the title's padding
+// and the frame's buttons beside it: the window menu, minimise, maximise and close, 24 each.
+inline constexpr int TitleBarButtonsRoom = 16 + 4 * 24;
 // "Confirm", a question icon, "&Yes" (the default) and "Cancel" (Escape, or closing the box),
 // centred on the screen. True only for Yes.
 bool ConfirmationDialog(const std::string& text);

@@ -1,9 +1,12 @@
 // Qt backend of the application object.
 #include "platform/qt/qt_impl.h"
+#include "platform/qt/qt_start_up_messages.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <cctype>
+#include <optional>
 
 namespace platform {
 
@@ -18,8 +21,10 @@ struct TApplication::Impl {
     // -geometry and the like) changes the window.
     int argc = 1;
     char* argv[2] = {programName, nullptr};
+    // Held while the toolkit starts: without a display the user reads one line, not Qt's page.
+    std::optional<qt::StartUpMessages> startingUp{std::in_place, programName};
     QApplication app;
-    Impl() : app(argc, argv) {}
+    Impl() : app(argc, argv) { startingUp.reset(); }
 };
 
 namespace {
@@ -29,11 +34,20 @@ std::string ProgramPath(char** argv) {
     const QString path = QCoreApplication::applicationFilePath();
     return path.isEmpty() && argv != nullptr && argv[0] != nullptr ? argv[0] : qt::FromQt(path);
 }
+
+// Linux programs are lower case ('traymixer'): the title starts with a capital all the same, so
+// that it reads 'Traymixer' as on Windows.
+std::string ProgramTitle(char** argv) {
+    std::string title = TitleFromProgramPath(ProgramPath(argv), "/");
+    if (!title.empty()) {
+        title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+    }
+    return title;
+}
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
-    : impl_(std::make_unique<Impl>()),
-      title_(TitleFromProgramPath(ProgramPath(argc > 0 ? argv : nullptr), "/")) {
+    : impl_(std::make_unique<Impl>()), title_(ProgramTitle(argc > 0 ? argv : nullptr)) {
     QApplication::setApplicationName(qt::ToQt(title_));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.traymixer.TrayMixer"));
     Current() = this;

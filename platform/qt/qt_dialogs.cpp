@@ -4,9 +4,14 @@
 #include "platform/qt/qt_impl.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QWindow>
 
 namespace platform {
@@ -69,6 +74,31 @@ private:
     int moves_ = 0;
 };
 
+// Keeps the box at least as wide as its title bar needs, so that the window manager shows the
+// whole title: a short text otherwise makes a box too narrow for "Traymixer" beside the frame's
+// buttons. The title bar's font is the desktop's, taken bold as most draw it.
+void WideEnoughForTitle(QMessageBox& box) {
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) +
+                      qt::Scaled(TitleBarButtonsRoom);
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const auto* buttons = box.findChild<QDialogButtonBox*>();
+    if (grid == nullptr || buttons == nullptr) {
+        return;
+    }
+    // In the buttons' row, so that the box grows no taller.
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rowSpan, &columnSpan);
+    grid->addItem(
+        new QSpacerItem(width - grid->contentsMargins().left() - grid->contentsMargins().right(), 0,
+                        QSizePolicy::Minimum, QSizePolicy::Minimum),
+        row, 0, 1, grid->columnCount());
+}
+
 // A box with no parent is application-modal; CentreOnScreen places it.
 bool ShowBox(QMessageBox::Icon icon, const std::string& title, const std::string& text,
              bool confirmation) {
@@ -84,6 +114,7 @@ bool ShowBox(QMessageBox::Icon icon, const std::string& title, const std::string
     } else {
         box.setEscapeButton(yes);
     }
+    WideEnoughForTitle(box);
     const busy::Lifted lifted;
     const CentreOnScreen centred(box);
     box.exec();

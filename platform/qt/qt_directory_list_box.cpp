@@ -1,6 +1,6 @@
 // Qt backend of the directory list: the folders from the root down to the current one drawn as
 // open folders, then its subfolders as closed ones, each level indented. Ctrl+H anywhere in the
-// window shows or hides the hidden folders.
+// window shows or hides the hidden folders; F5 lists them again.
 #include "platform/files.h"
 #include "platform/forms/directory_entries.h"
 #include "platform/qt/qt_impl.h"
@@ -100,6 +100,9 @@ TDirectoryListBox::TDirectoryListBox(TForm& owner)
     auto* toggleHidden = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), qt::WindowOf(owner));
     QObject::connect(toggleHidden, &QShortcut::activated,
                      [this] { GuardedCall([this] { SetShowHidden(!ShowHidden()); }); });
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), qt::WindowOf(owner));
+    QObject::connect(refresh, &QShortcut::activated,
+                     [this] { GuardedCall([this] { Refresh(); }); });
     ShowStartDirectory();
 }
 
@@ -119,6 +122,10 @@ std::vector<std::string> TDirectoryListBox::Entries() const {
 
 int TDirectoryListBox::SelectedIndex() const {
     return ListOf(*this)->currentRow();
+}
+
+void TDirectoryListBox::SetSelectedIndex(int index) {
+    ListOf(*this)->setCurrentRow(index);
 }
 
 void TDirectoryListBox::Show(const std::vector<TDirectoryEntry>& entries) {

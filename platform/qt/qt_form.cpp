@@ -23,6 +23,7 @@ namespace {
 // the texts wrap into the lines their boxes were drawn for.
 QFont StandIn(int designPixelHeight) {
     constexpr double DesignedAverageWidthPerPixelHeight = 5.0 / 11.0;
+#ifdef TRAYMIXER_BUNDLED_FONT
     // The program carries the font itself: installed or not, it is the one measured.
     static const QString family = [] {
         const int id = QFontDatabase::addApplicationFont(
@@ -30,6 +31,10 @@ QFont StandIn(int designPixelHeight) {
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QStringLiteral("Liberation Sans") : families.front();
     }();
+#else
+    // The system's copy (fonts-liberation2), which fontconfig finds.
+    static const QString family = QStringLiteral("Liberation Sans");
+#endif
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(qt::Scaled(designPixelHeight));

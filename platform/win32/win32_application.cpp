@@ -22,9 +22,12 @@ std::string ProgramPath() {
 void win32::DispatchFor(TForm& form, MSG& message) {
     const HWND window = form.impl().hwnd;
     const bool inForm = message.hwnd == window || ::IsChild(window, message.hwnd);
-    if (message.message == WM_KEYDOWN && inForm && (::GetKeyState(VK_CONTROL) & 0x8000) != 0 &&
-        form.impl().onShortcut && form.impl().onShortcut(message.wParam)) {
-        return;
+    if (message.message == WM_KEYDOWN && inForm && form.impl().onShortcut) {
+        const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        const bool functionKey = message.wParam >= VK_F1 && message.wParam <= VK_F24;
+        if ((control || functionKey) && form.impl().onShortcut(message.wParam, control)) {
+            return;
+        }
     }
     if (!::IsDialogMessageA(window, &message)) {
         ::TranslateMessage(&message);

@@ -1,6 +1,6 @@
 // Win32 backend of the message boxes. The system's MessageBox has no "&Yes" and "Cancel" pair,
-// so the question and the notice are a small modal dialog of our own, laid out from its text;
-// the error box is the system's own.
+// and sizes itself to its text whatever its title, so each box is a small modal dialog of our
+// own, laid out from its text and title.
 #include "platform/forms/box_script.h"
 #include "platform/forms/busy.h"
 #include "platform/win32/win32_impl.h"
@@ -49,8 +49,17 @@ HWND AddChild(HWND dialog, const char* windowClass, const char* text, DWORD styl
     return child;
 }
 
+// What the title bar needs: the title in the system's caption font, and the frame's buttons.
+int TitleBarWidth(const std::string& title) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    const win32::GdiOwner<HFONT> font(::CreateFontIndirectA(&metrics.lfCaptionFont));
+    return win32::MeasureText(font.get(), title).cx + win32::Scaled(TitleBarButtonsRoom);
+}
+
 // Lays the dialog out from its text: icon and text side by side, the buttons centred below,
-// the whole centred on the screen's work area.
+// the whole centred on the screen's work area and at least as wide as its title bar needs.
 void BuildDialog(HWND dialog, const TDialogState& state) {
     const TDialogSpec& spec = *state.Spec;
     const int margin = win32::Scaled(Margin);
@@ -64,7 +73,8 @@ void BuildDialog(HWND dialog, const TDialogState& state) {
     const int buttonGap = win32::Scaled(ButtonGap);
     const int buttons = static_cast<int>(spec.Buttons.size());
     const int buttonsWidth = buttons * buttonWidth + (buttons - 1) * buttonGap;
-    const int clientWidth = std::max<int>(iconSpace + text.cx, buttonsWidth) + 2 * margin;
+    const int clientWidth = std::max<int>(
+        {iconSpace + text.cx + 2 * margin, buttonsWidth + 2 * margin, TitleBarWidth(spec.Title)});
     const int bodyHeight = std::max<int>(iconSize, text.cy);
     const int buttonsTop = margin + bodyHeight + win32::Scaled(TextToButtons);
     const int clientHeight = buttonsTop + buttonHeight + margin;
@@ -189,9 +199,8 @@ void ErrorBox(const std::string& message) {
     if (box_script::Shown(TBoxKind::Error, title, text)) {
         return;
     }
-    const busy::Lifted lifted;
-    const FocusKeeper keeper;
-    ::MessageBoxA(win32::BoxOwner(), text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
+    ::MessageBeep(MB_ICONSTOP); // as the system's error box sounds
+    RunDialog({title, text, IDI_HAND, {{"OK", IDOK}}, IDOK});
 }
 
 } // namespace platform

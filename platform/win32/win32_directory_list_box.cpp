@@ -1,6 +1,7 @@
 // Win32 backend of the directory list: an owner-drawn LISTBOX with the folders from the drive's
 // root down to the current one (open folders), then its subfolders (closed ones), each level
-// indented. A double-click or Enter opens the selected entry; Ctrl+H shows the hidden folders.
+// indented. A double-click or Enter opens the selected entry; Ctrl+H shows the hidden folders,
+// F5 lists the folders again.
 #include "platform/files.h"
 #include "platform/forms/directory_entries.h"
 #include "platform/win32/win32_impl.h"
@@ -93,13 +94,17 @@ TDirectoryListBox::TDirectoryListBox(TForm& owner)
     };
     impl().onDraw = DrawEntry;
     win32::HandleKeys(impl());
-    // Ctrl+H anywhere in the window shows or hides the hidden folders.
-    owner.impl().onShortcut = [this](WPARAM key) {
-        if (key != 'H') {
-            return false;
+    // Ctrl+H anywhere in the window shows or hides the hidden folders; F5 lists them again.
+    owner.impl().onShortcut = [this](WPARAM key, bool control) {
+        if (control && key == 'H') {
+            GuardedCall([this] { SetShowHidden(!ShowHidden()); });
+            return true;
         }
-        GuardedCall([this] { SetShowHidden(!ShowHidden()); });
-        return true;
+        if (!control && key == VK_F5) {
+            GuardedCall([this] { Refresh(); });
+            return true;
+        }
+        return false;
     };
     SetItemHeight(16);
     ShowStartDirectory();
@@ -126,6 +131,10 @@ std::vector<std::string> TDirectoryListBox::Entries() const {
 
 int TDirectoryListBox::SelectedIndex() const {
     return static_cast<int>(::SendMessageA(impl().hwnd, LB_GETCURSEL, 0, 0));
+}
+
+void TDirectoryListBox::SetSelectedIndex(int index) {
+    ::SendMessageA(impl().hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 void TDirectoryListBox::Show(const std::vector<TDirectoryEntry>& entries) {

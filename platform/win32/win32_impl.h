@@ -45,8 +45,9 @@ struct TForm::Impl {
     win32::IconOwner bigIcon;
     win32::IconOwner smallIcon;
     std::vector<TControl::Impl*> controls; // in creation order
-    // A Ctrl+key the window handles wherever the focus is; true when it was taken.
-    std::function<bool(WPARAM key)> onShortcut;
+    // A Ctrl+key or a function key the window handles wherever the focus is; true when it was
+    // taken.
+    std::function<bool(WPARAM key, bool control)> onShortcut;
 };
 
 namespace win32 {
@@ -65,8 +66,8 @@ void SetMainWindow(HWND window);
 // The window a box is modal to: the active one, or the program's own when another program's
 // window is active.
 HWND BoxOwner();
-// One message taken from the queue, as the message loop hands it on: the form's Ctrl+key
-// shortcuts first, then its keyboard navigation, then the window it is for.
+// One message taken from the queue, as the message loop hands it on: the form's Ctrl+key and
+// function-key shortcuts first, then its keyboard navigation, then the window it is for.
 void DispatchFor(TForm& form, MSG& message);
 HFONT FontOf(HWND window);
 // A child window's rectangle in its parent's client area.

@@ -13,5 +13,7 @@ status=$?
 check "--version exits 0" test "$status" -eq 0
 check "--version prints the name and version" test "$out" = "TrayMixer $version"
 out=$(run --help)
-check "--help prints the usage" test "$(echo "$out" | head -1)" = "Usage: TrayMixer [--help | --version]"
+# The command as typed: traymixer on Linux, TrayMixer on Windows.
+command=$(basename "$traymixer" .exe)
+check "--help prints the usage" test "$(echo "$out" | head -1)" = "Usage: $command [--help | --version]"
 report

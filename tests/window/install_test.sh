@@ -1,36 +1,15 @@
 #!/usr/bin/env bash
-# What `cmake --install` puts in place, as a packager checks it: the program, a desktop entry
-# desktop-file-validate passes, an AppStream file appstreamcli passes that launches that entry,
-# the icons, and a man page `man traymixer` finds.
-# usage: install_test.sh BUILD_DIR VERSION
+# What `cmake --install` puts in place, as a packager checks it (window/installed_files.sh).
+# usage: install_test.sh BUILD_DIR VERSION BUNDLED_FONT
 set -uo pipefail
 build=$1
 version=$2
-for tool in desktop-file-validate appstreamcli man; do
-    command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
+bundled_font=$3
+here=$(dirname "$0")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-. "$(dirname "$0")/../support/checks.sh"
+. "$here/../support/checks.sh"
+. "$here/installed_files.sh"
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
-
-id=io.github.traymixer.TrayMixer
-desktop=$prefix/share/applications/$id.desktop
-metainfo=$prefix/share/metainfo/$id.metainfo.xml
-check "the program is installed" test -x "$prefix/bin/TrayMixer"
-check "desktop-file-validate passes" desktop-file-validate "$desktop"
-check "one main category" grep -qx 'Categories=Game;' "$desktop"
-check "the entry starts the installed program" grep -qx 'Exec=TrayMixer' "$desktop"
-check "docks match the window's class" grep -qx 'StartupWMClass=Traymixer' "$desktop"
-check "appstreamcli validate passes" appstreamcli validate --no-net "$metainfo"
-check "the AppStream file launches the entry" \
-    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
-check "the AppStream release is this version" grep -q "<release version=\"$version\"" "$metainfo"
-icon=$(sed -n 's/^Icon=//p' "$desktop")
-check "the entry's icon is installed" test -s "$prefix/share/icons/hicolor/48x48/apps/$icon.png"
-check "the built-in font's license is installed" \
-    grep -q "SIL-OFL-1.1" "$prefix/share/doc/TrayMixer/LiberationSans-copyright"
-page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat traymixer 2>/dev/null)
-check "man traymixer shows the page" grep -Eq "TrayMixer +- +deal +the +Holding +Tray" <<<"$page"
-check "the page names this version" grep -q "TrayMixer $version" <<<"$page"
+check_installed_files "$prefix" "$version" "$bundled_font" || exit 1
 report

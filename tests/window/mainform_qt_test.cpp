@@ -4,7 +4,9 @@
 #include "tests/window/window_fixture.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -111,6 +113,30 @@ TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
     button->setFocus();
     QTest::keyClick(button, Qt::Key_H, Qt::ControlModifier);
     EXPECT_FALSE(hiddenShown());
+}
+
+TEST_F(WindowTest, F5ListsTheFoldersAgainWhereverTheFocusIs) {
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QListWidget* list = DirectoryList(window);
+    ASSERT_NE(list, nullptr);
+    const auto listed = [&form](const std::string& name) {
+        const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+        return std::count(entries.begin(), entries.end(), name) == 1;
+    };
+    fs::create_directory(root / "Armoury");
+    EXPECT_FALSE(listed("Armoury")) << "not until asked";
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F5);
+    EXPECT_TRUE(listed("Armoury"));
+    fs::create_directory(root / "Barracks");
+    QPushButton* button = window->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_F5);
+    EXPECT_TRUE(listed("Barracks"));
 }
 
 TEST_F(WindowTest, TheListDrawsTheWayDownAsOpenFoldersAndMarksItsFocus) {
@@ -278,6 +304,33 @@ TEST_F(WindowTest, RealBoxesAskAndTell) {
     EXPECT_TRUE(asked);
     EXPECT_TRUE(told);
     EXPECT_TRUE(Mixed());
+}
+
+// A window manager cuts a title that does not fit beside its frame's buttons ("Tra... er").
+TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const struct {
+        const char* box;
+        std::function<void()> show;
+    } cases[] = {
+        {"the question", [] { platform::ConfirmationDialog("?"); }},
+        {"the notice", [] { platform::NoticeDialog("."); }},
+        {"the error box", [] { platform::ErrorBox("x"); }},
+    };
+    for (const auto& c : cases) {
+        int width = 0;
+        int needed = 0;
+        AnswerRealBox([&](QMessageBox& box) {
+            width = box.frameGeometry().width();
+            // The title, and at least three buttons of 20 pixels beside it.
+            needed = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + Scaled(3 * 20);
+            box.buttons()[0]->click();
+        });
+        c.show();
+        EXPECT_GT(needed, Scaled(60)) << c.box;
+        EXPECT_GE(width, needed) << c.box;
+    }
 }
 
 TEST_F(WindowTest, EscapeOnTheRealQuestionCancels) {

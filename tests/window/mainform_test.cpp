@@ -324,6 +324,48 @@ TEST_F(WindowTest, HiddenFoldersAreListedOnlyWhenAsked) {
     EXPECT_EQ(fs::current_path(), hidden);
 }
 
+TEST_F(WindowTest, RefreshListsFoldersMadeOrRemovedMeanwhileAndKeepsTheSelection) {
+    TForm1 form;
+    platform::TDirectoryListBox& list = form.DirectoryListBox1;
+    const std::vector<std::string> was = list.Entries();
+    ASSERT_EQ(was.back(), "Other");
+    const int current = static_cast<int>(was.size()) - 3;
+    const auto selected = [&list] {
+        const int index = list.SelectedIndex();
+        return index < 0 ? std::string() : list.Entries().at(static_cast<std::size_t>(index));
+    };
+    list.SetSelectedIndex(static_cast<int>(was.size()) - 1);
+    mainform::SessionDir = "untouched";
+
+    // A folder that sorts first moves the selected one down a row: the selection follows it.
+    fs::create_directory(root / "Armoury");
+    list.Refresh();
+    std::vector<std::string> now = was;
+    now.insert(now.end() - 2, "Armoury");
+    EXPECT_EQ(list.Entries(), now);
+    EXPECT_EQ(selected(), "Other");
+    EXPECT_EQ(list.Directory(), root.Path().string()) << "the open folder stays open";
+    EXPECT_EQ(fs::current_path(), root.Path());
+    EXPECT_EQ(mainform::SessionDir, "untouched") << "no change of folder";
+    EXPECT_EQ(ListedUnits(form), std::vector<std::string>{});
+
+    // The selected folder gone: the current one is selected.
+    fs::remove(root / "Other");
+    list.Refresh();
+    EXPECT_EQ(list.Entries(), std::vector<std::string>(now.begin(), now.end() - 1));
+    EXPECT_EQ(list.SelectedIndex(), current);
+
+    // A folder that cannot be listed again leaves the list as it was.
+    fs::create_directory(root / "Other");
+    {
+        RecordingHook hook;
+        hook.Fail(platform::FileOp::ListFolder, 1, 1);
+        EXPECT_THROW(list.Refresh(), platform::EInOutError);
+    }
+    EXPECT_EQ(list.Entries(), std::vector<std::string>(now.begin(), now.end() - 1));
+    EXPECT_EQ(list.SelectedIndex(), current);
+}
+
 TEST_F(WindowTest, ButtonBeforeAnyFolderWorksOnTheStartUpDirectory) {
     fs::current_path(session);
     TForm1 form;

@@ -190,6 +190,30 @@ TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
     EXPECT_FALSE(hiddenShown());
 }
 
+TEST_F(WindowTest, F5ListsTheFoldersAgainWhereverTheFocusIs) {
+    TForm1 form;
+    form.Show();
+    const auto listed = [&form](const std::string& name) {
+        const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+        return std::count(entries.begin(), entries.end(), name) == 1;
+    };
+    fs::create_directory(root / "Armoury");
+    EXPECT_FALSE(listed("Armoury")) << "not until asked";
+    ::PostMessageA(form.DirectoryListBox1.impl().hwnd, WM_KEYDOWN, VK_F5, 0);
+    Pump(form);
+    EXPECT_TRUE(listed("Armoury"));
+    fs::create_directory(root / "Barracks");
+    ::PostMessageA(form.Button1.impl().hwnd, WM_KEYDOWN, VK_F5, 0);
+    Pump(form);
+    EXPECT_TRUE(listed("Barracks"));
+    // Another function key is no shortcut, and F5 opens nothing.
+    fs::create_directory(root / "Cellar");
+    ::PostMessageA(form.DirectoryListBox1.impl().hwnd, WM_KEYDOWN, VK_F6, 0);
+    Pump(form);
+    EXPECT_FALSE(listed("Cellar"));
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), root.Path().string());
+}
+
 TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
     TForm1 form;
     form.Show();
@@ -281,6 +305,41 @@ TEST_F(WindowTest, RealBoxesAskAndTell) {
     EXPECT_TRUE(asked);
     EXPECT_TRUE(told);
     EXPECT_TRUE(Mixed());
+}
+
+// A window manager cuts a title that does not fit beside its frame's buttons ("Tra... er").
+TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    const platform::win32::GdiOwner<HFONT> captionFont(
+        ::CreateFontIndirectA(&metrics.lfCaptionFont));
+    const struct {
+        const char* box;
+        std::function<void()> show;
+    } cases[] = {
+        {"the question", [] { platform::ConfirmationDialog("?"); }},
+        {"the notice", [] { platform::NoticeDialog("."); }},
+        {"the error box", [] { platform::ErrorBox("x"); }},
+    };
+    for (const auto& c : cases) {
+        int width = 0;
+        int needed = 0;
+        AnswerRealBox([&](HWND box) {
+            RECT r{};
+            ::GetWindowRect(box, &r);
+            width = r.right - r.left;
+            // The title, and at least three buttons of 20 pixels beside it.
+            needed =
+                platform::win32::MeasureText(captionFont.get(), platform::win32::WindowText(box))
+                    .cx +
+                Scaled(3 * 20);
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        });
+        c.show();
+        EXPECT_GT(needed, Scaled(60)) << c.box;
+        EXPECT_GE(width, needed) << c.box;
+    }
 }
 
 TEST_F(WindowTest, EscapeOrClosingTheRealQuestionCancels) {

@@ -1,0 +1,65 @@
+# For the install and package tests, sourced after support/checks.sh:
+# `check_installed_files PREFIX VERSION BUNDLED_FONT` checks what lies under PREFIX (/usr/local,
+# or the package's /usr) as a packager would: the program, a desktop entry desktop-file-validate
+# passes, an AppStream file appstreamcli passes that launches that entry, the icons under the
+# application's id, the licenses, and a man page `man traymixer` finds.
+# `cmake_on VALUE`: whether a CMake option's value is on.
+cmake_on() {
+    case ${1^^} in
+    ON | TRUE | YES | Y | 1) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+check_installed_files() {
+    local prefix=$1 version=$2 bundled_font=$3
+    local tool
+    for tool in desktop-file-validate appstreamcli man; do
+        command -v "$tool" >/dev/null || { echo "missing $tool"; return 1; }
+    done
+    local id=io.github.traymixer.TrayMixer
+    local desktop=$prefix/share/applications/$id.desktop
+    local metainfo=$prefix/share/metainfo/$id.metainfo.xml
+    check "the program is installed, lower case" test -x "$prefix/bin/traymixer"
+    check "the installed program runs" \
+        test "$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/traymixer" --version)" = \
+        "TrayMixer $version"
+    check "desktop-file-validate passes" desktop-file-validate "$desktop"
+    check "one main category" grep -qx 'Categories=Game;' "$desktop"
+    check "the entry starts the installed program" grep -qx 'Exec=traymixer' "$desktop"
+    check "docks match the window's class" grep -qx 'StartupWMClass=Traymixer' "$desktop"
+    check "appstreamcli validate --pedantic passes" \
+        appstreamcli validate --pedantic --no-net "$metainfo"
+    check "the AppStream file launches the entry" \
+        grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
+    check "the AppStream release is this version" grep -q "<release version=\"$version\"" "$metainfo"
+    check "the release says what it brings" \
+        grep -A1 "<release version=\"$version\"" "$metainfo" | grep -q "<description>"
+    check "the AppStream file gives the licenses" \
+        grep -q "<project_license>MIT</project_license>" "$metainfo"
+    local icon size
+    icon=$(sed -n 's/^Icon=//p' "$desktop")
+    check "the icon is named after the application's id" test "$icon" = "$id"
+    for size in 16 24 32 48 64 128 256; do
+        check "the ${size}x$size icon is installed" \
+            test -s "$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png"
+    done
+    check "the scalable icon is installed" \
+        test -s "$prefix/share/icons/hicolor/scalable/apps/$icon.svg"
+    check "no icon under another name" \
+        test "$(find "$prefix/share/icons" -type f ! -name "$icon.*" | wc -l)" = 0
+    local doc=$prefix/share/doc/traymixer
+    check "the program's license is installed" \
+        grep -q "^Copyright (c) 2026 The TrayMixer developers$" "$doc/LICENSE"
+    if cmake_on "$bundled_font"; then
+        check "the built-in font's license is installed" \
+            grep -q "SIL-OFL-1.1" "$doc/LiberationSans-copyright"
+    else
+        check "no font's license when the program carries no font" \
+            test ! -e "$doc/LiberationSans-copyright"
+    fi
+    local page
+    page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat traymixer 2>/dev/null)
+    check "man traymixer shows the page" grep -Eq "traymixer +- +deal +the +Holding +Tray" <<<"$page"
+    check "the page names this version" grep -q "TrayMixer $version" <<<"$page"
+}
