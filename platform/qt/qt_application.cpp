@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
-#include <cctype>
 #include <optional>
 
 namespace platform {
@@ -35,20 +34,13 @@ std::string ProgramPath(char** argv) {
     return path.isEmpty() && argv != nullptr && argv[0] != nullptr ? argv[0] : qt::FromQt(path);
 }
 
-// Linux programs are lower case ('traymixer'): the title starts with a capital all the same, so
-// that it reads 'Traymixer' as on Windows.
-std::string ProgramTitle(char** argv) {
-    std::string title = TitleFromProgramPath(ProgramPath(argv), "/");
-    if (!title.empty()) {
-        title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
-    }
-    return title;
-}
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
-    : impl_(std::make_unique<Impl>()), title_(ProgramTitle(argc > 0 ? argv : nullptr)) {
-    QApplication::setApplicationName(qt::ToQt(title_));
+    : impl_(std::make_unique<Impl>()),
+      title_(TitleFromProgramPath(ProgramPath(argc > 0 ? argv : nullptr), "/")) {
+    // The window class the desktop entry names (StartupWMClass), whatever the file is called.
+    QApplication::setApplicationName(QStringLiteral("Traymixer"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.traymixer.TrayMixer"));
     Current() = this;
 }

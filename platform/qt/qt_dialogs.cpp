@@ -75,8 +75,8 @@ private:
 };
 
 // Keeps the box at least as wide as its title bar needs, so that the window manager shows the
-// whole title: a short text otherwise makes a box too narrow for "Traymixer" beside the frame's
-// buttons. The title bar's font is the desktop's, taken bold as most draw it.
+// whole title: a short text otherwise makes a box too narrow for the program's name beside the
+// frame's buttons. The title bar's font is the desktop's, taken bold as most draw it.
 void WideEnoughForTitle(QMessageBox& box) {
     QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     titleFont.setBold(true);

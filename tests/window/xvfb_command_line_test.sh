@@ -56,7 +56,7 @@ fi
 
 # The application's title, in the notice's caption, with an empty argv[0] through the link.
 start "$scratch/journal" "" "$scratch/mixer" "${odd_options[@]}"
-find_window "Traymixer" >/dev/null || fail "no notice titled Traymixer; windows: $(
+find_window "traymixer" >/dev/null || fail "no notice titled traymixer; windows: $(
     xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
 stop_last
 

@@ -15,6 +15,11 @@ fi
 traymixer=$(realpath "$1")
 make_sample=$(realpath "$2")
 launcher=("${@:3}")
+# The application's title: the program file's name up to its first ".", every letter after
+# the first in lower case: "traymixer" on Linux, "Traymixer" for TrayMixer.exe.
+title=$(basename "$traymixer")
+title=${title%%.*}
+title=${title:0:1}$(printf '%s' "${title:1}" | tr '[:upper:]' '[:lower:]')
 
 here=$(dirname "$(realpath "$0")")
 for tool in Xvfb xdotool xprop xwininfo xmessage od cmp python3; do
@@ -89,7 +94,7 @@ sleep 0.5
 icon_report=$(xprop -id "$main" -notype 32c _NET_WM_ICON |
     "$here/icon_is_ours.py" "$here/../../window/icons/MAINICON" 2>&1) && icon_ours=true || icon_ours=false
 # As soon as the window shows, the start folder is recovered: the journal set aside, a notice.
-startup_notice=$(find_window "Traymixer")
+startup_notice=$(find_window "$title")
 check_centred "$startup_notice" "the start-up notice"
 xdotool windowfocus --sync "$startup_notice"
 xdotool key Return # "OK"
@@ -108,7 +113,7 @@ confirm=$(find_window "Confirm")
 check_centred "$confirm" "the question"
 xdotool windowfocus --sync "$confirm"
 xdotool key Return # "&Yes", the default
-notice=$(find_window "Traymixer")
+notice=$(find_window "$title")
 check_centred "$notice" "the notice"
 xdotool windowfocus --sync "$notice"
 xdotool key Return # "OK"
