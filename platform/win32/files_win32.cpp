@@ -447,6 +447,22 @@ void CloseFileHandle(std::intptr_t handle) {
     ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
+void SetHookFailure() {
+    ::SetLastError(ERROR_GEN_FAILURE);
+}
+
+bool RenameEntry(const std::string& name, const std::string& newName) {
+    // Without MOVEFILE_REPLACE_EXISTING: an entry of that name is never replaced. A folder or a
+    // link is moved itself.
+    return !NoticeFileOperation(FileOp::JournalRemove, name) &&
+           ::MoveFileExA(name.c_str(), newName.c_str(), 0) != 0;
+}
+
+std::string LastFailureText() {
+    const DWORD error = ::GetLastError();
+    return ErrorText(error != 0 ? error : ERROR_GEN_FAILURE);
+}
+
 bool SyncDirectory() {
     // NTFS keeps its folders' entries in its own log; there is nothing to flush by hand.
     return !NoticeFileOperation(FileOp::Sync, ".");
