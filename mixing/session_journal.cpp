@@ -134,10 +134,11 @@ std::string TimeStamp() {
 }
 
 // Moves the journal, or whatever has its name, out of the way under a name of its own, with
-// `move`; the name it now has. A name already taken is never replaced, and the time stamp and
-// a count after it mean that names never run out.
+// `move`; the name it now has, or empty with `why` set to the system's words. A name already
+// taken is never replaced, and the time stamp and a count after it mean that names never run
+// out.
 template <typename Move>
-std::string SetAside(const std::string& session, const std::string& kind, const Move& move) {
+std::string TrySetAside(const std::string& kind, const Move& move, std::string& why) {
     const std::string first = Journal + "." + kind;
     const std::string stamped = first + "-" + TimeStamp();
     for (std::uint64_t n = 0;; ++n) {
@@ -148,8 +149,8 @@ std::string SetAside(const std::string& session, const std::string& kind, const 
             continue;
         }
         if (!move(name)) {
-            throw EInOutError("Cannot set aside the record of the last run of session " + session +
-                              " (" + Journal + "): " + platform::LastFailureText());
+            why = platform::LastFailureText();
+            return "";
         }
         (void)platform::SyncDirectory(); // a rename lost to a power cut is only done again
         return name;
@@ -157,7 +158,14 @@ std::string SetAside(const std::string& session, const std::string& kind, const 
 }
 
 std::string SetAsideFile(TLockedFile& file, const std::string& session, const std::string& kind) {
-    return SetAside(session, kind, [&file](const std::string& name) { return file.Rename(name); });
+    std::string why;
+    std::string name = TrySetAside(
+        kind, [&file](const std::string& newName) { return file.Rename(newName); }, why);
+    if (name.empty()) {
+        throw EInOutError("Cannot set aside the record of the last run of session " + session +
+                          " (" + Journal + "): " + why);
+    }
+    return name;
 }
 
 // Something other than a plain file where the journal goes (a folder, a link, a FIFO): it is
@@ -168,12 +176,20 @@ std::string SetAsideOddEntry(const std::string& folder) {
         return "";
     }
     const std::string session = NameOf(folder);
-    const std::string name = SetAside(session, "foreign", [](const std::string& newName) {
-        return platform::RenameEntry(Journal, newName);
-    });
-    return "Session " + session + " held a folder, a link or another special file named " +
-           Journal + ", where TrayMixer keeps the record of a run. Nothing was changed; it was " +
-           "set aside as " + name + ".";
+    const std::string odd = " a folder, a link or another special file named " + Journal +
+                            ", where TrayMixer keeps the record of a run";
+    std::string why;
+    const std::string name = TrySetAside(
+        "foreign",
+        [](const std::string& newName) { return platform::RenameEntry(Journal, newName); }, why);
+    if (name.empty()) {
+        throw EInOutError("Session " + session + " holds" + odd +
+                          ", and it could not be set aside (" + why +
+                          "). Remove it or give it another name, then open the folder again or " +
+                          "press MIX 'EM UP");
+    }
+    return "Session " + session + " held" + odd + ". Nothing was changed; it was set aside as " +
+           name + ".";
 }
 
 // " These 2 units may still be mixed: a.vct and b.vct."

@@ -488,7 +488,7 @@ TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
         {"gone", [](const fs::path& path, const auto&) { return fs::remove(path); }},
         {"a link to a copy elsewhere",
          [&](const fs::path& path, const auto&) {
-             fs::copy_file(path, outside / "copy.vct", fs::copy_options::overwrite_existing);
+             WriteBytes(outside / "copy.vct", ReadBytes(path));
              fs::remove(path);
              return MakeLink(outside / "copy.vct", path);
          }},
@@ -697,6 +697,29 @@ TEST_F(RecoveryTest, SomethingOtherThanAFileWhereTheJournalGoesIsSetAsideAndTheR
         EXPECT_EQ(WholeRunProblems(), "");
         EXPECT_EQ(ReadBytes(outside / "target"), Bytes{'t'});
     }
+}
+
+TEST_F(RecoveryTest, OddEntryThatCannotBeSetAsideIsLeftAndTheErrorSaysWhatToDo) {
+    fs::create_directory(dir / Journal);
+    WriteBytes(dir / Journal / "inside", Bytes{'i'});
+    const Snapshot start = TakeSnapshot(dir.Path());
+    RecordingHook hook;
+    hook.Fail(FileOp::JournalRemove, 1, SIZE_MAX); // as a folder that may not be renamed
+    try {
+        mixing::RecoverSession(Folder());
+        ADD_FAILURE() << "it was set aside";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Session " + Session() +
+                                   " holds a folder, a link or another special file named " +
+                                   Journal +
+                                   ", where TrayMixer keeps the record of a run, and it could "
+                                   "not be set aside (" +
+                                   IoErrorText() +
+                                   "). Remove it or give it another name, then open the folder "
+                                   "again or press MIX 'EM UP");
+    }
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), start), "");
+    EXPECT_EQ(ReadBytes(dir / Journal / "inside"), Bytes{'i'});
 }
 
 // The names a journal is set aside under are never reused, however many are taken: the first
