@@ -350,10 +350,19 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
             break;
         }
     }
+    // A foreign journal tells only of the entries a run could have written.
+    const auto soundOnly = [&parsed] {
+        std::erase_if(parsed.Entries, [](const TJournalEntry& e) { return !IsSoundEntry(e); });
+    };
     if (body.size() < length) {
-        // Every entry the file holds whole is sound, but the last ones are missing.
-        return foreign ? TParsedJournal{TJournalState::Foreign, std::move(parsed.Entries)}
-                       : TParsedJournal{TJournalState::Torn, {}};
+        // The last entries are missing: cut short while it was written, unless what is there
+        // is no run's.
+        if (!foreign) {
+            return {TJournalState::Torn, {}};
+        }
+        soundOnly();
+        parsed.State = TJournalState::Foreign;
+        return parsed;
     }
     std::unordered_set<std::string> names;
     for (const TJournalEntry& entry : parsed.Entries) {
@@ -364,6 +373,7 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
     const bool markSoFar =
         rest.size() <= Commit.size() && std::equal(rest.begin(), rest.end(), Commit.begin());
     if (foreign || rest.size() > Commit.size()) {
+        soundOnly();
         parsed.State = TJournalState::Foreign;
     } else if (rest.size() == Commit.size() && markSoFar) {
         parsed.State = TJournalState::Committed;

@@ -180,7 +180,16 @@ TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
         {"more after the entries than a commit mark", trailing},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(mixing::ParseJournal(c.bytes).State, TJournalState::Foreign) << c.what;
+        const mixing::TParsedJournal parsed = mixing::ParseJournal(c.bytes);
+        EXPECT_EQ(parsed.State, TJournalState::Foreign) << c.what;
+        // The entries it still tells of, to name the units that may be mixed, are all ones a run
+        // could have written: nothing beyond a record is looked at.
+        for (const mixing::TJournalEntry& entry : parsed.Entries) {
+            for (const mixing::TDealtByte& byte : entry.Bytes) {
+                EXPECT_TRUE(mixing::IsDealtOffset(byte.Offset)) << c.what;
+            }
+            EXPECT_TRUE(entry.Name.ends_with(".vct") || entry.Name.ends_with(".VCT")) << c.what;
+        }
     }
 }
 
@@ -403,6 +412,8 @@ TEST_F(RecoveryTest, ForeignJournalIsSetAsideAndNothingWritten) {
         {"positions no deal gives",
          mixing::EncodeJournal(std::vector<mixing::TJournalEntry>{{"a.vct", 1, {{4, 10, 11}}}})},
         {"garbage", Bytes(64, 0xAB)},
+        {"a byte beyond the record of a unit that is there",
+         mixing::EncodeJournal(std::vector<mixing::TJournalEntry>{{"a.vct", 1, {{2000, 1, 2}}}})},
     };
     for (const auto& c : cases) {
         WriteBytes(dir / Journal, c.bytes);
