@@ -330,6 +330,10 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
     // The entries, read as far as the file holds them.
     TParsedJournal parsed;
     parsed.Entries.reserve(std::min<std::size_t>(count, body.size() / 12));
+    // A journal not followed tells only of the entries a run could have written.
+    const auto soundOnly = [&parsed] {
+        std::erase_if(parsed.Entries, [](const TJournalEntry& e) { return !IsSoundEntry(e); });
+    };
     Reader entries(body.first(std::min<std::size_t>(length, body.size())));
     bool foreign = false;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -339,7 +343,10 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
             return Damaged(body);
         case TEntryRead::Short:
             if (body.size() < length) {
-                return {TJournalState::Torn, {}}; // cut short before the entries were whole
+                // Cut short before the entries were whole: those before are told all the same.
+                soundOnly();
+                parsed.State = foreign ? TJournalState::Foreign : TJournalState::Torn;
+                return parsed;
             }
             // The sound header's length holds fewer entries than its count: a damaged one
             // runs on past it.
@@ -350,18 +357,11 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
             break;
         }
     }
-    // A foreign journal tells only of the entries a run could have written.
-    const auto soundOnly = [&parsed] {
-        std::erase_if(parsed.Entries, [](const TJournalEntry& e) { return !IsSoundEntry(e); });
-    };
     if (body.size() < length) {
         // The last entries are missing: cut short while it was written, unless what is there
         // is no run's.
-        if (!foreign) {
-            return {TJournalState::Torn, {}};
-        }
         soundOnly();
-        parsed.State = TJournalState::Foreign;
+        parsed.State = foreign ? TJournalState::Foreign : TJournalState::Torn;
         return parsed;
     }
     std::unordered_set<std::string> names;

@@ -69,8 +69,8 @@ enum class TJournalState {
 
 struct TParsedJournal {
     TJournalState State = TJournalState::Torn;
-    // Uncommitted and Committed: every entry. Damaged and Foreign: the entries that could still
-    // be read whole with their own checksums holding, to tell which units may still be mixed.
+    // Uncommitted and Committed: every entry. Torn, Damaged and Foreign: the entries that could
+    // still be read whole with their own checksums holding, to tell which units may be mixed.
     std::vector<TJournalEntry> Entries;
 };
 

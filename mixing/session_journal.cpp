@@ -337,6 +337,11 @@ TRecovered Recover(TLockedFile& file, const std::string& folder, bool keepAsLock
             !EveryUnitDealtAsADealDoes(journal.Entries)) {
             journal.State = TJournalState::Foreign;
         }
+        if (journal.State == TJournalState::Torn && !MaybeMixed(journal.Entries).empty()) {
+            // Cut short, yet a unit it names holds what the deal gives it: not torn before any
+            // unit was written, so not to be dropped.
+            journal.State = TJournalState::Damaged;
+        }
         switch (journal.State) {
         case TJournalState::Torn:
             break;

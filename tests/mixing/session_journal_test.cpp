@@ -397,6 +397,28 @@ TEST_F(RecoveryTest, TornJournalIsDroppedAndNothingWritten) {
     }
 }
 
+// A journal is cut short only while it is written, before any unit is; one that is short and
+// yet names a unit holding its dealt bytes was cut since, and is not dropped.
+TEST_F(RecoveryTest, ShortJournalWhoseUnitsWereDealtIsSetAsideNotDropped) {
+    RunAndCrashAt(FileOp::Write, 3); // two units dealt
+    const std::vector<mixing::TJournalEntry> entries = JournalEntries();
+    ASSERT_EQ(entries.size(), 4u);
+    const Bytes whole = ReadBytes(dir / Journal);
+    const Bytes cut(whole.begin(), whole.end() - 1);
+    WriteBytes(dir / Journal, cut);
+    const Snapshot crashed = TakeSnapshot(dir.Path());
+    EXPECT_EQ(mixing::RecoverSession(Folder()),
+              "The record of the last run of session " + Session() + " (" + Journal +
+                  ") is damaged, so what that run did could not be checked. Nothing was "
+                  "changed; the record was set aside as " +
+                  Journal + ".damaged. These 2 units may still be mixed: " + entries[0].Name +
+                  " and " + entries[1].Name + ".");
+    Snapshot expected = crashed;
+    expected.erase(Journal);
+    expected[Journal + ".damaged"] = cut;
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+}
+
 TEST_F(RecoveryTest, ForeignJournalIsSetAsideAndNothingWritten) {
     const Snapshot start = TakeSnapshot(dir.Path());
     const auto journalFor = [](const std::string& name) {
