@@ -3,7 +3,6 @@
 #include "mixing/checksum.h"
 #include "mixing/journal_format.h"
 #include "mixing/session_journal.h"
-#include "platform/at_once.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "session/unit_record.h"
@@ -11,12 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <exception>
-#include <future>
 #include <span>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace mixing {
@@ -75,43 +71,6 @@ void KeepResponsive(const MixContext& context) {
     }
 }
 
-// The one sync of the deal, which can take seconds on a slow disk: on a thread of its own
-// while the window keeps painting, when it is to.
-bool SyncFileSystemResponsively(const MixContext& context) {
-    if (!context.KeepResponsive) {
-        return platform::SyncFileSystem();
-    }
-    std::future<bool> synced = std::async(std::launch::async, platform::SyncFileSystem);
-    while (synced.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        context.KeepResponsive();
-    }
-    return synced.get();
-}
-
-// How many files a reading pass reads at once. Where opening a file is dear (under Wine, a
-// tenth of a millisecond) most of that is the caller's own work, which threads share out.
-unsigned ReadersAtOnce() {
-    constexpr unsigned MostReaders = 4;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, MostReaders);
-}
-
-using TLoad = TUnitRecord (*)(const std::string& name);
-
-// Reads the unit files that `indices` names in the list, in that order, and hands each record
-// to `use` with its list index. The files are read a batch at a time, several at once; the
-// first failure in that order stops the pass, as if they were read one by one.
-template <typename Use>
-void ReadUnits(const MixContext& context, std::span<const std::uint32_t> indices, TLoad load,
-               const Use& use) {
-    // A batch at a time keeps the window's pulses coming and the memory small.
-    constexpr std::size_t BatchSize = 1024;
-    platform::InBatches(
-        indices.size(), ReadersAtOnce(), BatchSize,
-        [&](std::size_t k) { return load(context.UnitFiles.Get(indices[k])); },
-        [&](std::size_t k, const TUnitRecord& record) { use(indices[k], record); },
-        [&] { KeepResponsive(context); });
-}
-
 // Pools unit `i` of the list when it lies on the Holding Tray.
 void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& record,
                  TCollected& collected) {
@@ -131,16 +90,13 @@ void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& re
 // Tray unit file is checked to be writable here, so that a run which would stop at one does
 // so before anything is written.
 TCollected Collect(const MixContext& context, std::size_t count) {
-    std::vector<std::uint32_t> all(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        all[i] = static_cast<std::uint32_t>(i);
-    }
     TCollected collected;
     collected.TrayIndex.assign(count, -1);
-    ReadUnits(context, all, session::LoadUnitFileCheckingTray,
-              [&](std::size_t i, const TUnitRecord& record) {
-                  CollectUnit(context, i, record, collected);
-              });
+    for (std::size_t i = 0; i < count; ++i) {
+        CollectUnit(context, i, session::LoadUnitFileCheckingTray(context.UnitFiles.Get(i)),
+                    collected);
+        KeepResponsive(context);
+    }
     return collected;
 }
 
@@ -194,9 +150,9 @@ std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected&
 }
 
 // Deals one Holding Tray unit through the one handle that holds it: read, checked to be what
-// the collect pass read, given its dealt bytes and written back in place. `begun` is set as
-// soon as its write begins.
-void DealUnit(const TJournalEntry& entry, char& begun) {
+// the collect pass read, given its dealt bytes and written back in place. `written` counts the
+// units a write has reached, this one as soon as its write begins.
+void DealUnit(const TJournalEntry& entry, std::size_t& written) {
     platform::THeldFile file;
     if (platform::THeldFile::OpenForUpdate(entry.Name, file) ==
         platform::THeldFile::TOpen::Missing) {
@@ -210,7 +166,7 @@ void DealUnit(const TJournalEntry& entry, char& begun) {
     for (const TDealtByte& byte : entry.Bytes) {
         record[byte.Offset] = byte.After;
     }
-    begun = 1;
+    ++written;
     file.Overwrite(record);
 }
 
@@ -253,47 +209,28 @@ std::string PutBack(TSessionJournal& journal, std::span<const TJournalEntry> wri
     return changed.empty() ? "" : back;
 }
 
-// The units that were off the tray when collected, read again in the shuffled order. One that
-// lies on the tray now would find the pool empty when dealt, so the run stops with the error of
-// a pool with no entry left, before anything is written.
-void CheckOffTrayUnits(const MixContext& context, const TCollected& collected,
-                       const std::vector<std::uint32_t>& origin) {
-    std::vector<std::uint32_t> offTray;
-    offTray.reserve(origin.size() - collected.Units.size());
-    for (std::size_t i = 0; i < origin.size(); ++i) {
-        if (collected.TrayIndex[origin[i]] < 0) {
-            offTray.push_back(static_cast<std::uint32_t>(i));
-        }
-    }
-    ReadUnits(context, offTray, session::LoadUnitFile, [](std::size_t, const TUnitRecord& record) {
-        if (session::IsTrayUnit(record)) {
-            throw platform::EListError();
-        }
-    });
-}
-
-// How many units the deal writes at once. Where each one is flushed to the disk by itself
-// (Windows), a write is mostly waiting for the disk, and such waits overlap: under Wine on a
-// disk, eight at once took a third of the time one at a time took.
-constexpr unsigned WritersAtOnce = 8;
-
-// Deals the Holding Tray units as planned, a batch at a time, several at once. On any failure
-// every unit whose write began is put back before the first error in the deal's order goes on.
-void Deal(const MixContext& context, std::span<const TJournalEntry> entries,
+// Reads the units again in the shuffled order and deals the Holding Tray ones as planned,
+// one at a time. A unit that is on the tray now but was not when collected stops the deal as
+// a pool with no entry left would, before its file is written. On any failure what was written
+// is put back before the error goes on.
+void Deal(const MixContext& context, const TCollected& collected,
+          const std::vector<std::uint32_t>& origin, std::span<const TJournalEntry> entries,
           TSessionJournal& journal) {
-    // A batch at a time keeps the window's pulses coming, and a failure stops the deal soon.
-    constexpr std::size_t BatchSize = 128;
-    std::vector<char> begun(entries.size(), 0);
+    std::size_t written = 0;
+    std::size_t next = 0;
     try {
-        platform::InBatches(
-            entries.size(), WritersAtOnce, BatchSize,
-            [&](std::size_t i) {
-                DealUnit(entries[i], begun[i]);
-                return true;
-            },
-            [](std::size_t, bool) {}, [&] { KeepResponsive(context); });
+        for (std::size_t i = 0; i < origin.size(); ++i) {
+            if (collected.TrayIndex[origin[i]] < 0) {
+                if (session::IsTrayUnit(session::LoadUnitFile(context.UnitFiles.Get(i)))) {
+                    throw platform::EListError();
+                }
+            } else {
+                DealUnit(entries[next++], written);
+            }
+            KeepResponsive(context);
+        }
         if (!entries.empty()) {
-            if (!SyncFileSystemResponsively(context)) {
+            if (!platform::SyncFileSystem()) {
                 throw platform::EInOutError("Cannot save the unit files of session " +
                                             journal.SessionName() + " safely to disk");
             }
@@ -302,13 +239,7 @@ void Deal(const MixContext& context, std::span<const TJournalEntry> entries,
     } catch (const std::exception& error) {
         // Not caught with (...): whatever is not an error of the run, a crash and the like,
         // leaves the session to the journal and its recovery.
-        std::vector<TJournalEntry> written;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (begun[i] != 0) {
-                written.push_back(entries[i]);
-            }
-        }
-        const std::string trouble = PutBack(journal, written);
+        const std::string trouble = PutBack(journal, entries.first(written));
         if (trouble.empty()) {
             throw;
         }
@@ -352,7 +283,6 @@ void MixHoldingTray(const MixContext& context) {
             }
             Shuffle(context, count, origin);
             entries = PlanDeal(context, collected, origin);
-            CheckOffTrayUnits(context, collected, origin);
             if (!entries.empty()) {
                 journal.Write(entries);
             }
@@ -360,7 +290,7 @@ void MixHoldingTray(const MixContext& context) {
             (void)journal.Remove(); // no unit was written: the session is as it was
             throw;
         }
-        Deal(context, entries, journal);
+        Deal(context, collected, origin, entries, journal);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
         if (!entries.empty()) {
             session::DeleteUndoFiles(UnitNames(entries), context.KeepResponsive);

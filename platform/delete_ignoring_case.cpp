@@ -1,6 +1,5 @@
 // Deleting files by name as the Windows file system finds them, the same on every system.
 #include "platform/ascii_case.h"
-#include "platform/at_once.h"
 #include "platform/file_operation_notice.h"
 #include "platform/files.h"
 
@@ -27,18 +26,12 @@ void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::
             found.push_back(file.Name);
         }
     }
-    // A few at once, since a deletion on a disk is mostly waiting for it, a batch at a time for
-    // the pulses.
-    constexpr unsigned Workers = 4;
-    constexpr std::size_t BatchSize = 256;
-    InBatches(
-        found.size(), Workers, BatchSize, [&](std::size_t k) { return DeleteFile(found[k]); },
-        [](std::size_t, bool) {},
-        [&] {
-            if (eachFile) {
-                eachFile();
-            }
-        });
+    for (const std::string& name : found) {
+        if (eachFile) {
+            eachFile();
+        }
+        (void)DeleteFile(name);
+    }
 }
 
 } // namespace platform

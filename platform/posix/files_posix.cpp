@@ -139,18 +139,29 @@ ssize_t ReadAllAt(int fd, std::span<std::uint8_t> buffer, off_t offset) {
     return static_cast<ssize_t>(got);
 }
 
-// Whether `name` matches a "*.ext" wildcard, case ignored as on Windows. A plain comparison of
-// the ending: a session folder of 65,536 units is listed twice a run.
-bool MatchesWildcard(std::string_view name, std::string_view pattern) {
-    if (!pattern.starts_with('*') || pattern.find_first_of("*?[", 1) != std::string_view::npos) {
-        return ::fnmatch(std::string(pattern).c_str(), std::string(name).c_str(), FNM_CASEFOLD) ==
-               0;
+// A wildcard such as "*.vct", case ignored as on Windows. Its kind is found once for a whole
+// listing and a plain "*.ext" compared by its ending: a session folder of 65,536 units is
+// listed twice a run.
+class TWildcard {
+public:
+    explicit TWildcard(std::string_view pattern)
+        : pattern_(pattern), plainEnding_(pattern.starts_with('*') &&
+                                          pattern.find_first_of("*?[", 1) == std::string::npos) {}
+
+    bool Matches(std::string_view name) const {
+        if (!plainEnding_) {
+            return ::fnmatch(pattern_.c_str(), std::string(name).c_str(), FNM_CASEFOLD) == 0;
+        }
+        const std::string_view ending = std::string_view(pattern_).substr(1);
+        return name.size() >= ending.size() &&
+               std::equal(ending.begin(), ending.end(), name.end() - ending.size(), name.end(),
+                          [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
     }
-    const std::string_view ending = pattern.substr(1);
-    return name.size() >= ending.size() &&
-           std::equal(ending.begin(), ending.end(), name.end() - ending.size(), name.end(),
-                      [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
-}
+
+private:
+    std::string pattern_;
+    bool plainEnding_;
+};
 
 class Dir {
 public:
@@ -242,8 +253,9 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
     if (dir.get() == nullptr) {
         return found;
     }
+    const TWildcard wildcard(pattern);
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (entry->d_type == DT_DIR || !MatchesWildcard(entry->d_name, pattern)) {
+        if (entry->d_type == DT_DIR || !wildcard.Matches(entry->d_name)) {
             continue;
         }
         struct stat st {};
@@ -471,6 +483,7 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
     }
     dirFd.release(); // closedir closes it now
 
+    const TWildcard wildcard(pattern);
     std::vector<TSearchRec> entries;
     for (;;) {
         errno = 0;
@@ -481,8 +494,8 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
             }
             break;
         }
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || !MatchesWildcard(name, pattern)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || !wildcard.Matches(name)) {
             continue;
         }
         TSearchRec rec;

@@ -9,7 +9,6 @@
 #undef DeleteFile // the ANSI macro would rename ours
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -102,15 +101,13 @@ std::string PathOf(HANDLE handle) {
 }
 
 // A folder's path as handles report it; the last folder asked for is remembered, since a run
-// asks for the same one at every unit, from each thread that reads units.
+// asks for the same one at every unit it writes.
 std::string FolderPath(const std::string& folder) {
-    static std::mutex guard;
     static std::string asked;
     static std::string path;
     std::string full(MAX_PATH, '\0');
     full.resize(
         ::GetFullPathNameA(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
-    const std::lock_guard lock(guard);
     if (full.empty() || full != asked) {
         const Handle handle(
             ::CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -194,11 +191,12 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw EFOpenError(name);
     }
+    // Where the handle leads is not asked: a read through a link changes nothing, and every
+    // handle that writes a unit (THeldFile, CreateFileExclusive) refuses one.
     const Handle file(
         ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
     DWORD attributes = 0;
-    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes) ||
-        !IsNamedFile(file, name)) {
+    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes)) {
         throw EFOpenError(name);
     }
     DWORD got = 0;

@@ -279,7 +279,7 @@ TEST_F(MixRunTest, MoreThan65536UnitsStopBeforeAnyFileIsRead) {
 }
 
 // Every way a run can stop leaves every file of the session as it was.
-// Sessions larger than one batch of the collecting pass, which reads several files at once.
+// A session of a few thousand units, a third of them on the tray.
 class ManyUnitsTest : public MixRunTest {
 protected:
     static constexpr int Units = 2500;
@@ -306,7 +306,7 @@ TEST_F(ManyUnitsTest, PoolKeepsTheListsOrder) {
     ASSERT_EQ(notices.size(), 1u);
 }
 
-TEST_F(ManyUnitsTest, UnitsTurningTrayAfterCollectingStopTheRunBeforeAnyWrite) {
+TEST_F(ManyUnitsTest, UnitsTurningTrayAfterCollectingStopTheRunAndAllIsPutBack) {
     Choose();
     const Snapshot was = TakeSnapshot(dir.Path());
     Snapshot expected = was;
@@ -334,11 +334,79 @@ TEST_F(ManyUnitsTest, UnitsTurningTrayAfterCollectingStopTheRunBeforeAnyWrite) {
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
 }
 
+TEST_F(ManyUnitsTest, UnitTurningTrayJustBeforeTheDealReachesItStopsThereAndAllIsPutBack) {
+    Choose();
+    const Snapshot was = TakeSnapshot(dir.Path());
+    Snapshot expected = was;
+    // The deal reads again only the units that were off the tray: just before its thousandth
+    // such read, long after it began writing, another program puts that unit on the tray.
+    RecordingHook hook;
+    constexpr std::size_t Turn = Units + 1000;
+    std::string turned;
+    std::size_t writesBefore = 0;
+    hook.At(FileOp::Read, Turn, [&](const std::string& name) {
+        turned = name;
+        writesBefore = hook.Count(FileOp::Write);
+        Bytes changed = was.at(name);
+        changed[TUnitRecord::LocationCodeOffset] = 0;
+        WriteBytes(dir / name, changed);
+        expected[name] = changed;
+    });
+    try {
+        Run();
+        ADD_FAILURE() << "the run went through";
+    } catch (const platform::EListError& e) {
+        EXPECT_EQ(e.Message(), "List index out of bounds");
+    }
+    ASSERT_FALSE(turned.empty());
+    EXPECT_GT(writesBefore, 100u) << "the deal had dealt units before it met this one";
+    EXPECT_EQ(hook.Count(FileOp::Read), Turn) << "the run stopped at that unit";
+    EXPECT_EQ(hook.Count(FileOp::Delete), 0u);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+}
+
+TEST_F(ManyUnitsTest, HardLinkedNamesOfOneOffTrayUnitAreEachReadAndLeftAlone) {
+    // Forty more names of one off-tray unit file: each is opened, held and let go on its own.
+    const fs::path target = dir / Name(1);
+    for (int i = 0; i < 40; ++i) {
+        std::error_code failed;
+        fs::create_hard_link(target, dir / ("zz_link" + std::to_string(i) + ".vct"), failed);
+        if (failed) {
+            GTEST_SKIP() << "this file system makes no hard links: " << failed.message();
+        }
+    }
+    const Snapshot was = TakeSnapshot(dir.Path());
+    std::multiset<Position> trayBefore;
+    for (int i = 0; i < Units; i += 3) {
+        trayBefore.insert({i, -i});
+    }
+    Choose();
+    ASSERT_EQ(unitFiles.Count(), static_cast<std::size_t>(Units) + 40);
+    Run();
+    ASSERT_EQ(notices.size(), 1u);
+    const Snapshot now = TakeSnapshot(dir.Path());
+    std::multiset<Position> trayAfter;
+    for (const auto& [name, bytes] : was) {
+        if (!name.ends_with(".vct")) {
+            continue;
+        }
+        TUnitRecord unit;
+        std::copy(now.at(name).begin(), now.at(name).end(), unit.Bytes.begin());
+        if (session::IsTrayUnit(unit)) {
+            trayAfter.insert({unit.X(), unit.Y()});
+        } else {
+            EXPECT_EQ(now.at(name), bytes) << name << " is off the tray and stays as it was";
+        }
+    }
+    EXPECT_EQ(trayAfter, trayBefore);
+}
+
 TEST_F(ManyUnitsTest, WriteRefusedAmongManyPutsBackEveryUnitWritten) {
     Choose();
     const Snapshot was = TakeSnapshot(dir.Path());
-    // After collecting, two tray units, far apart in the list, become read-only: the deal,
-    // writing several units at once, is refused at the first of them in its order.
+    // After collecting, two tray units, far apart in the list, become read-only: the deal is
+    // refused at the first of them in its order.
     int pulses = 0;
     pulse = [&] {
         if (++pulses == Units) {
@@ -364,8 +432,8 @@ TEST_F(ManyUnitsTest, WriteRefusedAmongManyPutsBackEveryUnitWritten) {
 }
 
 TEST_F(ManyUnitsTest, FirstBadFileInTheListsOrderStopsTheRun) {
-    // Two files that are not one record, in different batches: the one first in the list is
-    // reported, whichever of them was read first, and nothing is written.
+    // Two files that are not one record, far apart: the one first in the list is reported,
+    // and nothing is written.
     WriteBytes(dir / Name(1500), Bytes(10, 0x22));
     WriteBytes(dir / Name(2200), Bytes(20, 0x22));
     const Snapshot was = TakeSnapshot(dir.Path());
@@ -469,11 +537,52 @@ TEST_F(MixRunFailureTest, UnitTurningTrayBetweenThePassesStopsWithListError) {
     changed[TUnitRecord::LocationCodeOffset] = 9;
     hook.At(FileOp::Read, 7, [&](const std::string&) { WriteBytes(dir / "off1.vct", changed); });
     RunExpectingError<platform::EListError>("List index out of bounds");
-    EXPECT_EQ(hook.Count(FileOp::Write), 0u) << "found before the deal wrote anything";
+    // Found when the deal read it again at its turn; whatever the deal wrote before is back.
+    const auto reads = std::count(hook.ops.begin(), hook.ops.end(),
+                                  std::pair(FileOp::Read, std::string("off1.vct")));
+    EXPECT_EQ(reads, 2) << "collected, then read again at its turn";
     Snapshot expected = before;
     expected["off1.vct"] = changed;
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
     EXPECT_EQ(hook.Count(FileOp::Delete), 0u);
+}
+
+TEST_F(MixRunFailureTest, OfTwoBadUnitsTheOneTheDealMeetsFirstIsNamed) {
+    // After collecting, a tray unit becomes read-only and an off-tray unit goes. Whichever of the
+    // two comes first in the shuffled order stops the run; over a few seeds both orders occur.
+    std::set<std::string> named;
+    for (std::uint32_t seed = 1; seed <= 64 && named.size() < 2; ++seed) {
+        random.Seed(seed);
+        unitFiles = session::UnitFileList();
+        Choose();
+        int pulses = 0;
+        pulse = [&] {
+            if (++pulses == 6) {
+                MakeReadOnly(dir / "c.VCT");
+                fs::remove(dir / "off2.vct");
+            }
+        };
+        std::string message;
+        try {
+            Run();
+            ADD_FAILURE() << "the run went through";
+        } catch (const platform::Exception& e) {
+            message = e.Message();
+        }
+        const std::vector<std::string> order = ListNames();
+        const auto c = std::find(order.begin(), order.end(), "c.VCT");
+        const auto off2 = std::find(order.begin(), order.end(), "off2.vct");
+        EXPECT_EQ(message, c < off2 ? "Cannot create file c.VCT" : "Cannot open file off2.vct")
+            << "seed " << seed;
+        named.insert(message);
+        Snapshot expected = before;
+        expected.erase("off2.vct");
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "") << "seed " << seed;
+        fs::permissions(dir / "c.VCT", fs::perms::owner_write, fs::perm_options::add);
+        WriteBytes(dir / "off2.vct", before.at("off2.vct"));
+    }
+    EXPECT_EQ(named.size(), 2u) << "both orders were tried";
+    EXPECT_TRUE(notices.empty());
 }
 
 TEST_F(MixRunFailureTest, UnitLockedWhileCollectingStopsBeforeAnythingChanges) {

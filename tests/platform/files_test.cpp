@@ -245,9 +245,8 @@ TEST_F(FilesTest, DeletesFilesByNameWithoutRegardToCase) {
     EXPECT_EQ(left, (std::set<std::string>{"a.vct", "z.vcu", "keep.vcu", "x.txt", "w.vcu"}));
 }
 
-TEST_F(FilesTest, DeletesManyFilesInBatchesAndPulsesAtEach) {
-    // More files than one batch holds: each wanted one goes, with a pulse for each, and the
-    // others stay.
+TEST_F(FilesTest, DeletesManyFilesAndPulsesBeforeEach) {
+    // Many files: each wanted one goes, with a pulse before each, and the others stay.
     std::vector<std::string> wanted;
     std::set<std::string> kept{"a.vct"};
     for (int i = 0; i < 700; ++i) {

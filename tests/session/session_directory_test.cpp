@@ -62,11 +62,25 @@ TEST(UnitFileListTest, ListsPlainUnitFilesSortedWithoutRegardToCase) {
 TEST(UnitFileListTest, CaseFreeOrderIsTotal) {
     const TempDir dir;
     // Written in reverse of the order expected: prefixes first, then case-free letters, and
-    // names that differ only in case in byte order.
-    std::vector<std::string> expected = {"_.vct",        "ab.vct", "aB1.vct", "ABC.vct", "Abc.vct",
-                                         "Abc.vct~.vct", "b.vct",  "Z.vct",   "z.vct"};
+    // names that differ only in case in byte order; long names that differ only after their
+    // sixteenth character too.
+    std::vector<std::string> expected = {"_.vct",
+                                         "ab.vct",
+                                         "aB1.vct",
+                                         "ABC.vct",
+                                         "Abc.vct",
+                                         "Abc.vct~.vct",
+                                         "b.vct",
+                                         "engineer_100060.vct",
+                                         "ENGINEER_10006_LONG.vct",
+                                         "Engineer_10006_Long.vct",
+                                         "engineer_10006_longer.vct",
+                                         "engineer_10006_~.vct",
+                                         "Z.vct",
+                                         "z.vct"};
     if (!NamesDifferInCase) {
         std::erase(expected, "ABC.vct");
+        std::erase(expected, "ENGINEER_10006_LONG.vct");
         std::erase(expected, "Z.vct");
     }
     for (auto name = expected.rbegin(); name != expected.rend(); ++name) {
