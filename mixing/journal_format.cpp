@@ -2,6 +2,7 @@
 
 #include "mixing/checksum.h"
 #include "mixing/mix_holding_tray.h"
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
@@ -19,7 +20,7 @@ using session::TUnitRecord;
 
 constexpr std::array<std::uint8_t, 8> Magic = {'T', 'r', 'a', 'y', 'M', 'i', 'x', 'J'};
 constexpr std::array<std::uint8_t, 8> Commit = {'C', 'o', 'm', 'm', 'i', 't', '!', '\n'};
-constexpr std::size_t HeaderSize = Magic.size() + 3 * 4;
+constexpr std::size_t HeaderSize = Magic.size() + 4 * 4;
 constexpr std::size_t MaxNameLength = 255;
 
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
@@ -81,10 +82,61 @@ private:
     std::size_t position_ = 0;
 };
 
+// Names Windows gives to its devices whatever the extension: a journal naming one would have
+// the run open a device. Refused on both builds, since a session folder moves between them.
+bool IsReservedDeviceName(std::string_view name) {
+    std::string stem = platform::AsciiFolded(name.substr(0, name.find('.')));
+    while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) {
+        stem.pop_back();
+    }
+    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul" || stem == "conin$" ||
+        stem == "conout$") {
+        return true;
+    }
+    // COM0 to COM9, LPT0 to LPT9, and the superscript digits of the ANSI code page.
+    const std::string_view digits("0123456789\xB9\xB2\xB3");
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
+           digits.find(stem[3]) != std::string_view::npos;
+}
+
 // A name a run could have written: one the unit-file list would hold.
 bool IsUnitFileName(std::string_view name) {
     return name.size() <= MaxNameLength && platform::IsBareFileName(name) &&
-           session::HasUnitFileExtension(name);
+           session::HasUnitFileExtension(name) && !IsReservedDeviceName(name);
+}
+
+bool IsHintOffset(std::size_t offset) {
+    return offset >= TUnitRecord::HintOffset &&
+           offset <= TUnitRecord::HintOffset + TUnitRecord::HintCapacity;
+}
+
+bool IsFlagOffset(std::size_t offset) {
+    return offset == TUnitRecord::ViewFlagOffsets[0] || offset == TUnitRecord::ViewFlagOffsets[1];
+}
+
+// What a deal writes into one record, as far as the entry alone shows it: a view flag only
+// cleared; the hint's length byte, and at most the bar put behind its short part, which then
+// ends the new hint.
+bool IsDealtShape(const TJournalEntry& entry) {
+    std::optional<std::uint8_t> length;
+    std::optional<std::size_t> bar;
+    for (const TDealtByte& byte : entry.Bytes) {
+        if (IsFlagOffset(byte.Offset) && byte.After != 0) {
+            return false;
+        }
+        if (byte.Offset == TUnitRecord::HintOffset) {
+            length = byte.After;
+        } else if (IsHintOffset(byte.Offset)) {
+            if (bar || byte.After != '|') {
+                return false;
+            }
+            bar = byte.Offset - TUnitRecord::HintOffset;
+        }
+        if (byte.Before == byte.After) {
+            return false;
+        }
+    }
+    return !bar || (length && *bar == *length);
 }
 
 bool IsSoundEntry(const TJournalEntry& entry) {
@@ -98,38 +150,89 @@ bool IsSoundEntry(const TJournalEntry& entry) {
         }
         previous = byte.Offset;
     }
+    return IsDealtShape(entry);
+}
+
+// The deal gives the tray's positions out among its units, so at each byte of the position the
+// values the entries change from are the values they change to, in some order.
+bool PositionsArePermuted(std::span<const TJournalEntry> entries) {
+    constexpr std::size_t PositionBytes = 8;
+    std::array<std::array<std::int64_t, 256>, PositionBytes> balance{};
+    for (const TJournalEntry& entry : entries) {
+        for (const TDealtByte& byte : entry.Bytes) {
+            if (byte.Offset >= TUnitRecord::XOffset &&
+                byte.Offset < TUnitRecord::XOffset + PositionBytes) {
+                auto& column = balance[byte.Offset - TUnitRecord::XOffset];
+                ++column[byte.Before];
+                --column[byte.After];
+            }
+        }
+    }
+    for (const auto& column : balance) {
+        for (const std::int64_t count : column) {
+            if (count != 0) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 
-// Reads one entry: nullopt with `state` set when it is torn or foreign.
-std::optional<TJournalEntry> ReadEntry(Reader& reader, TJournalState& state) {
-    state = TJournalState::Incomplete;
+enum class TEntryRead { Read, Short, BadChecksum };
+
+// Reads one entry at the reader's position.
+TEntryRead ReadEntry(Reader& reader, TJournalEntry& entry) {
     const std::size_t start = reader.Position();
     std::uint16_t nameLength = 0;
     std::span<const std::uint8_t> name;
-    TJournalEntry entry;
     std::uint8_t count = 0;
+    entry = TJournalEntry();
     if (!reader.U16(nameLength) || !reader.Take(nameLength, name) ||
         !reader.U32(entry.BeforeChecksum) || !reader.U8(count)) {
-        return std::nullopt;
+        return TEntryRead::Short;
     }
     entry.Name.assign(name.begin(), name.end());
     entry.Bytes.resize(count);
     for (TDealtByte& byte : entry.Bytes) {
         if (!reader.U16(byte.Offset) || !reader.U8(byte.Before) || !reader.U8(byte.After)) {
-            return std::nullopt;
+            return TEntryRead::Short;
         }
     }
     const std::span<const std::uint8_t> covered = reader.From(start);
     std::uint32_t checksum = 0;
-    if (!reader.U32(checksum) || checksum != Crc32c(covered)) {
-        return std::nullopt;
+    if (!reader.U32(checksum)) {
+        return TEntryRead::Short;
     }
-    if (!IsSoundEntry(entry)) {
-        state = TJournalState::Foreign;
-        return std::nullopt;
+    return checksum == Crc32c(covered) ? TEntryRead::Read : TEntryRead::BadChecksum;
+}
+
+// The entries of a damaged journal that can still be read whole, their checksums holding: read
+// on from each one found, and looked for byte by byte past a damaged one.
+std::vector<TJournalEntry> ReadableEntries(std::span<const std::uint8_t> body) {
+    std::vector<TJournalEntry> found;
+    std::size_t at = 0;
+    while (at < body.size()) {
+        Reader reader(body.subspan(at));
+        TJournalEntry entry;
+        // The name is checked before the checksum is worked out: most places are no entry.
+        std::uint16_t nameLength = 0;
+        std::span<const std::uint8_t> name;
+        const bool named = reader.U16(nameLength) && reader.Take(nameLength, name) &&
+                           IsUnitFileName(std::string_view(
+                               reinterpret_cast<const char*>(name.data()), name.size()));
+        Reader again(body.subspan(at));
+        if (named && ReadEntry(again, entry) == TEntryRead::Read && IsSoundEntry(entry)) {
+            found.push_back(std::move(entry));
+            at += again.Position();
+        } else {
+            ++at;
+        }
     }
-    return entry;
+    return found;
+}
+
+TParsedJournal Damaged(std::span<const std::uint8_t> body) {
+    return {TJournalState::Damaged, ReadableEntries(body)};
 }
 
 } // namespace
@@ -156,7 +259,8 @@ std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries) 
     std::vector<std::uint8_t> out(Magic.begin(), Magic.end());
     Put32(out, JournalVersion);
     Put32(out, static_cast<std::uint32_t>(entries.size()));
-    Put32(out, Crc32c(out));
+    Put32(out, 0); // the length, once known
+    Put32(out, 0); // its checksum
     for (const TJournalEntry& entry : entries) {
         const std::size_t start = out.size();
         Put16(out, static_cast<std::uint16_t>(entry.Name.size()));
@@ -169,6 +273,16 @@ std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries) 
             out.push_back(byte.After);
         }
         Put32(out, Crc32c(std::span(out).subspan(start)));
+    }
+    const auto length = static_cast<std::uint32_t>(out.size() - HeaderSize);
+    for (int i = 0; i < 4; ++i) {
+        out[Magic.size() + 8 + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    const std::uint32_t checksum = Crc32c(std::span(out).first(HeaderSize - 4));
+    for (int i = 0; i < 4; ++i) {
+        out[HeaderSize - 4 + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(checksum >> (8 * i));
     }
     return out;
 }
@@ -183,55 +297,115 @@ std::size_t MaxJournalSize() {
 }
 
 TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
-    TParsedJournal parsed;
     const std::size_t magicSeen = std::min(bytes.size(), Magic.size());
     if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(magicSeen),
                     Magic.begin())) {
-        parsed.State = TJournalState::Foreign;
-        return parsed;
+        return {TJournalState::Foreign, {}};
+    }
+    if (bytes.size() < HeaderSize) {
+        return {TJournalState::Torn, {}}; // a header never finished
     }
     Reader reader(bytes);
     std::span<const std::uint8_t> magic;
     std::uint32_t version = 0;
     std::uint32_t count = 0;
+    std::uint32_t length = 0;
     std::uint32_t checksum = 0;
-    if (!reader.Take(Magic.size(), magic) || !reader.U32(version) || !reader.U32(count)) {
-        return parsed; // Incomplete
-    }
+    reader.Take(Magic.size(), magic);
+    reader.U32(version);
+    reader.U32(count);
+    reader.U32(length);
     const std::uint32_t expected = Crc32c(reader.From(0));
-    if (!reader.U32(checksum) || checksum != expected) {
-        return parsed;
+    reader.U32(checksum);
+    const std::span<const std::uint8_t> body = bytes.subspan(HeaderSize);
+    if (checksum != expected) {
+        return Damaged(body);
     }
-    if (version != JournalVersion || count > MaxUnitFiles) {
-        parsed.State = TJournalState::Foreign;
+    if (version != JournalVersion) {
+        return {TJournalState::Foreign, {}}; // another layout: its entries are not ours to read
+    }
+    if (count == 0 || count > MaxUnitFiles || length > MaxJournalSize()) {
+        return {TJournalState::Foreign, ReadableEntries(body)};
+    }
+    // The entries, read as far as the file holds them.
+    TParsedJournal parsed;
+    parsed.Entries.reserve(std::min<std::size_t>(count, body.size() / 12));
+    // A journal not followed tells only of the entries a run could have written.
+    const auto soundOnly = [&parsed] {
+        std::erase_if(parsed.Entries, [](const TJournalEntry& e) { return !IsSoundEntry(e); });
+    };
+    Reader entries(body.first(std::min<std::size_t>(length, body.size())));
+    bool foreign = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TJournalEntry entry;
+        switch (ReadEntry(entries, entry)) {
+        case TEntryRead::BadChecksum:
+            return Damaged(body);
+        case TEntryRead::Short:
+            if (body.size() < length) {
+                // Cut short before the entries were whole: those before are told all the same.
+                soundOnly();
+                parsed.State = foreign ? TJournalState::Foreign : TJournalState::Torn;
+                return parsed;
+            }
+            // The sound header's length holds fewer entries than its count: a damaged one
+            // runs on past it.
+            return Damaged(body);
+        case TEntryRead::Read:
+            foreign = foreign || !IsSoundEntry(entry);
+            parsed.Entries.push_back(std::move(entry));
+            break;
+        }
+    }
+    if (body.size() < length) {
+        // The last entries are missing: cut short while it was written, unless what is there
+        // is no run's.
+        soundOnly();
+        parsed.State = foreign ? TJournalState::Foreign : TJournalState::Torn;
         return parsed;
     }
     std::unordered_set<std::string> names;
-    parsed.Entries.reserve(std::min<std::size_t>(count, reader.Left() / 12));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        TJournalState state = TJournalState::Incomplete;
-        std::optional<TJournalEntry> entry = ReadEntry(reader, state);
-        if (!entry || !names.insert(entry->Name).second) {
-            parsed.State = entry ? TJournalState::Foreign : state;
-            parsed.Entries.clear();
-            return parsed;
-        }
-        parsed.Entries.push_back(std::move(*entry));
+    for (const TJournalEntry& entry : parsed.Entries) {
+        foreign = foreign || !names.insert(entry.Name).second;
     }
-    std::span<const std::uint8_t> rest;
-    reader.Take(reader.Left(), rest);
-    if (rest.size() > Commit.size()) {
+    foreign = foreign || entries.Left() != 0 || !PositionsArePermuted(parsed.Entries);
+    const std::span<const std::uint8_t> rest = body.subspan(length);
+    const bool markSoFar =
+        rest.size() <= Commit.size() && std::equal(rest.begin(), rest.end(), Commit.begin());
+    if (foreign || rest.size() > Commit.size()) {
+        soundOnly();
         parsed.State = TJournalState::Foreign;
-        parsed.Entries.clear();
-    } else if (rest.size() == Commit.size() &&
-               std::equal(rest.begin(), rest.end(), Commit.begin())) {
+    } else if (rest.size() == Commit.size() && markSoFar) {
         parsed.State = TJournalState::Committed;
-    } else {
-        // Nothing after the entries, or a commit mark that did not reach the disk whole: the
-        // run never committed.
+    } else if (markSoFar) {
+        // Nothing after the entries, or a commit mark cut short: the run never committed.
         parsed.State = TJournalState::Uncommitted;
+    } else {
+        // Something else where the commit mark goes: whether the run committed is unknown.
+        parsed.State = TJournalState::Damaged;
     }
     return parsed;
+}
+
+bool IsDealOf(const TJournalEntry& entry, std::span<const std::uint8_t> before) {
+    TUnitRecord dealt;
+    std::copy_n(before.begin(), dealt.Bytes.size(), dealt.Bytes.begin());
+    ClearViewFlags(dealt);
+    CutStatusBarHint(dealt);
+    std::size_t next = 0;
+    for (std::size_t offset = TUnitRecord::HintOffset; offset < dealt.Bytes.size(); ++offset) {
+        if (!IsHintOffset(offset) && !IsFlagOffset(offset)) {
+            continue;
+        }
+        while (next < entry.Bytes.size() && entry.Bytes[next].Offset < offset) {
+            ++next;
+        }
+        const bool listed = next < entry.Bytes.size() && entry.Bytes[next].Offset == offset;
+        if (dealt.Bytes[offset] != (listed ? entry.Bytes[next].After : before[offset])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace mixing

@@ -2,12 +2,15 @@
 // kept so that a run that dies half-way can be undone, and one that committed can be finished.
 //
 // All integers little-endian:
-//   header   "TrayMixJ", version (u32), entry count (u32), CRC-32C of those 16 bytes (u32)
+//   header   "TrayMixJ", version (u32), entry count (u32), length of the entries in bytes (u32),
+//            CRC-32C of those 20 bytes (u32)
 //   entry    name length (u16), name, CRC-32C of the whole record before the deal (u32),
 //            count of dealt bytes (u8), per byte: offset (u16), before (u8), after (u8);
 //            then the CRC-32C of the entry's bytes so far (u32)
 //   commit   "Commit!\n", appended once every unit file written is on the disk
-// A journal is read as foreign when it is sound but holds what no run of this version writes.
+// The length in the header tells a journal cut short while it was written (before any unit
+// was) from one damaged since. A journal is read as foreign when it is sound but holds what no
+// run of this version writes.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +24,7 @@ namespace mixing {
 
 // Hidden on both systems, and never taken for a unit file or an undo history.
 inline constexpr std::string_view JournalName = ".traymixer-journal";
-inline constexpr std::uint32_t JournalVersion = 1;
+inline constexpr std::uint32_t JournalVersion = 2;
 
 // One byte of a unit record that the deal changes.
 struct TDealtByte {
@@ -48,18 +51,26 @@ std::vector<std::string> UnitNames(std::span<const TJournalEntry> entries);
 // Whether a record offset lies where a deal writes: the position, the hint field, a view flag.
 bool IsDealtOffset(std::size_t offset);
 
+// Whether the entry's hint and view-flag bytes are what a deal makes of `before`, the whole
+// record before the deal: the flags cleared, the hint cut, nothing else of either changed.
+bool IsDealOf(const TJournalEntry& entry, std::span<const std::uint8_t> before);
+
 std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries);
 std::span<const std::uint8_t> CommitMark();
 
 enum class TJournalState {
-    Incomplete,  // torn or failing a checksum: written before any unit was
-    Foreign,     // not written by this version, or holding what a run never writes
-    Uncommitted, // complete: a run was dealing, or had dealt but not yet committed
+    Torn,        // shorter than its header says, or no header yet: cut short while it was
+                 // written, before any unit was
+    Damaged,     // whole, but failing a checksum: what the run did cannot be checked
+    Foreign,     // not written by this version, or holding what no deal writes
+    Uncommitted, // whole: a run was dealing, or had dealt but not yet committed
     Committed,   // every unit was dealt; undo histories may be left to delete
 };
 
 struct TParsedJournal {
-    TJournalState State = TJournalState::Incomplete;
+    TJournalState State = TJournalState::Torn;
+    // Uncommitted and Committed: every entry. Torn, Damaged and Foreign: the entries that could
+    // still be read whole with their own checksums holding, to tell which units may be mixed.
     std::vector<TJournalEntry> Entries;
 };
 

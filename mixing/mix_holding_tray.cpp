@@ -171,23 +171,42 @@ void DealUnit(const TJournalEntry& entry, std::size_t& written) {
 }
 
 // Gives back what a failed deal wrote into the first `written` planned units. Empty when the
-// session is as it was before the run; otherwise the sentence that says what is left to do.
+// session is as it was before the run; otherwise the sentences that say what was done and what
+// is left to do.
 std::string PutBack(TSessionJournal& journal, std::span<const TJournalEntry> written) {
+    const std::string session = journal.SessionName();
+    if (const std::string why = journal.DropCommitMark(); !why.empty()) {
+        // Every unit was dealt and on the disk before the mark was written, and the record may
+        // say the run was finished: putting units back now would leave a record that
+        // contradicts them. They stay as the record says.
+        return "Session " + session + " was left mixed, since its record of the run may say " +
+               "the run was finished and could not be changed (" + why + "); the undo " +
+               "histories go when the folder is next opened or MIX 'EM UP is pressed";
+    }
     std::vector<std::string> changed;
     try {
         changed = RollBackUnits(written);
-    } catch (const std::exception&) {
-        return NotPutBackYet(journal.Folder());
+    } catch (const std::exception& error) {
+        return "Session " + session + " could not be put back yet (" + error.what() +
+               "). Nothing is lost: its record of the run was kept." + TryAgain();
     }
-    if (!journal.Remove()) {
-        return NotPutBackYet(journal.Folder());
+    const std::string left =
+        changed.size() == 1
+            ? "this unit was changed by another program meanwhile and was left as it is: " +
+                  changed[0]
+            : "these " + std::to_string(changed.size()) +
+                  " units were changed by another program meanwhile and were left as they are: " +
+                  NameList(changed);
+    const std::string back =
+        changed.empty()
+            ? "Every unit of session " + session + " was put back as it was"
+            : "Every other unit of session " + session + " was put back as it was; " + left;
+    if (const std::string why = journal.Remove(); !why.empty()) {
+        return back + ". Its record of the run (" + std::string(JournalName) +
+               ") could not be removed (" + why +
+               "); it goes when the folder is next opened or MIX 'EM UP is pressed";
     }
-    if (!changed.empty()) {
-        return "These units were changed by another program meanwhile and were left as they "
-               "are: " +
-               changed.front() + (changed.size() > 1 ? " and others" : "");
-    }
-    return "";
+    return changed.empty() ? "" : back;
 }
 
 // Reads the units again in the shuffled order and deals the Holding Tray ones as planned,
@@ -212,8 +231,8 @@ void Deal(const MixContext& context, const TCollected& collected,
         }
         if (!entries.empty()) {
             if (!platform::SyncFileSystem()) {
-                throw platform::EInOutError("Cannot make the unit files of the session in " +
-                                            journal.Folder() + " durable");
+                throw platform::EInOutError("Cannot save the unit files of session " +
+                                            journal.SessionName() + " safely to disk");
             }
             KeepResponsive(context);
             journal.Commit();
@@ -239,6 +258,11 @@ std::string SessionFolder(const MixContext& context) {
 } // namespace
 
 void MixHoldingTray(const MixContext& context) {
+    // What an interrupted run left is dealt with, and told, before the question: the player
+    // answers for the session as it is now.
+    if (const std::string notice = RecoverSession(SessionFolder(context)); !notice.empty()) {
+        context.Notify(notice);
+    }
     if (!context.AskToConfirm("Are you sure you want to mix up the Holding Tray for session " +
                               context.SessionDir + "?")) {
         return;

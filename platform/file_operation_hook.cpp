@@ -11,7 +11,11 @@ bool NoticeFileOperation(FileOp op, const std::string& name) {
         return false;
     }
     activeHook->Before(op, name);
-    return activeHook->Fails(op, name);
+    if (!activeHook->Fails(op, name)) {
+        return false;
+    }
+    SetHookFailure();
+    return true;
 }
 
 void SetFileOperationHook(FileOperationHook* hook) {

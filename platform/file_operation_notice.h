@@ -12,6 +12,10 @@ namespace platform {
 
 [[nodiscard]] bool NoticeFileOperation(FileOp op, const std::string& name);
 
+// Sets the system's last error as an input/output failure would: for an operation a test hook
+// made fail, so that LastFailureText has words for it.
+void SetHookFailure();
+
 // Closes a handle THeldFile or TLockedFile holds (never the -1 of none).
 void CloseFileHandle(std::intptr_t handle);
 

@@ -121,6 +121,15 @@ private:
     std::string name_;
 };
 
+// Gives the entry `name` of the working directory, whatever it is (a file, a folder, a link, a
+// FIFO), the name `newName`, which must not exist; a link is renamed itself, never followed.
+// False when it could not be done.
+bool RenameEntry(const std::string& name, const std::string& newName);
+
+// The system's words for why the last of these services that reported a failure (a false, or a
+// refused open) failed; to be asked at once, before any other call.
+std::string LastFailureText();
+
 // Makes the entries of the working directory (names made, renamed, removed) durable. False when
 // the system reports a failure.
 bool SyncDirectory();
@@ -188,7 +197,7 @@ enum class FileOp {
     Lock,           // TLockedFile::Open
     JournalWrite,   // TLockedFile::WriteAt and Truncate
     JournalSync,    // TLockedFile::Sync
-    JournalRemove,  // TLockedFile::Remove and Rename
+    JournalRemove,  // TLockedFile::Remove and Rename, RenameEntry
     Sync,           // SyncDirectory and SyncFileSystem
 };
 class FileOperationHook {

@@ -72,6 +72,8 @@ TForm1::TForm1() {
     OnDestroy = [this] { FormDestroy(); };
     OnShow = [this] { FormShow(); };
     DirectoryListBox1.OnChange = [this] { DirectoryListBox1Change(); };
+    // The open folder chosen again: a retry of a recovery that could not finish.
+    DirectoryListBox1.OnReopen = [this] { RecoverOpenedSession(); };
     Button1.OnClick = [this] { Button1Click(); };
     // Both lists start at the working directory the program was started in.
     platform::GuardedCall([this] { FileListBox1.SetDirectory(DirectoryListBox1.Directory()); });

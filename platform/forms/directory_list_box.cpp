@@ -17,6 +17,9 @@ std::string TDirectoryListBox::Directory() const {
 
 void TDirectoryListBox::OpenDirectory(const std::string& path) {
     if (SameDirectory(path, directory_)) {
+        if (OnReopen) {
+            OnReopen();
+        }
         return;
     }
     SetCurrentDir(path); // EInOutError leaves everything where it was

@@ -92,7 +92,8 @@ public:
     void SetItemHeight(int designHeight);
     // The current directory as a full path.
     std::string Directory() const;
-    // Moves to `path` and makes it the working directory; raises OnChange when it changed.
+    // Moves to `path` and makes it the working directory; raises OnChange when it changed, and
+    // OnReopen when `path` is the current directory already.
     // EInOutError when it cannot be entered or listed: the working directory and the list stay
     // where they were.
     void OpenDirectory(const std::string& path);
@@ -113,6 +114,7 @@ public:
     // EInOutError when the current folder cannot be listed: then nothing changes.
     void Refresh();
     TNotifyEvent OnChange;
+    TNotifyEvent OnReopen;
 
 private:
     void ShowStartDirectory();

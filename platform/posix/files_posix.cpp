@@ -427,6 +427,20 @@ void CloseFileHandle(std::intptr_t handle) {
     ::close(static_cast<int>(handle));
 }
 
+void SetHookFailure() {
+    errno = EIO;
+}
+
+bool RenameEntry(const std::string& name, const std::string& newName) {
+    // rename never follows the entry it moves, whatever its kind.
+    return !NoticeFileOperation(FileOp::JournalRemove, name) &&
+           ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+std::string LastFailureText() {
+    return std::generic_category().message(errno != 0 ? errno : EIO);
+}
+
 bool SyncDirectory() {
     if (NoticeFileOperation(FileOp::Sync, ".")) {
         return false;

@@ -445,6 +445,34 @@ void CloseFileHandle(std::intptr_t handle) {
     ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
+void SetHookFailure() {
+    ::SetLastError(ERROR_GEN_FAILURE);
+}
+
+bool RenameEntry(const std::string& name, const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalRemove, name)) {
+        return false;
+    }
+    // Wine shows a link of its Unix system as the file it points to, and moves that file, not
+    // the link: an entry whose path is not its own name is refused.
+    {
+        const Handle entry(::CreateFileA(
+            name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (entry.valid() && !IsNamedFile(entry, name)) {
+            ::SetLastError(ERROR_NOT_SUPPORTED);
+            return false;
+        }
+    }
+    // Without MOVEFILE_REPLACE_EXISTING: an entry of that name is never replaced.
+    return ::MoveFileExA(name.c_str(), newName.c_str(), 0) != 0;
+}
+
+std::string LastFailureText() {
+    const DWORD error = ::GetLastError();
+    return ErrorText(error != 0 ? error : ERROR_GEN_FAILURE);
+}
+
 bool SyncDirectory() {
     // NTFS keeps its folders' entries in its own log; there is nothing to flush by hand.
     return !NoticeFileOperation(FileOp::Sync, ".");
@@ -459,6 +487,17 @@ TFileState FileState(const std::string& name) {
     TFileState state;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) {
+        // Wine has no attributes for a FIFO of its Unix system, though the folder lists it:
+        // an entry that is there, and no plain file.
+        const DWORD error = ::GetLastError();
+        WIN32_FIND_DATAA found{};
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+            name.find_first_of("*?") != std::string::npos) {
+            return state;
+        }
+        const FindHandle search(::FindFirstFileA(name.c_str(), &found));
+        state.Exists = search.valid();
+        state.Hidden = state.Exists && (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
         return state;
     }
     state.Exists = true;
@@ -470,7 +509,9 @@ TFileState FileState(const std::string& name) {
         // A link Wine shows as a plain file.
         const Handle file(::CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, OpenFlags, nullptr));
-        state.PlainFile = file.valid() && IsNamedFile(file, name);
+        // Wine shows a FIFO of its Unix system as a file too; it is no disk file.
+        state.PlainFile =
+            file.valid() && IsNamedFile(file, name) && ::GetFileType(file.get()) == FILE_TYPE_DISK;
     }
     return state;
 }

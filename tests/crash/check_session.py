@@ -3,7 +3,11 @@
 file as it was), "whole" (a complete, valid run: the tray units hold the tray's positions among
 them, face down, hint cut, undo history gone, every other file as it was), or "half: WHY".
 
-usage: check_session.py BEFORE AFTER
+usage: check_session.py BEFORE AFTER [EXCEPT]
+       check_session.py --first-tray-unit FOLDER
+
+With EXCEPT, a unit another program changed after the run: it and its undo history are left
+out of the comparison, and the rest of the session must be as before or a whole run.
 """
 import os
 import struct
@@ -47,8 +51,27 @@ def dealt(record, x, y):
     return bytes(out)
 
 
+def first_tray_unit(folder):
+    """The first unit on the tray, by name."""
+    data = files(folder)
+    return sorted(n for n, d in data.items() if is_unit(n) and on_tray(d))[0]
+
+
 def main():
+    if sys.argv[1] == "--first-tray-unit":
+        print(first_tray_unit(sys.argv[2]))
+        return
     before, after = files(sys.argv[1]), files(sys.argv[2])
+    all_positions = sorted(struct.unpack_from("<ii", d, 4) for n, d in before.items()
+                           if is_unit(n) and on_tray(d))
+    excepted = len(sys.argv) > 3
+    if excepted:
+        # The changed unit and its undo history, and the journal a recovery kept for it.
+        left_out = {sys.argv[3].lower(), sys.argv[3][:-4].lower() + ".vcu"}
+        def kept(name):
+            return name.lower() not in left_out and not name.startswith(".traymixer-journal.")
+        before = {n: d for n, d in before.items() if kept(n)}
+        after = {n: d for n, d in after.items() if kept(n)}
     if before == after:
         print("before")
         return
@@ -72,7 +95,15 @@ def main():
             print(f"half: {name} is not dealt")
             return
         positions_after.append((x, y))
-    if sorted(positions_after) != positions_before:
+    if excepted:
+        # The changed unit holds one of the positions, or none: the others hold the rest.
+        rest = list(all_positions)
+        for position in positions_after:
+            if position not in rest:
+                print("half: the tray's positions are not the ones it had")
+                return
+            rest.remove(position)
+    elif sorted(positions_after) != positions_before:
         print("half: the tray's positions are not the ones it had")
         return
     print("whole")

@@ -4,9 +4,18 @@
 # session again with `mix_bench --cancel` (which recovers what the run left). Every session
 # must then be exactly as before or hold a whole, valid run. Prints a line per kind and the
 # count of each outcome.
+<<<<<<< HEAD
 # usage: [KILL_STRIDE=N] [KILL_UNITS=N] kill_at_every_call.sh MIX_BENCH MAKE_SAMPLE_SESSION [LAUNCHER...]
 # KILL_STRIDE=N kills at every N-th call only (the first, the N+1-th, ...), for a short test;
 # KILL_UNITS=N runs on a session of N units instead of 40.
+=======
+# usage: [KILL_STRIDE=N] [CHANGE=length|bytes|kind] kill_at_every_call.sh MIX_BENCH
+#        MAKE_SAMPLE_SESSION [LAUNCHER...]
+# KILL_STRIDE=N kills at every N-th call only (the first, the N+1-th, ...), for a short test.
+# CHANGE: after each kill, another program changes the first tray unit (one byte longer, a byte
+# of its own flipped, or a folder in its place) before the session is opened again. That unit
+# must then be named by any recovery, and every other file be as before or a whole run.
+>>>>>>> issue16
 # With a LAUNCHER (wine), only the calls the Windows program makes itself can be aimed at:
 # Wine's server, which deletes and renames for it, is not a child of the run.
 set -uo pipefail
@@ -29,6 +38,17 @@ if [ ${#launcher[@]} -eq 0 ]; then
 else
     kinds=(write pwrite64 ftruncate fsync fdatasync)
 fi
+change=${CHANGE:-}
+changed_unit=$(python3 "$here/check_session.py" --first-tray-unit "$scratch/pristine")
+change_unit() {
+    local path=$session/$changed_unit
+    case $change in
+    length) printf 'x' >>"$path" ;;
+    bytes) python3 -c 'import sys; p = sys.argv[1]; b = bytearray(open(p, "rb").read()); b[100] ^= 0xFF; open(p, "wb").write(b)' "$path" ;;
+    kind) rm -f "$path" && mkdir "$path" ;;
+    esac
+}
+
 fresh
 strace -f -qq -o "$scratch/calls" -e trace="$(IFS=,; echo "${kinds[*]}")" \
     "${launcher[@]}" "$mix_bench" "$session" >/dev/null 2>&1
@@ -44,8 +64,19 @@ for kind in "${kinds[@]}"; do
         # The group's redirection also quiets the shell's word that the run was killed.
         { strace -f -qq -o /dev/null -e trace="$kind" -e inject="$kind:signal=KILL:when=$k" \
             "${launcher[@]}" "$mix_bench" "$session" >/dev/null 2>&1; } 2>/dev/null
+        if [ -n "$change" ]; then
+            change_unit
+        fi
         "${launcher[@]}" "$mix_bench" --cancel "$session" >"$scratch/recovered" 2>&1
-        result=$(python3 "$here/check_session.py" "$scratch/pristine" "$session")
+        if [ -n "$change" ]; then
+            result=$(python3 "$here/check_session.py" "$scratch/pristine" "$session" "$changed_unit")
+            if grep -q "interrupted mix" "$scratch/recovered" &&
+                ! grep -qF "$changed_unit" "$scratch/recovered"; then
+                result="half: $changed_unit changed but not named"
+            fi
+        else
+            result=$(python3 "$here/check_session.py" "$scratch/pristine" "$session")
+        fi
         case $result in
         before | whole) outcome[$result]=$((outcome[$result] + 1)) ;;
         *)
@@ -54,7 +85,8 @@ for kind in "${kinds[@]}"; do
             echo "FAIL: killed at $kind #$k: $result ($(tr -d '\r' <"$scratch/recovered"))"
             ;;
         esac
-        if [ -e "$session/.traymixer-journal" ]; then
+        if [ -e "$session/.traymixer-journal" ] || { [ -z "$change" ] &&
+            compgen -G "$session/.traymixer-journal.*" >/dev/null; }; then
             failed=1
             echo "FAIL: killed at $kind #$k: the journal is still there after recovery"
         fi
@@ -65,6 +97,7 @@ for kind in "${kinds[@]}"; do
         echo "$kind: $calls calls, one in $KILL_STRIDE killed"
     fi
 done
+[ -n "$change" ] && echo "after each kill: $changed_unit changed ($change)"
 echo "outcomes: ${outcome[before]} as before, ${outcome[whole]} whole runs, ${outcome[half]} half mixed"
 [ "$failed" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit "$failed"

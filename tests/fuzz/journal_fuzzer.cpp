@@ -8,7 +8,8 @@
 // - a unit file differs from its bytes before only at offsets a deal writes;
 // - a unit the journal names with its true checksum, whose file held its bytes from before or
 //   the dealt ones at each dealt offset, is back to its bytes from before after a roll-back;
-// - nothing outside the session changes, and no file appears but the set-aside journal.
+// - nothing outside the session changes, and no file appears but the set-aside journal;
+// - a journal is removed without being followed only when it is shorter than its header says.
 #include "mixing/checksum.h"
 #include "mixing/journal_format.h"
 #include "mixing/session_journal.h"
@@ -157,6 +158,20 @@ Bytes FromRecipe(Input in, std::map<std::string, Bytes>& files,
     return journal;
 }
 
+// A name a journal is set aside under: the journal's, with a kind and maybe a time stamp after.
+bool IsSetAsideName(const std::string& name) {
+    return name.starts_with(std::string(mixing::JournalName) + ".");
+}
+
+bool SetAside(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (IsSetAsideName(entry.path().filename().string())) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -181,10 +196,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Write(s.folder / std::string(mixing::JournalName), journal);
 
     bool finished = true;
+    std::string notice;
     try {
-        (void)mixing::RecoverSession(s.folder.string());
+        notice = mixing::RecoverSession(s.folder.string());
     } catch (const platform::Exception&) {
         finished = false; // a recovery that cannot finish: the journal stays
+    }
+    const mixing::TParsedJournal parsed = mixing::ParseJournal(journal);
+    if (finished && notice.empty() && !journal.empty() &&
+        parsed.State != mixing::TJournalState::Torn) {
+        Fail("a journal that was not cut short went without a word");
     }
 
     for (const auto& [name, was] : files) {
@@ -204,23 +225,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Read(s.root / "outside" / "victim.vct") != s.outside) {
         Fail("a file outside the session changed");
     }
-    const mixing::TParsedJournal parsed = mixing::ParseJournal(journal);
     if (finished && parsed.State == mixing::TJournalState::Uncommitted) {
         for (const std::string& name : expectBack) {
-            if (Read(s.folder / name) != s.pristine.at(name)) {
-                // Only where the journal was taken as it was written: a later entry naming a
-                // link or a file of another length makes the whole journal foreign.
-                if (!fs::exists(s.folder / (std::string(mixing::JournalName) + ".foreign"))) {
-                    Fail(name + " was not given its bytes from before back");
-                }
+            if (Read(s.folder / name) != s.pristine.at(name) && !SetAside(s.folder)) {
+                // Only where the journal was followed: one that is foreign, or names a unit
+                // changed since, is set aside.
+                Fail(name + " was not given its bytes from before back");
             }
         }
     }
     for (const auto& entry : fs::directory_iterator(s.folder)) {
         const std::string name = entry.path().filename().string();
         if (!files.contains(name) && name != "link.vct" &&
-            name != std::string(mixing::JournalName) &&
-            name != std::string(mixing::JournalName) + ".foreign") {
+            name != std::string(mixing::JournalName) && !IsSetAsideName(name)) {
             Fail("a file appeared: " + name);
         }
     }

@@ -634,10 +634,15 @@ TEST_F(MixRunFailureTest, PutBackThatFailsSaysSoAndTheNextOpeningFinishesIt) {
         } catch (const platform::EInOutError& e) {
             message = e.Message();
         }
-        EXPECT_EQ(message, "Cannot create file " + failedName + ". Session " +
-                               dir.Path().filename().string() +
-                               " could not be put back yet; it will be when its folder is next "
-                               "opened");
+        // The put-back's own failure is the first unit it writes: the first one dealt.
+        EXPECT_TRUE(message.starts_with("Cannot create file " + failedName + ". Session " +
+                                        dir.Path().filename().string() +
+                                        " could not be put back yet (Cannot create file "))
+            << message;
+        EXPECT_TRUE(message.ends_with("). Nothing is lost: its record of the run was kept. Close "
+                                      "the program that uses its files or free the disk, then "
+                                      "open the folder again or press MIX 'EM UP"))
+            << message;
     }
     EXPECT_FALSE(failedName.empty());
     EXPECT_TRUE(notices.empty());
@@ -646,6 +651,123 @@ TEST_F(MixRunFailureTest, PutBackThatFailsSaysSoAndTheNextOpeningFinishesIt) {
               "An interrupted mix of session " + dir.Path().filename().string() +
                   " was undone: every unit is back where it was.");
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+}
+
+// The commit's sync fails after every unit was dealt and synced. The put-back first takes the
+// commit mark away, so that no record saying "finished" outlives units that are back; where
+// that cannot be done the units stay dealt, as the record may say. Each error says what was
+// done, and the next opening finishes or undoes what is left, as the error says.
+TEST_F(MixRunFailureTest, FailedCommitIsPutBackOnlyWhereTheRecordAgrees) {
+    const std::string session = dir.Path().filename().string();
+    const std::string syncFailed = "Cannot save the record of the run (.traymixer-journal) of "
+                                   "session " +
+                                   session + " safely to disk: " + IoErrorText();
+    enum class Left { AsBefore, Dealt };
+    const struct {
+        const char* what;
+        bool truncateFails; // the commit mark cannot be taken away
+        bool removeFails;   // nor the journal removed or emptied
+        std::string error;
+        Left left;
+        std::string recovered;
+    } cases[] = {
+        {"only the sync fails", false, false, syncFailed, Left::AsBefore, ""},
+        {"the journal cannot be removed either", false, true,
+         syncFailed + ". Every unit of session " + session +
+             " was put back as it was. Its record of the run (.traymixer-journal) could not be "
+             "removed (" +
+             IoErrorText() + "); it goes when the folder is next opened or MIX 'EM UP is pressed",
+         Left::AsBefore,
+         "An interrupted mix of session " + session +
+             " was undone: every unit is back where it "
+             "was."},
+        {"the commit mark cannot be taken away", true, true,
+         syncFailed + ". Session " + session +
+             " was left mixed, since its record of the run may say the run was finished and "
+             "could not be changed (" +
+             IoErrorText() +
+             "); the undo histories go when the folder is next opened or MIX 'EM UP is pressed",
+         Left::Dealt,
+         "An interrupted mix of session " + session +
+             " was finished: the undo histories of its mixed units were deleted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            fs::remove_all(entry.path());
+        }
+        for (const auto& [name, bytes] : before) {
+            WriteBytes(dir / name, bytes);
+        }
+        notices.clear();
+        Bytes dealt; // a.vct as the deal left it
+        {
+            RecordingHook hook;
+            hook.Fail(FileOp::JournalSync, 2); // the first makes the entries durable
+            hook.At(FileOp::JournalSync, 2,
+                    [&](const std::string&) { dealt = ReadBytes(dir / "a.vct"); });
+            if (c.truncateFails) {
+                hook.Fail(FileOp::JournalWrite, 3, SIZE_MAX); // the entries, the mark, then these
+            }
+            if (c.removeFails) {
+                hook.Fail(FileOp::JournalRemove, 1, SIZE_MAX);
+                hook.Fail(FileOp::JournalWrite, 4, SIZE_MAX);
+            }
+            RunExpectingError<platform::EInOutError>(c.error);
+        }
+        EXPECT_NE(dealt, before.at("a.vct"));
+        if (c.left == Left::AsBefore) {
+            Snapshot now = TakeSnapshot(dir.Path());
+            now.erase(std::string(mixing::JournalName));
+            EXPECT_EQ(Difference(now, before), "");
+        } else {
+            EXPECT_EQ(ReadBytes(dir / "a.vct"), dealt);
+            EXPECT_TRUE(fs::exists(dir / "a.vcu")) << "no undo history goes before the commit";
+        }
+        EXPECT_EQ(mixing::RecoverSession(dir.Path().string()), c.recovered);
+        EXPECT_FALSE(fs::exists(dir / std::string(mixing::JournalName)));
+        if (c.left == Left::AsBefore) {
+            EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+        } else {
+            EXPECT_EQ(ReadBytes(dir / "a.vct"), dealt);
+            for (const char* undo : {"a.vcu", "B.vcu", "c.vcu"}) {
+                EXPECT_FALSE(fs::exists(dir / undo)) << undo;
+            }
+            EXPECT_EQ(ReadBytes(dir / "off1.vcu"), before.at("off1.vcu"));
+        }
+    }
+}
+
+TEST_F(MixRunFailureTest, UnitChangedWhileThePutBackWaitsIsNamedWithTheOthersSaidPutBack) {
+    RecordingHook hook;
+    Bytes changed;
+    std::string changedName;
+    // The third write fails; just before the put-back reads the first unit dealt, another
+    // program changes a byte of the game's own in it.
+    hook.Fail(FileOp::Write, 3);
+    hook.At(FileOp::Write, 3, [&](const std::string& name) { failedName = name; });
+    hook.At(FileOp::Open, 4, [&](const std::string& name) {
+        changedName = name;
+        changed = ReadBytes(dir / name);
+        changed[100] ^= 0xFF;
+        WriteBytes(dir / name, changed);
+    });
+    std::string message;
+    try {
+        Run();
+    } catch (const platform::EFCreateError&) {
+        ADD_FAILURE() << "the change went unnoticed";
+    } catch (const platform::EInOutError& e) {
+        message = e.Message();
+    }
+    EXPECT_EQ(message, "Cannot create file " + failedName + ". Every other unit of session " +
+                           dir.Path().filename().string() +
+                           " was put back as it was; this unit was changed by another program "
+                           "meanwhile and was left as it is: " +
+                           changedName);
+    Snapshot expected = before;
+    expected[changedName] = changed;
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
 }
 
 TEST_F(MixRunFailureTest, SecondRunOnTheSessionStopsBeforeItReadsAnything) {
@@ -677,7 +799,8 @@ TEST_F(MixRunFailureTest, FolderWhereTheJournalCannotBeMadeStopsBeforeAnyWrite) 
     RecordingHook hook;
     hook.Fail(FileOp::Lock, 1); // as a read-only folder refuses the journal
     RunExpectingError<platform::EInOutError>(
-        "Cannot create the journal of a run in the session folder " + dir.Path().string());
+        "Cannot create the record of the run (.traymixer-journal) in the folder of session " +
+        dir.Path().filename().string() + ", " + dir.Path().string() + ": " + IoErrorText());
     EXPECT_EQ(hook.Count(FileOp::Read), 0u);
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }

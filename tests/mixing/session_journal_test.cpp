@@ -5,6 +5,7 @@
 #include "mixing/journal_format.h"
 #include "mixing/mix_holding_tray.h"
 #include "mixing/session_journal.h"
+#include "platform/ascii_case.h"
 #include "platform/errors.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
@@ -12,9 +13,16 @@
 #include "tests/support/recording_hook.h"
 #include "tests/support/session_fixture.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -45,11 +53,17 @@ TEST(ChecksumTest, IsCrc32cWithOrWithoutTheProcessorsInstruction) {
     }
 }
 
+// Two units trading their positions, one whose deal changed nothing.
 std::vector<mixing::TJournalEntry> SampleEntries() {
     return {{"a.vct", 0x12345678u, {{4, 1, 2}, {8, 3, 4}, {1292, 5, 2}, {1551, 1, 0}}},
-            {"Tiger.VCT", 0xCAFEF00Du, {{1553, 1, 0}}},
+            {"Tiger.VCT",
+             0xCAFEF00Du,
+             {{4, 2, 1}, {8, 4, 3}, {1292, 4, 5}, {1297, 'x', '|'}, {1553, 1, 0}}},
             {"none.vct", 7, {}}};
 }
+
+// The bytes of a journal's header: magic, version, count, length, then its checksum.
+constexpr std::size_t HeaderSize = 24;
 
 TEST(JournalFormatTest, ReadsBackWhatWasWrittenCommittedOrNot) {
     std::vector<std::uint8_t> bytes = mixing::EncodeJournal(SampleEntries());
@@ -63,51 +77,64 @@ TEST(JournalFormatTest, ReadsBackWhatWasWrittenCommittedOrNot) {
     EXPECT_EQ(parsed.Entries, SampleEntries());
 }
 
-TEST(JournalFormatTest, EveryTornJournalIsIncompleteAndATornCommitUncommitted) {
+TEST(JournalFormatTest, EveryTornJournalIsTornAndATornCommitUncommitted) {
     std::vector<std::uint8_t> bytes = mixing::EncodeJournal(SampleEntries());
     const std::size_t entriesEnd = bytes.size();
     const auto mark = mixing::CommitMark();
     bytes.insert(bytes.end(), mark.begin(), mark.end());
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         const auto state = mixing::ParseJournal(std::span(bytes).first(length)).State;
-        EXPECT_EQ(state,
-                  length < entriesEnd ? TJournalState::Incomplete : TJournalState::Uncommitted)
+        EXPECT_EQ(state, length < entriesEnd ? TJournalState::Torn : TJournalState::Uncommitted)
             << "cut at " << length;
     }
 }
 
-TEST(JournalFormatTest, NoChangedByteIsTakenForAJournalToActOnAsWritten) {
+// A changed byte is damage, or makes the journal foreign where it hits the magic: never torn,
+// which would let it go without a word, and never a journal to act on. Past a damaged entry the
+// ones after it are still found.
+TEST(JournalFormatTest, NoChangedByteIsTakenForAJournalToActOnOrToDrop) {
     std::vector<std::uint8_t> bytes = mixing::EncodeJournal(SampleEntries());
     const std::size_t entriesEnd = bytes.size();
+    const std::vector<mixing::TJournalEntry> sample = SampleEntries();
+    const std::size_t firstEntryEnd = mixing::EncodeJournal(std::span(sample).first(1)).size();
+    const std::size_t secondEntryEnd = mixing::EncodeJournal(std::span(sample).first(2)).size();
     const auto mark = mixing::CommitMark();
     bytes.insert(bytes.end(), mark.begin(), mark.end());
     for (std::size_t at = 0; at < bytes.size(); ++at) {
-        std::vector<std::uint8_t> changed = bytes;
-        changed[at] ^= 0x10;
-        const mixing::TParsedJournal parsed = mixing::ParseJournal(changed);
-        if (at < entriesEnd) {
-            EXPECT_TRUE(parsed.State == TJournalState::Incomplete ||
-                        parsed.State == TJournalState::Foreign)
-                << "byte " << at;
-        } else {
-            EXPECT_EQ(parsed.State, TJournalState::Uncommitted) << "byte " << at;
-            EXPECT_EQ(parsed.Entries, SampleEntries());
+        for (const std::uint8_t bit : {0x01, 0x10, 0x80}) {
+            std::vector<std::uint8_t> changed = bytes;
+            changed[at] ^= bit;
+            const mixing::TParsedJournal parsed = mixing::ParseJournal(changed);
+            if (at < 8) {
+                EXPECT_EQ(parsed.State, TJournalState::Foreign) << "byte " << at;
+                continue;
+            }
+            EXPECT_EQ(parsed.State, TJournalState::Damaged) << "byte " << at;
+            std::vector<mixing::TJournalEntry> readable = SampleEntries();
+            if (at >= HeaderSize && at < firstEntryEnd) {
+                readable.erase(readable.begin());
+            } else if (at >= firstEntryEnd && at < entriesEnd) {
+                readable.erase(readable.begin() + (at < secondEntryEnd ? 1 : 2));
+            }
+            EXPECT_EQ(parsed.Entries, readable) << "byte " << at;
         }
     }
 }
 
 TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
-    const auto withVersion = [](std::uint32_t version) {
+    // A header field set to `value`, its checksum made to hold.
+    const auto withHeader = [](std::size_t field, std::uint32_t value) {
         std::vector<std::uint8_t> bytes = mixing::EncodeJournal(SampleEntries());
-        for (int i = 0; i < 4; ++i) {
-            bytes[8 + i] = static_cast<std::uint8_t>(version >> (8 * i));
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[8 + 4 * field + i] = static_cast<std::uint8_t>(value >> (8 * i));
         }
-        const std::uint32_t crc = mixing::Crc32c(std::span(bytes).first(16));
-        for (int i = 0; i < 4; ++i) {
-            bytes[16 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+        const std::uint32_t crc = mixing::Crc32c(std::span(bytes).first(HeaderSize - 4));
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[HeaderSize - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
         }
         return bytes;
     };
+    const auto withVersion = [&](std::uint32_t version) { return withHeader(0, version); };
     const auto entry = [](std::string name, std::vector<mixing::TDealtByte> dealt) {
         return mixing::EncodeJournal(std::vector<mixing::TJournalEntry>{{name, 1, dealt}});
     };
@@ -122,7 +149,19 @@ TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
         std::vector<std::uint8_t> bytes;
     } cases[] = {
         {"not a journal at all", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
-        {"another version", withVersion(2)},
+        {"a later version", withVersion(mixing::JournalVersion + 1)},
+        {"the version before", withVersion(mixing::JournalVersion - 1)},
+        {"no entries", mixing::EncodeJournal({})},
+        {"more entries than the count says", withHeader(1, 2)},
+        {"a reserved device name", entry("NUL.vct", {})},
+        {"a reserved device name in other case", entry("com1.VCT", {})},
+        {"a reserved device name with two extensions", entry("Con.txt.vct", {})},
+        {"a printer port", entry("LPT9.vct", {})},
+        {"a view flag set", entry("a.vct", {{1551, 0, 1}})},
+        {"a bar that does not end the hint", entry("a.vct", {{1292, 5, 2}, {1296, 'x', '|'}})},
+        {"a hint byte that is no bar", entry("a.vct", {{1292, 5, 3}, {1295, 'x', 'y'}})},
+        {"a byte that does not change", entry("a.vct", {{1551, 0, 0}})},
+        {"a position no other unit had", entry("a.vct", {{4, 1, 2}})},
         {"a name with a folder", entry("../outside.vct", {})},
 #ifdef _WIN32
         {"a name with a drive", entry("C:x.vct", {})},
@@ -141,7 +180,16 @@ TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
         {"more after the entries than a commit mark", trailing},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(mixing::ParseJournal(c.bytes).State, TJournalState::Foreign) << c.what;
+        const mixing::TParsedJournal parsed = mixing::ParseJournal(c.bytes);
+        EXPECT_EQ(parsed.State, TJournalState::Foreign) << c.what;
+        // The entries it still tells of, to name the units that may be mixed, are all ones a run
+        // could have written: nothing beyond a record is looked at.
+        for (const mixing::TJournalEntry& entry : parsed.Entries) {
+            for (const mixing::TDealtByte& byte : entry.Bytes) {
+                EXPECT_TRUE(mixing::IsDealtOffset(byte.Offset)) << c.what;
+            }
+            EXPECT_TRUE(entry.Name.ends_with(".vct") || entry.Name.ends_with(".VCT")) << c.what;
+        }
     }
 }
 
@@ -163,6 +211,19 @@ protected:
     }
 
     std::string Folder() const { return dir.Path().string(); }
+    // Puts the folder back to `snapshot` (of plain files only).
+    void Restore(const Snapshot& snapshot) {
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            fs::remove_all(entry.path());
+        }
+        for (const auto& [name, bytes] : snapshot) {
+            WriteBytes(dir / name, bytes);
+        }
+    }
+    // The journal a crashed run left, read.
+    std::vector<mixing::TJournalEntry> JournalEntries() const {
+        return mixing::ParseJournal(ReadBytes(dir / Journal)).Entries;
+    }
     std::string Session() const { return dir.Path().filename().string(); }
 
     void Run() {
@@ -292,9 +353,9 @@ TEST_F(RecoveryTest, RunFindingAForeignJournalSetsItAsideAndMixes) {
     WriteBytes(dir / Journal, foreign);
     Run();
     ASSERT_EQ(notices.size(), 2u);
-    EXPECT_EQ(notices[0], "Session " + Session() +
-                              " held a journal that this version of TrayMixer did not write. "
-                              "Nothing was changed; the journal was set aside as " +
+    EXPECT_EQ(notices[0], "Session " + Session() + " held a record of a run (" + Journal +
+                              ") that this version of TrayMixer did not write. Nothing was "
+                              "changed; it was set aside as " +
                               Journal + ".foreign.");
     EXPECT_EQ(notices[1], "Done shuffling Session " + Session() + ".");
     EXPECT_EQ(ReadBytes(dir / (Journal + ".foreign")), foreign);
@@ -311,13 +372,15 @@ TEST_F(RecoveryTest, UnitChangedByAnotherProgramSinceIsLeftAndNamed) {
     changed[100] ^= 0xFF; // a byte of the game's own, changed by the game
     WriteBytes(dir / changedName, changed);
 
+    const Bytes journalBytes = ReadBytes(dir / Journal);
     EXPECT_EQ(mixing::RecoverSession(Folder()),
               "An interrupted mix of session " + Session() +
-                  " was undone: every unit is back where it was, but for these, which were "
-                  "changed by another program since and were left as they are: " +
-                  changedName + ".");
+                  " was undone, but for one unit that was changed, moved or removed since, "
+                  "which was left as it is: " +
+                  changedName + ". The record of the run was kept as " + Journal + ".kept.");
     Snapshot expected = before;
     expected[changedName] = changed;
+    expected[Journal + ".kept"] = journalBytes;
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
 }
 
@@ -334,36 +397,53 @@ TEST_F(RecoveryTest, TornJournalIsDroppedAndNothingWritten) {
     }
 }
 
+// A journal is cut short only while it is written, before any unit is; one that is short and
+// yet names a unit holding its dealt bytes was cut since, and is not dropped.
+TEST_F(RecoveryTest, ShortJournalWhoseUnitsWereDealtIsSetAsideNotDropped) {
+    RunAndCrashAt(FileOp::Write, 3); // two units dealt
+    const std::vector<mixing::TJournalEntry> entries = JournalEntries();
+    ASSERT_EQ(entries.size(), 4u);
+    const Bytes whole = ReadBytes(dir / Journal);
+    const Bytes cut(whole.begin(), whole.end() - 1);
+    WriteBytes(dir / Journal, cut);
+    const Snapshot crashed = TakeSnapshot(dir.Path());
+    EXPECT_EQ(mixing::RecoverSession(Folder()),
+              "The record of the last run of session " + Session() + " (" + Journal +
+                  ") is damaged, so what that run did could not be checked. Nothing was "
+                  "changed; the record was set aside as " +
+                  Journal + ".damaged. These 2 units may still be mixed: " + entries[0].Name +
+                  " and " + entries[1].Name + ".");
+    Snapshot expected = crashed;
+    expected.erase(Journal);
+    expected[Journal + ".damaged"] = cut;
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+}
+
 TEST_F(RecoveryTest, ForeignJournalIsSetAsideAndNothingWritten) {
-    WriteBytes(dir / "long.vct", Bytes(3000, 1));
-    TempDir outside;
-    outside.AddUnit({.Name = "victim.vct", .Location = 0});
-    const bool linked = MakeLink(outside / "victim.vct", dir / "link.vct");
     const Snapshot start = TakeSnapshot(dir.Path());
     const auto journalFor = [](const std::string& name) {
         return mixing::EncodeJournal(std::vector<mixing::TJournalEntry>{{"a.vct", 1, {{4, 10, 11}}},
-                                                                        {name, 1, {{4, 3, 4}}}});
+                                                                        {name, 1, {{4, 11, 10}}}});
     };
     const struct {
         const char* what;
         Bytes bytes;
-        bool applies;
     } cases[] = {
-        {"a unit file of another length", journalFor("long.vct"), true},
-        {"a link", journalFor("link.vct"), linked},
-        {"a folder part", journalFor("../x.vct"), true},
-        {"garbage", Bytes(64, 0xAB), true},
+        {"a reserved device name", journalFor("NUL.vct")},
+        {"a folder part", journalFor("../x.vct")},
+        {"positions no deal gives",
+         mixing::EncodeJournal(std::vector<mixing::TJournalEntry>{{"a.vct", 1, {{4, 10, 11}}}})},
+        {"garbage", Bytes(64, 0xAB)},
+        {"a byte beyond the record of a unit that is there",
+         mixing::EncodeJournal(std::vector<mixing::TJournalEntry>{{"a.vct", 1, {{2000, 1, 2}}}})},
     };
     for (const auto& c : cases) {
-        if (!c.applies) {
-            continue;
-        }
         WriteBytes(dir / Journal, c.bytes);
         RecordingHook hook;
         EXPECT_EQ(mixing::RecoverSession(Folder()),
-                  "Session " + Session() +
-                      " held a journal that this version of TrayMixer did not write. Nothing "
-                      "was changed; the journal was set aside as " +
+                  "Session " + Session() + " held a record of a run (" + Journal +
+                      ") that this version of TrayMixer did not write. Nothing was changed; it "
+                      "was set aside as " +
                       Journal + ".foreign.")
             << c.what;
         EXPECT_EQ(hook.Count(FileOp::Open) + hook.Count(FileOp::Write), 0u) << c.what;
@@ -384,10 +464,11 @@ TEST_F(RecoveryTest, RecoveryThatCannotFinishKeepsTheJournalAndSaysSo) {
             ADD_FAILURE() << "the recovery went through";
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(e.Message(), "An interrupted mix of session " + Session() +
-                                       " could not be recovered yet (Cannot open file " +
+                                       " could not be undone yet: Cannot open file " +
                                        journal.Entries[0].Name +
-                                       "); that will be tried again when its folder is next "
-                                       "opened");
+                                       ". Nothing is lost: its record was kept. Close the "
+                                       "program that uses its files or free the disk, then "
+                                       "open the folder again or press MIX 'EM UP");
         }
     }
     EXPECT_TRUE(fs::exists(dir / Journal));
@@ -405,6 +486,320 @@ TEST_F(RecoveryTest, JournalHeldByARunIsLeftToIt) {
     held.Close();
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), crashed), "");
     EXPECT_NE(mixing::RecoverSession(Folder()), "");
+}
+
+// The name under which undo histories are found: ASCII case ignored, as Windows does.
+void EraseUndoFileOf(Snapshot& snapshot, const std::string& unit) {
+    const std::string undo = platform::AsciiFolded(session::UndoFileName(unit));
+    std::erase_if(snapshot,
+                  [&](const auto& entry) { return platform::AsciiFolded(entry.first) == undo; });
+}
+
+// Another program changes one unit after a run died. Whatever it did, that unit is left as it
+// is and named, every other unit is rolled back (or, after the commit, finished), and the
+// journal is kept under another name, since it still holds that unit's bytes from before.
+TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
+    TempDir outside;
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&, const mixing::TJournalEntry&)> change;
+    } ways[] = {
+        {"one byte longer",
+         [](const fs::path& path, const auto&) {
+             Bytes bytes = ReadBytes(path);
+             bytes.push_back(0);
+             WriteBytes(path, bytes);
+             return true;
+         }},
+        {"one byte shorter",
+         [](const fs::path& path, const auto&) {
+             Bytes bytes = ReadBytes(path);
+             bytes.pop_back();
+             WriteBytes(path, bytes);
+             return true;
+         }},
+        {"gone", [](const fs::path& path, const auto&) { return fs::remove(path); }},
+        {"a link to a copy elsewhere",
+         [&](const fs::path& path, const auto&) {
+             WriteBytes(outside / "copy.vct", ReadBytes(path));
+             fs::remove(path);
+             return MakeLink(outside / "copy.vct", path);
+         }},
+        {"a folder",
+         [](const fs::path& path, const auto&) {
+             fs::remove(path);
+             return fs::create_directory(path);
+         }},
+#ifndef _WIN32
+        {"a FIFO",
+         [](const fs::path& path, const auto&) {
+             fs::remove(path);
+             return ::mkfifo(path.c_str(), 0644) == 0;
+         }},
+#endif
+        {"another value at a byte the deal writes",
+         [](const fs::path& path, const mixing::TJournalEntry& entry) {
+             Bytes bytes = ReadBytes(path);
+             const mixing::TDealtByte& dealt = entry.Bytes.back(); // a view flag, 1 or 0
+             bytes[dealt.Offset] = 7;
+             WriteBytes(path, bytes);
+             return dealt.Before != 7 && dealt.After != 7;
+         }},
+        {"a hint byte the deal does not write",
+         [](const fs::path& path, const auto&) {
+             Bytes bytes = ReadBytes(path);
+             bytes[TUnitRecord::HintOffset + 200] ^= 0xFF;
+             WriteBytes(path, bytes);
+             return true;
+         }},
+        {"a byte outside the dealt fields",
+         [](const fs::path& path, const auto&) {
+             Bytes bytes = ReadBytes(path);
+             bytes[100] ^= 0xFF;
+             WriteBytes(path, bytes);
+             return true;
+         }},
+    };
+    const struct {
+        const char* when;
+        FileOp op;
+        std::size_t n;
+        std::size_t unit; // which entry of the journal is changed
+    } crashes[] = {
+        {"mid-deal, a unit already dealt", FileOp::Write, 3, 0},
+        {"mid-deal, a unit the deal never reached", FileOp::Write, 3, 3},
+        {"after the commit", FileOp::Delete, 1, 1},
+    };
+    for (const auto& crash : crashes) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(crash.when) + ": " + way.what);
+            Restore(before);
+            RunAndCrashAt(crash.op, crash.n);
+            const bool committed = crash.op == FileOp::Delete;
+            const Bytes journal = ReadBytes(dir / Journal);
+            const std::vector<mixing::TJournalEntry> entries = JournalEntries();
+            ASSERT_EQ(entries.size(), 4u);
+            const mixing::TJournalEntry& target = entries[crash.unit];
+            const Snapshot crashed = TakeSnapshot(dir.Path());
+            if (!way.change(dir / target.Name, target)) {
+                continue; // no links for this user here
+            }
+            const Snapshot changed = TakeSnapshot(dir.Path());
+
+            const std::string notice = mixing::RecoverSession(Folder());
+
+            Snapshot expected = committed ? crashed : before;
+            if (committed) {
+                for (const auto& entry : entries) {
+                    if (entry.Name != target.Name) {
+                        EraseUndoFileOf(expected, entry.Name);
+                    }
+                }
+            }
+            expected.erase(Journal);
+            expected.erase(target.Name);
+            if (changed.contains(target.Name)) {
+                expected[target.Name] = changed.at(target.Name);
+            }
+            expected[Journal + ".kept"] = journal;
+            EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+            EXPECT_EQ(notice,
+                      "An interrupted mix of session " + Session() +
+                          (committed ? " was finished, but for one unit that no longer holds "
+                                       "what the mix gave it, which kept its undo history: "
+                                     : " was undone, but for one unit that was changed, moved "
+                                       "or removed since, which was left as it is: ") +
+                          target.Name + ". The record of the run was kept as " + Journal +
+                          ".kept.");
+            EXPECT_EQ(mixing::RecoverSession(Folder()), "") << "recovered once only";
+        }
+    }
+}
+
+TEST_F(RecoveryTest, CommittedRunWhoseUnitsWerePutBackKeepsEveryUndoHistory) {
+    RunAndCrashAt(FileOp::Delete, 1);
+    const Bytes journal = ReadBytes(dir / Journal);
+    for (const auto& [name, bytes] : before) {
+        WriteBytes(dir / name, bytes); // the units as they were before the run, by hand
+    }
+    EXPECT_EQ(mixing::RecoverSession(Folder()),
+              "An interrupted mix of session " + Session() +
+                  " was not finished: none of its units holds what the mix gave it any more, "
+                  "so every undo history was kept. The record of the run was kept as " +
+                  Journal + ".kept.");
+    Snapshot expected = before;
+    expected[Journal + ".kept"] = journal;
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+}
+
+// One bit flipped anywhere in the journal of a run that died mid-deal or after its commit: the
+// journal is set aside, never removed, nothing is written, and the notice names the units that
+// may still be mixed, as far as their entries can still be read.
+TEST_F(RecoveryTest, JournalWithABitFlippedAnywhereIsSetAsideWithANotice) {
+    for (const bool committed : {false, true}) {
+        Restore(before);
+        RunAndCrashAt(committed ? FileOp::Delete : FileOp::Write, committed ? 1 : 3);
+        const Bytes journal = ReadBytes(dir / Journal);
+        const std::vector<mixing::TJournalEntry> entries = JournalEntries();
+        ASSERT_EQ(entries.size(), 4u);
+        std::vector<std::size_t> ends; // where each entry ends
+        for (std::size_t i = 1; i <= entries.size(); ++i) {
+            ends.push_back(mixing::EncodeJournal(std::span(entries).first(i)).size());
+        }
+        const std::size_t dealtUnits = committed ? 4 : 2;
+        const Snapshot crashed = TakeSnapshot(dir.Path());
+        for (std::size_t at = 0; at < journal.size(); ++at) {
+            const std::size_t hit = static_cast<std::size_t>(
+                std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+            SCOPED_TRACE((committed ? "committed, byte " : "byte ") + std::to_string(at) +
+                         (at < HeaderSize        ? " of the header"
+                          : hit < entries.size() ? " of entry " + std::to_string(hit)
+                                                 : " of the commit mark"));
+            Restore(crashed);
+            Bytes flipped = journal;
+            flipped[at] ^= static_cast<std::uint8_t>(1u << (at % 8));
+            WriteBytes(dir / Journal, flipped);
+            RecordingHook hook;
+
+            const std::string notice = mixing::RecoverSession(Folder());
+
+            EXPECT_EQ(hook.Count(FileOp::Write) + hook.Count(FileOp::Delete), 0u);
+            Snapshot now = TakeSnapshot(dir.Path());
+            const auto aside = std::find_if(now.begin(), now.end(), [](const auto& entry) {
+                return entry.first.starts_with(Journal + ".");
+            });
+            ASSERT_NE(aside, now.end()) << "removed: " << notice;
+            EXPECT_EQ(aside->second, flipped);
+            EXPECT_NE(notice.find(aside->first + "."), std::string::npos) << notice;
+            now.erase(aside);
+            Snapshot expected = crashed;
+            expected.erase(Journal);
+            EXPECT_EQ(Difference(now, expected), "");
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const bool named = notice.find(entries[i].Name) != std::string::npos;
+                if (i >= dealtUnits) {
+                    EXPECT_FALSE(named) << entries[i].Name << " was never dealt: " << notice;
+                } else if (at >= 8 && i != hit) {
+                    EXPECT_TRUE(named) << entries[i].Name << " may still be mixed: " << notice;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(RecoveryTest, SomethingOtherThanAFileWhereTheJournalGoesIsSetAsideAndTheRunGoesOn) {
+    TempDir outside;
+    WriteBytes(outside / "target", Bytes{'t'});
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&)> make;
+    } cases[] = {
+        {"a folder",
+         [](const fs::path& path) {
+             fs::create_directory(path);
+             WriteBytes(path / "inside", Bytes{'i'});
+             return true;
+         }},
+        {"a link to a file elsewhere",
+         [&](const fs::path& path) { return MakeLink(outside / "target", path); }},
+        {"a link to nowhere",
+         [&](const fs::path& path) { return MakeLink(outside / "none", path); }},
+#ifndef _WIN32
+        {"a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore(before);
+        if (!c.make(dir / Journal)) {
+            continue;
+        }
+        const Bytes made = TakeSnapshot(dir.Path()).at(Journal);
+        notices.clear();
+        Run();
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_EQ(notices[0], "Session " + Session() +
+                                  " held a folder, a link or another special file named " +
+                                  Journal +
+                                  ", where TrayMixer keeps the record of a run. Nothing was "
+                                  "changed; it was set aside as " +
+                                  Journal + ".foreign.");
+        EXPECT_EQ(notices[1], "Done shuffling Session " + Session() + ".");
+        EXPECT_EQ(TakeSnapshot(dir.Path()).at(Journal + ".foreign"), made);
+        fs::remove_all(dir / (Journal + ".foreign"));
+        EXPECT_EQ(WholeRunProblems(), "");
+        EXPECT_EQ(ReadBytes(outside / "target"), Bytes{'t'});
+    }
+}
+
+TEST_F(RecoveryTest, OddEntryThatCannotBeSetAsideIsLeftAndTheErrorSaysWhatToDo) {
+    fs::create_directory(dir / Journal);
+    WriteBytes(dir / Journal / "inside", Bytes{'i'});
+    const Snapshot start = TakeSnapshot(dir.Path());
+    RecordingHook hook;
+    hook.Fail(FileOp::JournalRemove, 1, SIZE_MAX); // as a folder that may not be renamed
+    try {
+        mixing::RecoverSession(Folder());
+        ADD_FAILURE() << "it was set aside";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Session " + Session() +
+                                   " holds a folder, a link or another special file named " +
+                                   Journal +
+                                   ", where TrayMixer keeps the record of a run, and it could "
+                                   "not be set aside (" +
+                                   IoErrorText() +
+                                   "). Remove it or give it another name, then open the folder "
+                                   "again or press MIX 'EM UP");
+    }
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), start), "");
+    EXPECT_EQ(ReadBytes(dir / Journal / "inside"), Bytes{'i'});
+}
+
+// The names a journal is set aside under are never reused, however many are taken: the first
+// name, a time stamp, then a count after it.
+TEST_F(RecoveryTest, SetAsideNamesNeverRunOut) {
+    const auto stamp = [](std::chrono::system_clock::time_point when) {
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(when);
+        const auto day = std::chrono::floor<std::chrono::days>(seconds);
+        const std::chrono::year_month_day date(day);
+        const std::chrono::hh_mm_ss time(seconds - day);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d", int(date.year()),
+                      unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                      int(time.minutes().count()), int(time.seconds().count()));
+        return std::string(text);
+    };
+    std::set<std::string> taken = {Journal + ".foreign"};
+    const auto now = std::chrono::system_clock::now();
+    for (int second = 0; second < 3; ++second) {
+        const std::string stamped =
+            Journal + ".foreign-" + stamp(now + std::chrono::seconds(second));
+        taken.insert(stamped);
+        for (int n = 2; n < 120; ++n) {
+            taken.insert(stamped + "-" + std::to_string(n));
+        }
+    }
+    for (const std::string& name : taken) {
+        WriteBytes(dir / name, Bytes{'o', 'l', 'd'});
+    }
+    std::set<std::string> asideNames;
+    for (std::uint8_t k = 0; k < 3; ++k) {
+        const Bytes foreign(40, k);
+        WriteBytes(dir / Journal, foreign);
+        EXPECT_NE(mixing::RecoverSession(Folder()), "");
+        EXPECT_FALSE(fs::exists(dir / Journal));
+        for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
+            if (name.starts_with(Journal + ".") && !taken.contains(name) &&
+                !asideNames.contains(name)) {
+                EXPECT_EQ(bytes, foreign) << name;
+                asideNames.insert(name);
+            }
+        }
+        EXPECT_EQ(asideNames.size(), k + 1u);
+    }
+    for (const std::string& name : taken) {
+        EXPECT_EQ(ReadBytes(dir / name), (Bytes{'o', 'l', 'd'})) << name << " was replaced";
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // as a crash would.
 #pragma once
 
+#include "platform/file_operation_notice.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -18,6 +19,12 @@ namespace testing_support {
 // so the run puts nothing back and leaves its session to the journal. Handles still close as
 // the system closes them for a process that dies.
 struct SimulatedCrash {};
+
+// The system's words for an operation a hook makes fail, as the error texts give the reason.
+inline std::string IoErrorText() {
+    platform::SetHookFailure();
+    return platform::LastFailureText();
+}
 
 class RecordingHook : public platform::FileOperationHook {
 public:

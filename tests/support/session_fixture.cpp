@@ -70,6 +70,8 @@ Snapshot TakeSnapshot(const fs::path& dir) {
             snapshot[name] = Bytes(text.begin(), text.end());
         } else if (entry.is_directory()) {
             snapshot[name] = Bytes{'f', 'o', 'l', 'd', 'e', 'r'};
+        } else if (entry.is_fifo()) {
+            snapshot[name] = Bytes{'f', 'i', 'f', 'o'}; // never read: it would wait
         } else {
             snapshot[name] = ReadBytes(entry.path());
         }

@@ -35,7 +35,8 @@ Bytes ReadBytes(const std::filesystem::path& path);
 Bytes RecordBytes(const session::TUnitRecord& record);
 session::TUnitRecord ReadRecord(const std::filesystem::path& path);
 
-// Every entry of a folder: name -> content (links as "link to TARGET", folders as "folder").
+// Every entry of a folder: name -> content (links as "link to TARGET", folders as "folder",
+// FIFOs as "fifo").
 using Snapshot = std::map<std::string, Bytes>;
 Snapshot TakeSnapshot(const std::filesystem::path& dir);
 // What differs between two snapshots, by name ("a.vct differs, b.vcu is gone, c is new"); empty

@@ -70,7 +70,7 @@ check "and nothing changed" diff -r "$scratch/before3" "$session"
 printf 'not a journal of ours' >"$session/.traymixer-journal"
 out=$(mix_bench --cancel "$session" 2>&1 | plain)
 check "a foreign journal is set aside with a notice on stdout" test "$out" = \
-    "Session Battle held a journal that this version of TrayMixer did not write. Nothing was changed; the journal was set aside as .traymixer-journal.foreign."
+    "Session Battle held a record of a run (.traymixer-journal) that this version of TrayMixer did not write. Nothing was changed; it was set aside as .traymixer-journal.foreign."
 check "its bytes kept" test "$(cat "$session/.traymixer-journal.foreign")" = "not a journal of ours"
 rm "$session/.traymixer-journal.foreign"
 check "and the units untouched" diff -r "$scratch/before3" "$session"

@@ -73,9 +73,12 @@ TEST_F(WindowTest, KeyboardOpensAFolder) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QListWidget* list = DirectoryList(window);
     ASSERT_NE(list, nullptr);
-    // Down from the current folder to its first subfolder, "Battle", and Enter.
+    // Down from the current folder to its first subfolder, "Battle": Space opens nothing, Enter
+    // opens it.
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), root.Path().string());
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
     EXPECT_EQ(mainform::SessionDir, Shown(form, session));

@@ -424,10 +424,56 @@ TEST_F(WindowTest, RecoveryThatCannotFinishShowsTheErrorBoxAndKeepsTheJournal) {
     ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
     EXPECT_EQ(platform::testing::ShownBoxes()[0].Kind, TBoxKind::Error);
     EXPECT_TRUE(platform::testing::ShownBoxes()[0].Text.starts_with(
-        "An interrupted mix of session Battle could not be recovered yet (Cannot open file "))
+        "An interrupted mix of session Battle could not be undone yet: Cannot open file "))
+        << platform::testing::ShownBoxes()[0].Text;
+    EXPECT_TRUE(platform::testing::ShownBoxes()[0].Text.ends_with(
+        "Close the program that uses its files or free the disk, then open the folder again or "
+        "press MIX 'EM UP."))
         << platform::testing::ShownBoxes()[0].Text;
     EXPECT_TRUE(fs::exists(session / std::string(mixing::JournalName)));
     EXPECT_EQ(mainform::SessionDir, Shown(form, session)) << "the folder is open all the same";
+
+    // The other program has let go: opening the open folder again, as the error says, recovers.
+    platform::testing::ShownBoxes().clear();
+    platform::testing::AnswerNextBoxes({true});
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    EXPECT_EQ(platform::testing::ShownBoxes(),
+              (std::vector<TShownBox>{{TBoxKind::Notice, platform::TApplication::Instance().Title(),
+                                       "An interrupted mix of session Battle was undone: every "
+                                       "unit is back where it was."}}));
+    EXPECT_EQ(Difference(TakeSnapshot(session), before), "");
+
+    // With no journal left, opening it again does nothing at all.
+    platform::testing::ShownBoxes().clear();
+    RecordingHook hook;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    EXPECT_TRUE(platform::testing::ShownBoxes().empty());
+    EXPECT_TRUE(hook.ops.empty());
+}
+
+TEST_F(WindowTest, MixOnAFolderWithAJournalTellsTheRecoveryBeforeTheQuestion) {
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    {
+        RecordingHook hook;
+        hook.CrashAt(platform::FileOp::Write, 2);
+        platform::testing::AnswerNextBoxes({true});
+        form.Button1.Click();
+    }
+    ASSERT_TRUE(fs::exists(session / std::string(mixing::JournalName)));
+    platform::testing::ShownBoxes().clear();
+    platform::testing::AnswerNextBoxes({true, false});
+    form.Button1.Click();
+    const std::string title = platform::TApplication::Instance().Title();
+    EXPECT_EQ(platform::testing::ShownBoxes(),
+              (std::vector<TShownBox>{
+                  {TBoxKind::Notice, title,
+                   "An interrupted mix of session Battle was undone: every unit is back where it "
+                   "was."},
+                  {TBoxKind::Confirmation, "Confirm",
+                   "Are you sure you want to mix up the Holding Tray for session " +
+                       Shown(form, session) + "?"}}));
+    EXPECT_EQ(Difference(TakeSnapshot(session), before), "") << "answered Cancel";
 }
 
 TEST_F(WindowTest, StartUpFolderIsRecoveredWhenTheWindowShows) {
@@ -439,8 +485,9 @@ TEST_F(WindowTest, StartUpFolderIsRecoveredWhenTheWindowShows) {
     platform::GuardedCall(form.OnShow);
     ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
     EXPECT_EQ(platform::testing::ShownBoxes()[0].Text,
-              "Session Battle held a journal that this version of TrayMixer did not write. "
-              "Nothing was changed; the journal was set aside as .traymixer-journal.foreign.");
+              "Session Battle held a record of a run (.traymixer-journal) that this version of "
+              "TrayMixer did not write. Nothing was changed; it was set aside as "
+              ".traymixer-journal.foreign.");
     EXPECT_FALSE(fs::exists(session / std::string(mixing::JournalName)));
 }
 

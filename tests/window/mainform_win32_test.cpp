@@ -133,8 +133,14 @@ TEST_F(WindowTest, KeyboardOpensAFolderAndPressesTheButton) {
     const HWND list = form.DirectoryListBox1.impl().hwnd;
     EXPECT_EQ(::GetFocus(), list) << "the list is first in the tab order";
     EXPECT_EQ(::GetNextDlgTabItem(window, list, FALSE), form.Button1.impl().hwnd);
-    // Down from the current folder to its first subfolder, "Battle", and Enter.
+    // Down from the current folder to its first subfolder, "Battle": Space opens nothing, Enter
+    // opens it.
     ::PostMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+    ::PostMessageA(list, WM_KEYDOWN, VK_SPACE, 0);
+    ::PostMessageA(list, WM_CHAR, ' ', 0);
+    ::PostMessageA(list, WM_KEYUP, VK_SPACE, 0);
+    Pump(form);
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), root.Path().string());
     ::PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
     Pump(form);
     EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
