@@ -4,18 +4,13 @@
 # session again with `mix_bench --cancel` (which recovers what the run left). Every session
 # must then be exactly as before or hold a whole, valid run. Prints a line per kind and the
 # count of each outcome.
-<<<<<<< HEAD
-# usage: [KILL_STRIDE=N] [KILL_UNITS=N] kill_at_every_call.sh MIX_BENCH MAKE_SAMPLE_SESSION [LAUNCHER...]
+# usage: [KILL_STRIDE=N] [KILL_UNITS=N] [CHANGE=length|bytes|kind] kill_at_every_call.sh
+#        MIX_BENCH MAKE_SAMPLE_SESSION [LAUNCHER...]
 # KILL_STRIDE=N kills at every N-th call only (the first, the N+1-th, ...), for a short test;
 # KILL_UNITS=N runs on a session of N units instead of 40.
-=======
-# usage: [KILL_STRIDE=N] [CHANGE=length|bytes|kind] kill_at_every_call.sh MIX_BENCH
-#        MAKE_SAMPLE_SESSION [LAUNCHER...]
-# KILL_STRIDE=N kills at every N-th call only (the first, the N+1-th, ...), for a short test.
 # CHANGE: after each kill, another program changes the first tray unit (one byte longer, a byte
 # of its own flipped, or a folder in its place) before the session is opened again. That unit
 # must then be named by any recovery, and every other file be as before or a whole run.
->>>>>>> issue16
 # With a LAUNCHER (wine), only the calls the Windows program makes itself can be aimed at:
 # Wine's server, which deletes and renames for it, is not a child of the run.
 set -uo pipefail
