@@ -245,6 +245,15 @@ TRecovered KeptFor(TLockedFile& file, const std::string& session, std::string no
     return {std::move(notice) + " The record of the run was kept as " + name + ".", true};
 }
 
+// A recovery that left no unit behind: its record goes, or the error says it stays.
+TRecovered AllDone(TLockedFile& file, const std::string& notice, bool keepAsLock) {
+    if (const std::string why = Discard(file, keepAsLock); !why.empty()) {
+        throw ETold(notice + " But its record (" + Journal + ") could not be removed (" + why +
+                    "); it goes when the folder is next opened or MIX 'EM UP is pressed");
+    }
+    return {notice, false};
+}
+
 TRecovered RollBack(TLockedFile& file, const std::string& session,
                     std::span<const TJournalEntry> entries, bool keepAsLock) {
     const std::vector<std::string> left = RollBackUnits(entries);
@@ -261,11 +270,7 @@ TRecovered RollBack(TLockedFile& file, const std::string& session,
                                            NameList(left) + "."));
     }
     const std::string notice = undone + ": every unit is back where it was.";
-    if (const std::string why = Discard(file, keepAsLock); !why.empty()) {
-        throw ETold(notice + " But its record (" + Journal + ") could not be removed (" + why +
-                    "); it goes when the folder is next opened or MIX 'EM UP is " + "pressed");
-    }
-    return {notice, false};
+    return AllDone(file, notice, keepAsLock);
 }
 
 TRecovered RollForward(TLockedFile& file, const std::string& session,
@@ -301,11 +306,7 @@ TRecovered RollForward(TLockedFile& file, const std::string& session,
     }
     const std::string notice = mix + " was finished: the undo histories of its mixed units "
                                      "were deleted.";
-    if (const std::string why = Discard(file, keepAsLock); !why.empty()) {
-        throw ETold(notice + " But its record (" + Journal + ") could not be removed (" + why +
-                    "); it goes when the folder is next opened or MIX 'EM UP is " + "pressed");
-    }
-    return {notice, false};
+    return AllDone(file, notice, keepAsLock);
 }
 
 // Deals with the journal held in `file`.
