@@ -28,8 +28,9 @@ struct MixContext {
     std::function<bool(const std::string&)> AskToConfirm;
     // Shows the notice and returns when it is dismissed.
     std::function<void(const std::string&)> Notify;
-    // Called at every unit read or written, at every undo history deleted and while the files
-    // are made durable, so that a window can keep painting through a long run; may be empty.
+    // Called at every unit read or written, before every undo history deleted and after the
+    // deal's one sync and its commit, so that a window can keep painting through a long run;
+    // may be empty.
     std::function<void()> KeepResponsive = {};
 };
 
