@@ -378,16 +378,19 @@ TEST_F(WindowTest, ButtonBeforeAnyFolderWorksOnTheStartUpDirectory) {
     EXPECT_TRUE(Mixed());
 }
 
+// Mixes the open folder and dies just before the n-th unit file is written, as a killed
+// program would: the folder is left with its journal.
+void InterruptRunAtWrite(TForm1& form, std::size_t write) {
+    RecordingHook hook;
+    hook.CrashAt(platform::FileOp::Write, write);
+    platform::testing::AnswerNextBoxes({true});
+    form.Button1.Click();
+}
+
 TEST_F(WindowTest, AnInterruptedRunIsUndoneWhenItsFolderIsOpenedAgain) {
     TForm1 form;
     form.DirectoryListBox1.OpenDirectory(session.string());
-    {
-        // The run dies before its third unit file is written, as a killed program would.
-        RecordingHook hook;
-        hook.CrashAt(platform::FileOp::Write, 3);
-        platform::testing::AnswerNextBoxes({true});
-        form.Button1.Click();
-    }
+    InterruptRunAtWrite(form, 3);
     EXPECT_TRUE(fs::exists(session / std::string(mixing::JournalName)));
     form.DirectoryListBox1.OpenDirectory((root / "Other").string());
     platform::testing::ShownBoxes().clear();
@@ -404,12 +407,7 @@ TEST_F(WindowTest, AnInterruptedRunIsUndoneWhenItsFolderIsOpenedAgain) {
 TEST_F(WindowTest, RecoveryThatCannotFinishShowsTheErrorBoxAndKeepsTheJournal) {
     TForm1 form;
     form.DirectoryListBox1.OpenDirectory(session.string());
-    {
-        RecordingHook hook;
-        hook.CrashAt(platform::FileOp::Write, 2);
-        platform::testing::AnswerNextBoxes({true});
-        form.Button1.Click();
-    }
+    InterruptRunAtWrite(form, 2);
     form.DirectoryListBox1.OpenDirectory((root / "Other").string());
     platform::testing::ShownBoxes().clear();
     {
@@ -454,12 +452,7 @@ TEST_F(WindowTest, RecoveryThatCannotFinishShowsTheErrorBoxAndKeepsTheJournal) {
 TEST_F(WindowTest, MixOnAFolderWithAJournalTellsTheRecoveryBeforeTheQuestion) {
     TForm1 form;
     form.DirectoryListBox1.OpenDirectory(session.string());
-    {
-        RecordingHook hook;
-        hook.CrashAt(platform::FileOp::Write, 2);
-        platform::testing::AnswerNextBoxes({true});
-        form.Button1.Click();
-    }
+    InterruptRunAtWrite(form, 2);
     ASSERT_TRUE(fs::exists(session / std::string(mixing::JournalName)));
     platform::testing::ShownBoxes().clear();
     platform::testing::AnswerNextBoxes({true, false});
