@@ -1,4 +1,6 @@
 // TrayMixer: deals the Holding Tray of a session out again at random.
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/forms/forms.h"
 #include "window/command_line.h"
 #include "window/mainform.h"
@@ -6,12 +8,26 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    // Answered before the toolkit starts, so they need no display.
-    if (const std::string answer = mainform::CommandLineAnswer(
-            {argv + (argc > 0 ? 1 : 0), argv + argc}, TRAYMIXER_COMMAND, TRAYMIXER_VERSION);
-        !answer.empty()) {
-        std::fputs(answer.c_str(), stdout);
+    // Read before the toolkit starts, so that none of it needs a display.
+    const mainform::TCommandLine line =
+        mainform::ReadCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc}, TRAYMIXER_COMMAND,
+                                  TRAYMIXER_VERSION, platform::PathsHaveDrives());
+    if (!line.Answer.empty()) {
+        std::fputs(line.Answer.c_str(), stdout);
         return 0;
+    }
+    std::string error = line.Error;
+    if (error.empty() && !line.Folder.empty()) {
+        // As if started there: both lists and the session start in it.
+        try {
+            platform::SetCurrentDir(line.Folder);
+        } catch (const platform::Exception& e) {
+            error = e.Message();
+        }
+    }
+    if (!error.empty()) {
+        platform::CommandLineError(TRAYMIXER_COMMAND, error);
+        return 2;
     }
     platform::TApplication application(argc, argv);
     mainform::TForm1 form1;

@@ -85,7 +85,8 @@ public:
 };
 
 // The folders from the root down to the current directory, then the current directory's
-// subfolders. Opening another folder makes it the working directory and raises OnChange.
+// subfolders. Opening another folder makes it the working directory and raises OnChange. A
+// folder dropped anywhere on the window is opened as the Enter key opens an entry.
 class TDirectoryListBox : public TControl {
 public:
     explicit TDirectoryListBox(TForm& owner);
@@ -221,6 +222,11 @@ public:
     // lives. Cheap enough to call at every file.
     static void Pulse();
 };
+
+// Tells, before any window is made, why the program cannot start with its command line: one
+// line "PROGRAM: MESSAGE" on standard error where programs are started from a terminal (Linux),
+// the error box where they are not (Windows).
+void CommandLineError(const std::string& program, const std::string& message);
 
 class TApplication {
 public:

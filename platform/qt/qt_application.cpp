@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <cstdio>
 #include <optional>
 
 namespace platform {
@@ -47,6 +48,10 @@ TApplication::TApplication(int& argc, char** argv)
 
 TApplication::~TApplication() {
     Current() = nullptr;
+}
+
+void CommandLineError(const std::string& program, const std::string& message) {
+    std::fputs((program + ": " + message + "\n").c_str(), stderr);
 }
 
 int TApplication::Run(TForm& mainForm) {

@@ -1,11 +1,15 @@
 // Qt backend of the directory list: the folders from the root down to the current one drawn as
 // open folders, then its subfolders as closed ones, each level indented. Ctrl+H anywhere in the
-// window shows or hides the hidden folders; F5 lists them again.
+// window shows or hides the hidden folders; F5 lists them again. A folder dropped anywhere on the
+// window is opened as Enter opens it.
 #include "platform/files.h"
 #include "platform/forms/directory_entries.h"
 #include "platform/qt/qt_impl.h"
 
+#include <QDir>
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QShortcut>
@@ -73,6 +77,60 @@ private:
     int itemHeight_;
 };
 
+// The one local file or folder a drag carries, or an empty text.
+QString DraggedPath(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().front().isLocalFile()) {
+        return {};
+    }
+    return QDir::cleanPath(data->urls().front().toLocalFile());
+}
+
+// Takes a folder dragged over the window, wherever it is dropped; what is dropped is opened
+// (a file is refused there, with the error box).
+class DropOnWindow : public QObject {
+public:
+    DropOnWindow(QWidget& window, std::function<void(const std::string&)> open)
+        : QObject(&window), open_(std::move(open)) {
+        window.setAcceptDrops(true);
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!DraggedPath(drag->mimeData()).isEmpty()) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString path = DraggedPath(drop->mimeData());
+            if (path.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            open_(qt::FromQt(path));
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    std::function<void(const std::string&)> open_;
+};
+
 QListWidget* ListOf(const TControl& control) {
     return static_cast<QListWidget*>(control.impl().widget.data());
 }
@@ -103,6 +161,9 @@ TDirectoryListBox::TDirectoryListBox(TForm& owner)
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), qt::WindowOf(owner));
     QObject::connect(refresh, &QShortcut::activated,
                      [this] { GuardedCall([this] { Refresh(); }); });
+    new DropOnWindow(*qt::WindowOf(owner), [this](const std::string& path) {
+        GuardedCall([this, &path] { OpenDirectory(path); });
+    });
     ShowStartDirectory();
 }
 

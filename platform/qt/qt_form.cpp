@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QShortcut>
 #include <algorithm>
 
 namespace platform {
@@ -50,6 +51,9 @@ QFont StandIn(int designPixelHeight) {
 
 TForm::TForm() : impl_(std::make_unique<Impl>()) {
     impl_->window = std::make_unique<QWidget>();
+    // Ctrl+Q closes the window, as in the desktop's other programs.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), impl_->window.get());
+    QObject::connect(quit, &QShortcut::activated, impl_->window.get(), &QWidget::close);
 }
 
 TForm::~TForm() = default;

@@ -22,6 +22,14 @@ std::string ProgramPath() {
 void win32::DispatchFor(TForm& form, MSG& message) {
     const HWND window = form.impl().hwnd;
     const bool inForm = message.hwnd == window || ::IsChild(window, message.hwnd);
+    if (message.message == WM_KEYDOWN && inForm) {
+        const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        // Ctrl+Q closes the window, as in the desktop's other programs.
+        if (control && message.wParam == 'Q') {
+            form.Close();
+            return;
+        }
+    }
     if (message.message == WM_KEYDOWN && inForm && form.impl().onShortcut) {
         const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
         const bool functionKey = message.wParam >= VK_F1 && message.wParam <= VK_F24;
@@ -44,6 +52,13 @@ TApplication::TApplication(int&, char**)
 
 TApplication::~TApplication() {
     Current() = nullptr;
+}
+
+void CommandLineError(const std::string&, const std::string& message) {
+    // A program started from Explorer has no console to write to.
+    int noArguments = 0;
+    const TApplication application(noArguments, nullptr);
+    ErrorBox(message);
 }
 
 int TApplication::Run(TForm& mainForm) {

@@ -1,10 +1,12 @@
 // Win32 backend of the directory list: an owner-drawn LISTBOX with the folders from the drive's
 // root down to the current one (open folders), then its subfolders (closed ones), each level
 // indented. A double-click or Enter opens the selected entry; Ctrl+H shows the hidden folders,
-// F5 lists the folders again.
+// F5 lists the folders again. A folder dropped on the window is opened as Enter opens it.
 #include "platform/files.h"
 #include "platform/forms/directory_entries.h"
 #include "platform/win32/win32_impl.h"
+
+#include <shellapi.h>
 
 namespace platform {
 
@@ -106,6 +108,10 @@ TDirectoryListBox::TDirectoryListBox(TForm& owner)
         }
         return false;
     };
+    owner.impl().onDrop = [this](const std::string& path) {
+        GuardedCall([this, &path] { OpenDirectory(path); });
+    };
+    ::DragAcceptFiles(owner.impl().hwnd, TRUE);
     SetItemHeight(16);
     ShowStartDirectory();
 }

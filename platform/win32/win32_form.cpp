@@ -3,6 +3,8 @@
 #include "platform/forms/busy.h"
 #include "platform/win32/win32_impl.h"
 
+#include <shellapi.h>
+
 namespace platform {
 
 namespace {
@@ -26,8 +28,32 @@ TControl::Impl* ControlOf(HWND child) {
                : nullptr;
 }
 
+TForm::Impl* FormOf(HWND window) {
+    return reinterpret_cast<TForm::Impl*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+// The one file or folder a drop carries, or an empty text; the drop's memory is let go.
+std::string DroppedPath(HDROP drop) {
+    std::string path;
+    if (::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+        path.resize(::DragQueryFileA(drop, 0, nullptr, 0) + 1);
+        path.resize(::DragQueryFileA(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    }
+    ::DragFinish(drop);
+    return path;
+}
+
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_DROPFILES: {
+        const std::string path = DroppedPath(reinterpret_cast<HDROP>(wParam));
+        TForm::Impl* form = FormOf(window);
+        // Dropped while a run works: nothing happens, as with a click.
+        if (!path.empty() && !busy::Engaged() && form != nullptr && form->onDrop) {
+            form->onDrop(path);
+        }
+        return 0;
+    }
     case WM_COMMAND: {
         TControl::Impl* control = ControlOf(reinterpret_cast<HWND>(lParam));
         if (control != nullptr && control->onCommand) {
@@ -161,6 +187,7 @@ TForm::TForm() : impl_(std::make_unique<Impl>()) {
     impl_->hwnd = ::CreateWindowExA(FormExStyle, FormClassName, "", FormStyle, CW_USEDEFAULT,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                     win32::Instance(), nullptr);
+    ::SetWindowLongPtrA(impl_->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl_.get()));
 }
 
 TForm::~TForm() {

@@ -48,6 +48,8 @@ struct TForm::Impl {
     // A Ctrl+key or a function key the window handles wherever the focus is; true when it was
     // taken.
     std::function<bool(WPARAM key, bool control)> onShortcut;
+    // A file or folder dropped on the window, by its full path.
+    std::function<void(const std::string& path)> onDrop;
 };
 
 namespace win32 {

@@ -26,7 +26,10 @@ check_installed_files() {
         "TrayMixer $version"
     check "desktop-file-validate passes" desktop-file-validate "$desktop"
     check "one main category" grep -qx 'Categories=Game;' "$desktop"
-    check "the entry starts the installed program" grep -qx 'Exec=traymixer' "$desktop"
+    check "the entry starts the installed program on the folder it is given" \
+        grep -qx 'Exec=traymixer %f' "$desktop"
+    check "the entry claims no file type (folders open in the file manager still)" \
+        test "$(grep -c '^MimeType=' "$desktop")" = 0
     check "docks match the window's class" grep -qx 'StartupWMClass=Traymixer' "$desktop"
     check "appstreamcli validate --pedantic passes" \
         appstreamcli validate --pedantic --no-net "$metainfo"

@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -116,6 +118,60 @@ TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
     button->setFocus();
     QTest::keyClick(button, Qt::Key_H, Qt::ControlModifier);
     EXPECT_FALSE(hiddenShown());
+}
+
+// Drags the paths over the window and drops them there, as the file manager does; whether the
+// window took the drag.
+bool DropOn(QWidget* window, const std::vector<fs::path>& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const fs::path& path : paths) {
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+    }
+    data.setUrls(urls);
+    const QPoint at(window->width() / 2, window->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(WindowTest, AFolderDroppedOnTheWindowIsOpenedAsEnterOpensIt) {
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(DropOn(window, {session / ""})) << "a folder, even with a separator after it";
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    EXPECT_EQ(fs::current_path(), session);
+    EXPECT_EQ(mainform::SessionDir, Shown(form, session));
+    EXPECT_EQ(ListedUnits(form).size(), 4u);
+    // Two at once are refused at the drag; a file is taken and refused with the error box.
+    EXPECT_FALSE(DropOn(window, {root / "Other", root / "Battle"}));
+    platform::testing::AnswerNextBoxes({true});
+    EXPECT_TRUE(DropOn(window, {session / "a.vct"}));
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
+    EXPECT_EQ(platform::testing::ShownBoxes().back().Kind, platform::TBoxKind::Error);
+    // While a run works, a drop is refused as a click is.
+    {
+        const platform::TBusy busy;
+        EXPECT_FALSE(DropOn(window, {root / "Other"}));
+    }
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+}
+
+TEST_F(WindowTest, CtrlQClosesTheWindow) {
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::keyClick(window->findChild<QPushButton*>(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(WindowTest, F5ListsTheFoldersAgainWhereverTheFocusIs) {

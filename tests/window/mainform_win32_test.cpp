@@ -4,7 +4,9 @@
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
+#include <cstring>
 #include <functional>
+#include <shellapi.h>
 
 namespace {
 
@@ -162,6 +164,64 @@ TEST_F(WindowTest, KeyboardOpensAFolderAndPressesTheButton) {
     ::PostMessageA(button, WM_KEYUP, VK_SPACE, 0);
     Pump(form);
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 2u) << "two questions asked";
+}
+
+// What the shell sends a window a file or folder is dropped on: the paths, each ended by a
+// zero, and one zero more.
+void DropOn(HWND window, const std::vector<fs::path>& paths) {
+    std::string names;
+    for (const fs::path& path : paths) {
+        names += path.string() + '\0';
+    }
+    names += '\0';
+    const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = FALSE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+    ::GlobalUnlock(memory);
+    ::SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+TEST_F(WindowTest, AFolderDroppedOnTheWindowIsOpenedAsEnterOpensIt) {
+    TForm1 form;
+    form.Show();
+    const HWND window = form.impl().hwnd;
+    EXPECT_NE(::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0) << "it takes drops";
+    DropOn(window, {session});
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    EXPECT_EQ(mainform::SessionDir, Shown(form, session));
+    EXPECT_EQ(ListedUnits(form).size(), 4u);
+    // Two at once open nothing; a file is refused with the error box.
+    DropOn(window, {root / "Other", root / "Battle"});
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    platform::testing::AnswerNextBoxes({true});
+    DropOn(window, {session / "a.vct"});
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
+    EXPECT_EQ(platform::testing::ShownBoxes().back().Kind, platform::TBoxKind::Error);
+    // While a run works, a drop does nothing, as a click.
+    {
+        const platform::TBusy busy;
+        DropOn(window, {root / "Other"});
+    }
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+}
+
+TEST_F(WindowTest, CtrlQClosesTheWindow) {
+    TForm1 form;
+    form.Show();
+    const HWND button = form.Button1.impl().hwnd;
+    ::SetFocus(button);
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    ::PostMessageA(button, WM_KEYDOWN, 'Q', 0);
+    Pump(form);
+    keys[VK_CONTROL] = 0;
+    ::SetKeyboardState(keys);
+    EXPECT_FALSE(::IsWindowVisible(form.impl().hwnd));
 }
 
 TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {

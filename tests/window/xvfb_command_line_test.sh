@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The window whatever the command line says: started through a link of another name, with an
-# empty argv[0] and with the toolkit's own options, TrayMixer keeps its title, its window class
-# and its look.
+# The window whatever the command line says: started through a link of another name and with an
+# empty argv[0], TrayMixer keeps its title, its window class and its look; the toolkit's own
+# options are not taken (the program refuses them as it refuses any option it does not know).
 # usage: xvfb_command_line_test.sh TRAYMIXER
 set -euo pipefail
 traymixer=$(realpath "$1")
@@ -29,18 +29,23 @@ stop_last() {
     wait "${pids[-1]}" 2>/dev/null || true
     unset 'pids[-1]'
 }
-odd_options=(-reverse -style windows -geometry 200x100+0+0 -title Other -name other --unknown)
+odd_options=(-reverse -style windows -geometry 200x100+0+0 -title Other -name other)
+for option in "${odd_options[@]}"; do
+    case $option in -*) ;; *) continue ;; esac
+    (cd "$scratch/start" && exec -a "" "$scratch/mixer" "$option") >/dev/null 2>&1 &&
+        status=0 || status=$?
+    [ "$status" = 2 ] || fail "the toolkit's option $option was not refused (status $status)"
+done
 
 # The window's picture, plainly started and started the odd way.
 for how in plain odd; do
     if [ "$how" = plain ]; then
         start "$scratch/start" "$traymixer" "$traymixer"
     else
-        start "$scratch/start" "" "$scratch/mixer" "${odd_options[@]}"
+        start "$scratch/start" "" "$scratch/mixer"
     fi
-    if main=$(find_window "Tavrel Holding Tray Mixer"); then
-        sleep 0.5
-        import -window "$main" "$scratch/$how.png"
+    if main=$(find_window "Tavrel Holding Tray Mixer") && wait_for_placement "$main" 30 >/dev/null &&
+        wait_for_picture "$main" "$scratch/$how.png" 30; then
         xprop -id "$main" WM_CLASS >"$scratch/$how.class"
     else
         fail "no main window when started $how"
@@ -55,7 +60,7 @@ if [ -e "$scratch/plain.png" ] && [ -e "$scratch/odd.png" ]; then
 fi
 
 # The application's title, in the notice's caption, with an empty argv[0] through the link.
-start "$scratch/journal" "" "$scratch/mixer" "${odd_options[@]}"
+start "$scratch/journal" "" "$scratch/mixer"
 find_window "traymixer" >/dev/null || fail "no notice titled traymixer; windows: $(
     xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
 stop_last
@@ -65,4 +70,4 @@ if [ "$failures" -ne 0 ]; then
     echo "$failures failed"
     exit 1
 fi
-echo "3 passed, 0 failed"
+echo "4 passed, 0 failed"

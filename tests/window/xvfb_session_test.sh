@@ -55,7 +55,12 @@ if $window_manager; then
     $managing || { echo "openbox manages no window"; exit 1; }
 fi
 
-(cd "$scratch/start" && exec "${launcher[@]}" "$traymixer") >"$scratch/traymixer.log" 2>&1 &
+# Started in the folder, or (under the window manager, as the desktop entry starts it) given it.
+if $window_manager; then
+    (cd "$scratch" && exec "${launcher[@]}" "$traymixer" start) >"$scratch/traymixer.log" 2>&1 &
+else
+    (cd "$scratch/start" && exec "${launcher[@]}" "$traymixer") >"$scratch/traymixer.log" 2>&1 &
+fi
 pids+=($!)
 
 
@@ -67,30 +72,37 @@ measure_boxes=true
 if [ ${#launcher[@]} -gt 0 ] && ! $window_manager; then
     measure_boxes=false
 fi
-check_centred() { # WINDOW WHAT: the window's frame centred on the 1024x768 screen within 2 px
-    $measure_boxes || return 0
+centre_of() { # WINDOW: the centre of the window with its frame, from its settled placement
     local x y w h left right top bottom
-    sleep 0.3 # the window manager's frame and placement
-    x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
-    y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
-    w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
-    h=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
+    read -r x y w h left right top bottom < <(
+        wait_for_placement "$1" 10 ${window_manager_frames:+--framed} | tr -d ',') || return 1
     # No extents without a window manager: no frame.
-    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null |
-        sed -n 's/.*= //p' | tr -d ',') || true
     left=${left:-0} right=${right:-0} top=${top:-0} bottom=${bottom:-0}
-    local cx=$(((2 * (x - left) + w + left + right) / 2))
-    local cy=$(((2 * (y - top) + h + top + bottom) / 2))
-    centres+=("$cx,$cy")
-    if [ $((cx - 512)) -gt 2 ] || [ $((512 - cx)) -gt 2 ] || [ $((cy - 384)) -gt 2 ] ||
-        [ $((384 - cy)) -gt 2 ]; then
-        off_centre+=("$2 centred at $cx,$cy")
-    fi
+    echo "$(((2 * (x - left) + w + left + right) / 2)),$(((2 * (y - top) + h + top + bottom) / 2))"
 }
+is_centred() { # WINDOW: centred on the 1024x768 screen within 2 px; its centre in $centre
+    centre=$(centre_of "$1") || return 1
+    local cx=${centre%,*} cy=${centre#*,}
+    [ $((cx - 512)) -le 2 ] && [ $((512 - cx)) -le 2 ] && [ $((cy - 384)) -le 2 ] &&
+        [ $((384 - cy)) -le 2 ]
+}
+check_centred() { # WINDOW WHAT: the window's frame centred, once the window manager has placed it
+    $measure_boxes || return 0
+    local centre=unplaced
+    for _ in $(seq 50); do
+        is_centred "$1" && break
+        sleep 0.1
+    done
+    centres+=("$centre")
+    is_centred "$1" || off_centre+=("$2 centred at $centre after 5 s")
+}
+# The window manager sets the frame's extents of each window it frames.
+window_manager_frames=
+$window_manager && window_manager_frames=yes
 
 main=$(find_window "Tavrel Holding Tray Mixer")
 # The window shows the program's own icon, as the desktop gets it from the window.
-sleep 0.5
+wait_until "the window's icon" 10 sh -c "xprop -id $main -notype 32c _NET_WM_ICON | grep -q ' = '" || true
 icon_report=$(xprop -id "$main" -notype 32c _NET_WM_ICON |
     "$here/icon_is_ours.py" "$here/../../window/icons/MAINICON" 2>&1) && icon_ours=true || icon_ours=false
 # As soon as the window shows, the start folder is recovered: the journal set aside, a notice.
@@ -98,12 +110,13 @@ startup_notice=$(find_window "$title")
 check_centred "$startup_notice" "the start-up notice"
 xdotool windowfocus --sync "$startup_notice"
 xdotool key Return # "OK"
-sleep 0.3
+wait_until "the start-up notice closed" 10 window_gone "$startup_notice" || exit 1
 xdotool windowfocus --sync "$main"
-sleep 0.3
-# The directory list has the focus: down from the start folder to its subfolder "Battle".
+wait_until "the keyboard's focus in the window" 10 sh -c "[ \"\$(xdotool getwindowfocus)\" = $main ]" ||
+    exit 1
+# The directory list has the focus: down from the start folder to its subfolder "Battle". The
+# click below comes after these keys in the window's queue, so no wait is needed between.
 xdotool key Down Return
-sleep 0.5
 
 eval "$(xdotool getwindowgeometry --shell "$main")"
 # The middle of MIX 'EM UP (232,140, 185x85 in the client area).
@@ -117,7 +130,7 @@ notice=$(find_window "$title")
 check_centred "$notice" "the notice"
 xdotool windowfocus --sync "$notice"
 xdotool key Return # "OK"
-sleep 0.3
+wait_until "the notice closed" 10 window_gone "$notice" || exit 1
 
 # The files: tray units dealt, face down, undo gone; the others untouched.
 failures=0

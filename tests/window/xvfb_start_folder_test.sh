@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The folder to start in, as the desktop entry, a terminal or a folder dropped on the program's
+# icon gives it: `traymixer DIR` started elsewhere works in DIR (the journal left there is
+# recovered as the window shows); an unknown option or a DIR that is not a folder shows no window:
+# on Windows the error box, on Linux one line on standard error; status 2 either way.
+# usage: xvfb_start_folder_test.sh TRAYMIXER [LAUNCHER...]
+set -euo pipefail
+traymixer=$(realpath "$1")
+launcher=("${@:2}")
+title=$(basename "$traymixer")
+title=${title%%.*}
+title=${title:0:1}$(printf '%s' "${title:1}" | tr '[:upper:]' '[:lower:]')
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
+here=$(dirname "$(realpath "$0")")
+. "$here/xvfb_display.sh"
+. "$here/../support/checks.sh"
+window_log=$scratch/log
+mkdir -p "$scratch/elsewhere" "$scratch/Sessions/Battle"
+printf 'not ours' >"$scratch/Sessions/Battle/.traymixer-journal"
+: >"$scratch/unit.vct"
+
+start() { # ARGS...: the program started in $scratch/elsewhere; its status goes to $scratch/status
+    rm -f "$scratch/status"
+    (cd "$scratch/elsewhere" && status=0 &&
+        { "${launcher[@]}" "$traymixer" "$@" >"$scratch/out" 2>"$scratch/err" || status=$?; } &&
+        echo "$status" >"$scratch/status") &
+    pids+=($!)
+}
+ended() { # SECONDS: waits for the program to end, up to SECONDS
+    for _ in $(seq $(($1 * 10))); do [ -s "$scratch/status" ] && return 0; sleep 0.1; done
+    return 1
+}
+
+# The folder given, relative to where it is started: the notice of the journal recovered there.
+start ../Sessions/Battle
+if notice=$(find_window "$title"); then
+    xdotool windowfocus --sync "$notice" key Return
+    check "the folder given is the one worked in: its journal set aside" \
+        wait_for_file "$scratch/Sessions/Battle/.traymixer-journal.foreign" 10
+    check "and nothing is done where the program was started" \
+        test ! -e "$scratch/elsewhere/.traymixer-journal.foreign"
+else
+    check "a notice of the journal in the folder given" false
+fi
+main=$(find_window "Tavrel Holding Tray Mixer") && xdotool windowclose "$main" 2>/dev/null || true
+ended 30 || kill "${pids[-1]}" 2>/dev/null || true
+
+for arguments in --bogus "$scratch/unit.vct" "$scratch/none"; do
+    start "$arguments"
+    if [ ${#launcher[@]} -gt 0 ]; then
+        # The Windows program has no terminal: its error box, and no window besides.
+        if box=$(find_window "$title"); then
+            check "$arguments: no main window beside the error box" \
+                test -z "$(xdotool search --onlyvisible --name '^Tavrel Holding Tray Mixer$' 2>/dev/null)"
+            xdotool windowfocus --sync "$box" key Return
+        else
+            check "$arguments: an error box titled $title" false
+        fi
+    fi
+    if ended 30; then
+        check "$arguments: status 2, not $(cat "$scratch/status")" test "$(cat "$scratch/status")" = 2
+        check "$arguments: no main window was made" \
+            test -z "$(xdotool search --name '^Tavrel Holding Tray Mixer$' 2>/dev/null)"
+        if [ ${#launcher[@]} -eq 0 ]; then
+            check "$arguments: one line on standard error: $(cat "$scratch/err")" \
+                test "$(wc -l <"$scratch/err")" = 1
+        fi
+    else
+        check "$arguments: the program ends within 30 s" false
+    fi
+done
+report
