@@ -2,9 +2,9 @@
 // open folders, then its subfolders as closed ones, each level indented. Ctrl+H anywhere in the
 // window shows or hides the hidden folders; F5 lists them again. A folder dropped anywhere on the
 // window is opened as Enter opens it.
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/forms/directory_entries.h"
-#include "platform/qt/qt_impl.h"
+#include "platform/forms/qt/qt_impl.h"
 
 #include <QDir>
 #include <QDropEvent>
