@@ -30,6 +30,8 @@ inline constexpr int FormFontPixelHeight = 11; // 8 point
 inline constexpr int FormClientWidth = 421;
 inline constexpr int FormClientHeight = 273;
 inline constexpr std::string_view FormIcon = "MAINICON";
+// MIX 'EM UP's tooltip, before the whole path of the folder a run mixes.
+inline constexpr std::string_view MixesHint = "Mixes the Holding Tray of the session in ";
 
 using platform::TAlignment;
 

@@ -77,6 +77,7 @@ TForm1::TForm1() {
     Button1.OnClick = [this] { Button1Click(); };
     // Both lists start at the working directory the program was started in.
     platform::GuardedCall([this] { FileListBox1.SetDirectory(DirectoryListBox1.Directory()); });
+    NameTheMixedFolder();
     Created();
 }
 
@@ -101,7 +102,13 @@ void TForm1::DirectoryListBox1Change() {
     DirectoryListBox1.SetDirLabel(&Label2);
     SessionDir = Label2.Caption();
     FileListBox1.SetDirectory(DirectoryListBox1.Directory());
+    NameTheMixedFolder();
     RecoverOpenedSession();
+}
+
+void TForm1::NameTheMixedFolder() {
+    // A folder highlighted with a single click is not the one mixed: the button says which is.
+    Button1.SetHint(std::string(MixesHint) + DirectoryListBox1.Directory());
 }
 
 void TForm1::RecoverOpenedSession() {

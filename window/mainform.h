@@ -42,6 +42,8 @@ public:
 private:
     // Recovers what an interrupted run left in the folder just opened, and tells the user.
     void RecoverOpenedSession();
+    // MIX 'EM UP's tooltip: the whole path of the folder a run mixes.
+    void NameTheMixedFolder();
 };
 
 // The session as Label2 names it; empty until a folder is opened.

@@ -85,10 +85,12 @@ void TDirectoryListBox::UpdateDirLabel() {
         return;
     }
     const TLabel& label = *dirLabel_;
-    dirLabel_->SetCaption(MinimizeName(
+    const std::string shown = MinimizeName(
         directory_, Bounds().Width,
         [&label](std::string_view text) { return label.TextWidth(text); }, PathSeparator(),
-        PathsHaveDrives()));
+        PathsHaveDrives());
+    dirLabel_->SetCaption(shown);
+    dirLabel_->SetHint(shown == directory_ ? std::string() : directory_);
 }
 
 } // namespace platform

@@ -50,6 +50,9 @@ public:
     int TabOrder() const;
     // Puts this control above those created before it.
     void BringToFront();
+    // The tooltip shown while the mouse rests on the control; empty for none.
+    void SetHint(const std::string& hint);
+    std::string Hint() const { return hint_; }
 
     struct Impl;
     Impl& impl() const { return *impl_; }
@@ -60,6 +63,7 @@ protected:
 private:
     std::unique_ptr<Impl> impl_;
     int tabOrder_ = -1;
+    std::string hint_;
 };
 
 class TLabel : public TControl {
@@ -104,7 +108,8 @@ public:
     // Selects an entry, as the arrow keys do; -1 or past the end selects none.
     void SetSelectedIndex(int index);
     // Names a label whose caption is kept equal to the directory, shortened to this list's
-    // width; null for none.
+    // width, with the whole path as its hint when it is shortened; null for none. An entry too
+    // wide for the list shows its whole name as a tooltip.
     void SetDirLabel(TLabel* label);
     // Whether hidden folders are listed (Ctrl+H toggles it). Raises EInOutError when the
     // current folder cannot be listed again: then nothing changes.

@@ -1,5 +1,6 @@
 // What the Qt backend of the main window does with its own widgets: fonts and text boxes, keys,
 // and the real message boxes.
+#include "platform/forms/qt/qt_impl.h"
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
@@ -39,6 +40,19 @@ QListWidget* DirectoryList(QWidget* window) {
     }
     return nullptr;
 }
+
+} // namespace
+
+std::string window_testing::ToolTipOf(const platform::TControl& control) {
+    return control.impl().widget->toolTip().toStdString();
+}
+
+std::string window_testing::EntryToolTip(TForm1& form, int row) {
+    const auto* list = static_cast<QListWidget*>(form.DirectoryListBox1.impl().widget.data());
+    return list->item(row)->toolTip().toStdString();
+}
+
+namespace {
 
 // Every text fits the box the layout gives it, in the font the window really uses.
 TEST_F(WindowTest, EveryTextFitsItsBox) {

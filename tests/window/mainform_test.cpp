@@ -132,6 +132,50 @@ TEST_F(WindowTest, DeepFolderIsShortenedToTheListsWidth) {
     EXPECT_EQ(boxes[1].Text, "Done shuffling Session Battle.") << "the last folder whole";
 }
 
+TEST_F(WindowTest, TheButtonsTooltipNamesTheFolderItMixesInFull) {
+    fs::path deep = session;
+    for (const char* part : {"Campaign of the Long Winter", "Second Volume", "Chapter Eleven"}) {
+        deep /= part;
+    }
+    fs::create_directories(deep / "Battle");
+    const std::string mixes = std::string(mainform::MixesHint);
+    TForm1 form;
+    EXPECT_EQ(ToolTipOf(form.Button1), mixes + root.Path().string()) << "the start-up folder";
+    EXPECT_EQ(ToolTipOf(form.Label2), "") << "the placeholder is no folder";
+    form.DirectoryListBox1.OpenDirectory((deep / "Battle").string());
+    EXPECT_EQ(ToolTipOf(form.Button1), mixes + (deep / "Battle").string());
+    // Label2 shows it shortened: its tooltip has the whole path.
+    ASSERT_NE(form.Label2.Caption(), (deep / "Battle").string());
+    EXPECT_EQ(ToolTipOf(form.Label2), (deep / "Battle").string());
+    // A single click only selects an entry: the folder mixed, and the tooltip, stay.
+    form.DirectoryListBox1.SetSelectedIndex(0);
+    EXPECT_EQ(ToolTipOf(form.Button1), mixes + (deep / "Battle").string());
+    // A folder whose path fits has no tooltip on the label.
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    EXPECT_EQ(ToolTipOf(form.Label2),
+              form.Label2.Caption() == session.string() ? "" : session.string());
+    EXPECT_EQ(ToolTipOf(form.Button1), mixes + session.string());
+    const fs::path shortest = session.root_path();
+    form.DirectoryListBox1.OpenDirectory(shortest.string());
+    EXPECT_EQ(form.Label2.Caption(), shortest.string());
+    EXPECT_EQ(ToolTipOf(form.Label2), "");
+}
+
+TEST_F(WindowTest, AFolderNameTooWideForTheListHasItsWholeNameAsTooltip) {
+    const std::string longName = "The Campaign of the Long Winter, second volume, eleventh chapter";
+    fs::create_directory(root / longName);
+    TForm1 form;
+    form.Show();
+    const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+    const auto row = [&entries](const std::string& name) {
+        return static_cast<int>(std::find(entries.begin(), entries.end(), name) - entries.begin());
+    };
+    ASSERT_LT(row(longName), static_cast<int>(entries.size()));
+    EXPECT_EQ(EntryToolTip(form, row(longName)), longName);
+    EXPECT_EQ(EntryToolTip(form, row("Battle")), "") << "a name shown whole needs none";
+    EXPECT_EQ(EntryToolTip(form, row(longName)), longName) << "and back to the long one";
+}
+
 TEST_F(WindowTest, FolderDirectlyUnderTheRootLosesItsSeparatorFirst) {
     const fs::path top =
         session.root_path() / ("traymixer-window-test-" + std::to_string(std::random_device{}()) +

@@ -4,9 +4,11 @@
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
+#include <commctrl.h>
 #include <cstring>
 #include <functional>
 #include <shellapi.h>
+#include <shlobj.h>
 
 namespace {
 
@@ -108,6 +110,40 @@ void AnswerRealBox(std::function<void(HWND)> check) {
     pendingCheck = std::move(check);
     ::SetTimer(nullptr, 0, 20, LookForBox);
 }
+
+} // namespace
+
+std::string window_testing::ToolTipOf(const platform::TControl& control) {
+    const HWND tooltip = control.impl().owner->impl().tooltip;
+    if (tooltip == nullptr) {
+        return "";
+    }
+    // Read through the wide call: the ANSI one gives the first 80 characters only.
+    wchar_t text[1024] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = control.impl().owner->impl().hwnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(control.impl().hwnd);
+    if (::SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)) == 0) {
+        return "";
+    }
+    tool.lpszText = text;
+    ::SendMessageW(tooltip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+    char ansi[2048] = {};
+    ::WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof ansi, nullptr, nullptr);
+    return ansi;
+}
+
+std::string window_testing::EntryToolTip(TForm1& form, int row) {
+    const HWND list = form.DirectoryListBox1.impl().hwnd;
+    RECT item{};
+    ::SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    ::SendMessageA(list, WM_MOUSEMOVE, 0,
+                   MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2));
+    return ToolTipOf(form.DirectoryListBox1);
+}
+
+namespace {
 
 // Every text fits the box the layout gives it, in the font the window really uses.
 TEST_F(WindowTest, EveryTextFitsItsBox) {

@@ -46,6 +46,11 @@ inline std::string Shown(const TForm1& form, const fs::path& folder) {
         platform::PathSeparator(), platform::PathsHaveDrives());
 }
 
+// The tooltip the toolkit shows for a control, as each backend's test reads it from its widget.
+std::string ToolTipOf(const platform::TControl& control);
+// The tooltip of the directory list's entry `row` as the mouse resting on it shows it.
+std::string EntryToolTip(mainform::TForm1& form, int row);
+
 // A session folder "Battle" inside a fresh folder, with tray and off-tray units.
 class WindowTest : public ::testing::Test {
 protected:

@@ -63,6 +63,11 @@ void TControl::BringToFront() {
     impl_->widget->raise();
 }
 
+void TControl::SetHint(const std::string& hint) {
+    hint_ = hint;
+    impl_->widget->setToolTip(qt::ToQt(hint));
+}
+
 namespace {
 
 std::unique_ptr<TControl::Impl> MakeImpl(QWidget* widget) {

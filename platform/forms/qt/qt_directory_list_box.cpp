@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
@@ -135,12 +136,47 @@ QListWidget* ListOf(const TControl& control) {
     return static_cast<QListWidget*>(control.impl().widget.data());
 }
 
+// An entry whose name the list cuts short ("...") carries the whole name as its tooltip. The
+// room is the delegate's: the row less its indentation, the folder and the text's margins.
+void HintElided(QListWidget& list) {
+    const int textMargin =
+        list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+    const QFontMetrics metrics(list.font());
+    for (int row = 0; row < list.count(); ++row) {
+        QListWidgetItem* item = list.item(row);
+        const int room = list.viewport()->width() -
+                         qt::Scaled(IndentPerLevel) * item->data(LevelRole).toInt() -
+                         list.iconSize().width() - 4 * textMargin;
+        item->setToolTip(metrics.horizontalAdvance(item->text()) > room ? item->text() : QString());
+    }
+}
+
+// Hints the elided entries again when the list's width changes.
+class HintOnResize : public QObject {
+public:
+    explicit HintOnResize(QListWidget& list) : QObject(&list), list_(list) {
+        list.viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            HintElided(list_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QListWidget& list_;
+};
+
 std::unique_ptr<TControl::Impl> MakeListImpl(TForm& owner) {
     auto impl = std::make_unique<TControl::Impl>();
     auto* list = new QListWidget(qt::WindowOf(owner));
     list->setItemDelegate(new IndentDelegate(list, qt::Scaled(16)));
     list->setIconSize(QSize(qt::Scaled(16), qt::Scaled(16)));
     list->setUniformItemSizes(true);
+    new HintOnResize(*list);
     impl->widget = list;
     return impl;
 }
@@ -206,6 +242,7 @@ void TDirectoryListBox::Show(const std::vector<TDirectoryEntry>& entries) {
         paths_.push_back(entry.Path);
     }
     list->setCurrentRow(current);
+    HintElided(*list);
 }
 
 } // namespace platform

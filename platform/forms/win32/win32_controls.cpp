@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <commctrl.h>
 #include <memory>
 
 namespace platform {
@@ -65,6 +66,9 @@ namespace {
 
 LRESULT CALLBACK KeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* impl = reinterpret_cast<TControl::Impl*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_MOUSEMOVE && impl->onMouseMove) {
+        impl->onMouseMove({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+    }
     if (impl->onKey) {
         // The message loop's keyboard navigation asks first whether the control wants a key.
         if (message == WM_GETDLGCODE && lParam != 0) {
@@ -135,6 +139,47 @@ int TControl::TabOrder() const {
     return tabOrder_;
 }
 
+void win32::SetToolText(TForm& form, HWND control, const std::string& text) {
+    HWND& tooltip = form.impl().tooltip;
+    if (tooltip == nullptr) {
+        if (text.empty()) {
+            return;
+        }
+        INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
+        ::InitCommonControlsEx(&classes);
+        tooltip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                    WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form.impl().hwnd,
+                                    nullptr, Instance(), nullptr);
+        // A path is one line as wide as it needs, up to the screen's width.
+        ::SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, ::GetSystemMetrics(SM_CXSCREEN));
+    }
+    // The size every version of the common controls takes, with or without a manifest.
+    TOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = form.impl().hwnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    // Asked with no room for its text, which the tooltip would copy into it.
+    const bool known =
+        ::SendMessageA(tooltip, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    std::string copy = text; // the tooltip keeps a copy of its own
+    tool.lpszText = copy.data();
+    if (text.empty()) {
+        ::SendMessageA(tooltip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    } else if (known) {
+        ::SendMessageA(tooltip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+        ::SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TControl::SetHint(const std::string& hint) {
+    hint_ = hint;
+    win32::SetToolText(*impl_->owner, impl_->hwnd, hint);
+}
+
 void TControl::BringToFront() {
     ::SetWindowPos(impl_->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -144,7 +189,8 @@ namespace {
 // The STATIC style for a label's alignment and wrapping; "&" is shown as it stands, as a
 // folder's name may hold one.
 DWORD LabelStyle(const TControl::Impl& impl) {
-    DWORD style = SS_NOPREFIX;
+    // SS_NOTIFY: the mouse is the label's, so that its tooltip (a shortened path's) shows.
+    DWORD style = SS_NOPREFIX | SS_NOTIFY;
     if (impl.alignment == TAlignment::Center) {
         style |= SS_CENTER;
     } else {
@@ -177,7 +223,8 @@ void WidenToHoldLines(TControl::Impl& impl, const std::string& text, HFONT font)
 // takes the height its lines need.
 void FitLabel(TControl::Impl& impl) {
     LONG style = ::GetWindowLongA(impl.hwnd, GWL_STYLE);
-    style = (style & ~(SS_TYPEMASK | SS_NOPREFIX)) | static_cast<LONG>(LabelStyle(impl));
+    style =
+        (style & ~(SS_TYPEMASK | SS_NOPREFIX | SS_NOTIFY)) | static_cast<LONG>(LabelStyle(impl));
     ::SetWindowLongA(impl.hwnd, GWL_STYLE, style);
     RECT r{};
     ::GetWindowRect(impl.hwnd, &r);

@@ -38,6 +38,40 @@ void DrawFolder(HDC dc, int left, int top, int height, bool open) {
     ::SelectObject(dc, oldPen);
 }
 
+// Where an entry's name is drawn, after its indentation and its folder.
+RECT TextRect(RECT item, LPARAM data) {
+    const int level = static_cast<int>(data & 0xFFFF);
+    item.left += 2 + win32::Scaled(IndentPerLevel) * level + win32::Scaled(GlyphWidth) + 2;
+    return item;
+}
+
+std::string EntryText(HWND list, UINT row) {
+    const std::size_t length =
+        static_cast<std::size_t>(::SendMessageA(list, LB_GETTEXTLEN, row, 0));
+    std::string text(length + 1, '\0');
+    ::SendMessageA(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    return text;
+}
+
+// The whole name of the entry at a point of the list when the list cuts it short ("..."), or
+// an empty text.
+std::string ElidedNameAt(HWND list, POINT at) {
+    const auto hit =
+        static_cast<DWORD>(::SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(at.x, at.y)));
+    if (HIWORD(hit) != 0) {
+        return {}; // below the last entry
+    }
+    const UINT row = LOWORD(hit);
+    RECT item{};
+    ::SendMessageA(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&item));
+    const RECT text = TextRect(item, ::SendMessageA(list, LB_GETITEMDATA, row, 0));
+    std::string name = EntryText(list, row);
+    return win32::MeasureText(win32::FontOf(list), name).cx > text.right - text.left
+               ? name
+               : std::string();
+}
+
 void DrawEntry(const DRAWITEMSTRUCT& item) {
     if (item.itemID == static_cast<UINT>(-1)) {
         return;
@@ -52,17 +86,13 @@ void DrawEntry(const DRAWITEMSTRUCT& item) {
     const int left = item.rcItem.left + 2 + win32::Scaled(IndentPerLevel) * level;
     DrawFolder(dc, left, item.rcItem.top, height, (data & OpenFlag) != 0);
 
-    const std::size_t length =
-        static_cast<std::size_t>(::SendMessageA(list, LB_GETTEXTLEN, item.itemID, 0));
-    std::string text(length + 1, '\0');
-    ::SendMessageA(list, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(length);
-    RECT textRect = item.rcItem;
-    textRect.left = left + win32::Scaled(GlyphWidth) + 2;
+    const std::string text = EntryText(list, item.itemID);
+    RECT textRect = TextRect(item.rcItem, data);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    // A name too long for the list ends in "...": its tooltip has the whole of it.
     ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
-                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if ((item.itemState & ODS_FOCUS) != 0) {
         ::DrawFocusRect(dc, &item.rcItem);
     }
@@ -95,6 +125,12 @@ TDirectoryListBox::TDirectoryListBox(TForm& owner)
         return true;
     };
     impl().onDraw = DrawEntry;
+    impl().onMouseMove = [this](POINT at) {
+        const std::string name = ElidedNameAt(impl().hwnd, at);
+        if (name != Hint()) {
+            SetHint(name);
+        }
+    };
     win32::HandleKeys(impl());
     // Ctrl+H anywhere in the window shows or hides the hidden folders; F5 lists them again.
     owner.impl().onShortcut = [this](WPARAM key, bool control) {

@@ -36,6 +36,8 @@ struct TControl::Impl {
     std::function<void(const DRAWITEMSTRUCT&)> onDraw;
     // A key the control handles itself rather than the window's keyboard navigation.
     std::function<bool(WPARAM key)> onKey;
+    // The mouse moved over the control, to the point in its client area.
+    std::function<void(POINT at)> onMouseMove;
     WNDPROC originalProc = nullptr;
 };
 
@@ -45,6 +47,7 @@ struct TForm::Impl {
     win32::IconOwner bigIcon;
     win32::IconOwner smallIcon;
     std::vector<TControl::Impl*> controls; // in creation order
+    HWND tooltip = nullptr;                // the controls' hints, made with the first one
     // A Ctrl+key or a function key the window handles wherever the focus is; true when it was
     // taken.
     std::function<bool(WPARAM key, bool control)> onShortcut;
@@ -61,7 +64,8 @@ HINSTANCE Instance();
 // once the control is subclassed with HandleKeys.
 std::unique_ptr<TControl::Impl> MakeChild(TForm& owner, const char* windowClass, DWORD style,
                                           DWORD exStyle = 0);
-// Lets the control's onKey see its keys before its own window procedure does.
+// Lets the control's onKey and onMouseMove see its keys and the mouse's moves before its own
+// window procedure does.
 void HandleKeys(TControl::Impl& impl);
 // The window whose closing ends the message loop.
 void SetMainWindow(HWND window);
@@ -74,6 +78,9 @@ void DispatchFor(TForm& form, MSG& message);
 HFONT FontOf(HWND window);
 // A child window's rectangle in its parent's client area.
 RECT BoundsInParent(HWND child);
+// Sets the tooltip of a control of the form (empty: none). The tooltip window is made with the
+// first hint and goes with the form.
+void SetToolText(TForm& form, HWND control, const std::string& text);
 // A window's text, in the ANSI code page like every text of the program.
 std::string WindowText(HWND window);
 // The size a text takes in `font`: on one line, or wrapped to `wrapWidth` when it is given.
