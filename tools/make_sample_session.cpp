@@ -27,11 +27,13 @@ constexpr std::string_view Kinds[] = {"Tiger",  "Panther",  "Sherman", "Rifles",
 constexpr std::string_view Notes[] = {"Heavy tank, 3 moves", "Screened", "Low on fuel",
                                       "Dug in|since turn 4", "",         "Veteran crew"};
 
+constexpr char UsageText[] =
+    "usage: make-sample-session DIR [N] [TRAY_SHARE]\n"
+    "  writes N unit files (default 40) into DIR, TRAY_SHARE of them (0 to 1,\n"
+    "  default 0.25) on the Holding Tray, with undo histories beside some\n";
+
 int Usage() {
-    std::fputs("usage: make-sample-session DIR [N] [TRAY_SHARE]\n"
-               "  writes N unit files (default 40) into DIR, TRAY_SHARE of them (0 to 1,\n"
-               "  default 0.25) on the Holding Tray, with undo histories beside some\n",
-               stderr);
+    std::fputs(UsageText, stderr);
     return 2;
 }
 
@@ -79,7 +81,12 @@ std::string UnitName(std::size_t index) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 4) {
+    if (argc >= 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(UsageText, stdout);
+        return 0;
+    }
+    // A folder named like an option is far more likely a mistyped option than a wish.
+    if (argc < 2 || argc > 4 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
         return Usage();
     }
     const fs::path dir = argv[1];

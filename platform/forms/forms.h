@@ -184,8 +184,9 @@ private:
 };
 
 // The message boxes. Each is recorded, and a test may answer the next ones in place of a
-// person; otherwise the real box is shown and waited for.
-enum class TBoxKind { Confirmation, Notice, Error };
+// person; otherwise the real box is shown and waited for. A box's lines are broken at spaces
+// only (BreakAtSpaces), its size is fixed, and it has no minimise or maximise button.
+enum class TBoxKind { Confirmation, Notice, Warning, Error };
 struct TShownBox {
     TBoxKind Kind;
     std::string Title;
@@ -201,6 +202,8 @@ inline constexpr int TitleBarButtonsRoom = 16 + 4 * 24;
 bool ConfirmationDialog(const std::string& text);
 // Titled with the application's title, no icon, "OK".
 void NoticeDialog(const std::string& text);
+// The notice box with the warning icon: for a notice that asks the user to look at something.
+void WarningDialog(const std::string& text);
 // Titled with the application's title, stop icon, OK; the message followed by ".".
 void ErrorBox(const std::string& message);
 

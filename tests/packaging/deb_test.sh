@@ -3,11 +3,13 @@
 # traymixer_VERSION_ARCH.deb, whose files, unpacked with dpkg-deb -x, are what an install puts in
 # place (window/installed_files.sh), whose dependencies come from dpkg-shlibdeps (and the font's
 # package when the program carries no font), and on which lintian finds no error.
-# usage: deb_test.sh BUILD_DIR VERSION BUNDLED_FONT
+# With HARDENED on (a build with the distribution's flags), lintian finds no hardening missing.
+# usage: deb_test.sh BUILD_DIR VERSION BUNDLED_FONT [HARDENED]
 set -uo pipefail
 build=$1
 version=$2
 bundled_font=$3
+hardened=${4:-OFF}
 here=$(dirname "$0")
 for tool in cpack dpkg-deb dpkg-parsechangelog lintian; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
@@ -43,7 +45,7 @@ check "every file belongs to root" \
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
-check_installed_files "$root/usr" "$version" "$bundled_font" || exit 1
+check_installed_files "$root/usr" "$version" "$bundled_font" /usr || exit 1
 doc=$root/usr/share/doc/traymixer
 check "the copyright file is in Debian's format" \
     grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
@@ -64,4 +66,11 @@ lintian --fail-on error "$deb" >"$scratch/lintian" 2>&1
 status=$?
 grep -v "running with root privileges" "$scratch/lintian"
 check "lintian finds no error" test "$status" -eq 0
+if cmake_on "$hardened"; then
+    lintian -I --pedantic "$deb" 2>/dev/null | grep -v "running with root privileges" >"$scratch/tags"
+    check "lintian finds the hardening a distribution gives: $(grep hardening "$scratch/tags" | tr '\n' ' ')" \
+        test "$(grep -c hardening "$scratch/tags")" = 0
+    echo "lintian -I --pedantic: $(wc -l <"$scratch/tags") tags"
+    cat "$scratch/tags"
+fi
 report

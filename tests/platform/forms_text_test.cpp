@@ -1,6 +1,8 @@
+#include "platform/forms/box_text.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/minimize_name.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +69,51 @@ TEST(TitleTest, ProgramFileNameCutAtItsFirstDot) {
     };
     for (const auto& [path, title] : cases) {
         EXPECT_EQ(platform::TitleFromProgramPath(path, "/\\"), title) << path;
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+TEST(BreakAtSpacesTest, BreaksOnlyAtSpacesAndKeepsAPathWhole) {
+    const struct {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"short text", 40, {"short text"}},
+        {"", 10, {""}},
+        // A path wider than the room left on the line goes to the next one whole.
+        {"in the folder /home/player/Sessions/RODir: denied.",
+         30,
+         {"in the folder", "/home/player/Sessions/RODir:", "denied."}},
+        // A word wider than the whole box stands alone, uncut.
+        {"see C:\\Games\\Tavrel\\Sessions\\The Long Winter now",
+         12,
+         {"see", "C:\\Games\\Tavrel\\Sessions\\The", "Long Winter", "now"}},
+        // Line ends of its own stay; each line is broken by itself.
+        {"one two three\nfour five", 8, {"one two", "three", "four", "five"}},
+        {"a\n\nb", 8, {"a", "", "b"}},
+    };
+    for (const auto& c : cases) {
+        const std::string broken = platform::BreakAtSpaces(c.text, c.width, CharCount);
+        EXPECT_EQ(Lines(broken), c.lines) << c.text;
+        std::string rejoined = broken;
+        std::replace(rejoined.begin(), rejoined.end(), '\n', ' ');
+        std::string flat = c.text;
+        std::replace(flat.begin(), flat.end(), '\n', ' ');
+        EXPECT_EQ(rejoined, flat) << "only spaces and line ends trade places: " << c.text;
     }
 }
 

@@ -7,6 +7,7 @@
 set -uo pipefail
 launcher=("${@:3}")
 make_sample_program=$1
+[ -e "$make_sample_program" ] && make_sample_program=$(realpath "$make_sample_program")
 mix_bench_program=$2
 make_sample() { "${launcher[@]}" "$make_sample_program" "$@"; }
 mix_bench() { "${launcher[@]}" "$mix_bench_program" "$@"; }
@@ -22,6 +23,18 @@ tray_units() { # the unit files of DIR whose location code is not 1
         [ "$(od -An -t d4 -j 1554 -N 4 "$unit" | tr -d ' ')" != 1 ] && echo "$unit"
     done
 }
+
+# --help answers and makes no folder; an option it does not know is refused the same way.
+(cd "$scratch" && make_sample --help >"$scratch/help" 2>/dev/null)
+status=$?
+check "make-sample-session --help answers (status $status)" test "$status" -eq 0
+check "make-sample-session --help prints the usage" grep -q "^usage: make-sample-session DIR" "$scratch/help"
+(cd "$scratch" && make_sample --bogus >/dev/null 2>&1)
+status=$?
+check "make-sample-session --bogus is refused (status $status)" test "$status" -eq 2
+check "neither makes a folder named like an option" \
+    test ! -e "$scratch/--help" -a ! -e "$scratch/--bogus"
+rm -f "$scratch/help"
 
 session=$scratch/Battle
 make_sample "$session" 40 >/dev/null

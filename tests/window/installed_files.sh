@@ -1,8 +1,11 @@
 # For the install and package tests, sourced after support/checks.sh:
-# `check_installed_files PREFIX VERSION BUNDLED_FONT` checks what lies under PREFIX (/usr/local,
-# or the package's /usr) as a packager would: the program, a desktop entry desktop-file-validate
-# passes, an AppStream file appstreamcli passes that launches that entry, the icons under the
-# application's id, the licenses, and a man page `man traymixer` finds.
+# `check_installed_files PREFIX VERSION BUNDLED_FONT [INSTALLED_AS]` checks what lies under
+# PREFIX as a packager would: the program, a desktop entry desktop-file-validate passes, an
+# AppStream file appstreamcli passes that launches that entry and names the program and the
+# developer as this distribution's AppStream reads them, the icons under the application's id,
+# the licenses, and a man page `man traymixer` finds whose paths are those of the files in
+# place. INSTALLED_AS is the prefix the files are installed for when PREFIX is where they were
+# unpacked (the package's /usr); PREFIX itself by default.
 # `cmake_on VALUE`: whether a CMake option's value is on.
 cmake_on() {
     case ${1^^} in
@@ -12,7 +15,7 @@ cmake_on() {
 }
 
 check_installed_files() {
-    local prefix=$1 version=$2 bundled_font=$3
+    local prefix=$1 version=$2 bundled_font=$3 installed_as=${4:-$1}
     local tool
     for tool in desktop-file-validate appstreamcli man; do
         command -v "$tool" >/dev/null || { echo "missing $tool"; return 1; }
@@ -40,6 +43,21 @@ check_installed_files() {
         grep -A1 "<release version=\"$version\"" "$metainfo" | grep -q "<description>"
     check "the AppStream file gives the licenses" \
         grep -q "<project_license>MIT</project_license>" "$metainfo"
+    check "the AppStream file launches an entry that is installed" \
+        test -e "$prefix/share/applications/$(sed -n 's/.*<launchable type="desktop-id">\(.*\)<\/launchable>.*/\1/p' "$metainfo")"
+    check "the AppStream file provides the installed program" \
+        test -x "$prefix/bin/$(sed -n 's/.*<binary>\(.*\)<\/binary>.*/\1/p' "$metainfo")"
+    check "the developer as AppStream 0.16 reads it (developer_name) and as 1.0 does" \
+        sh -c "grep -q '<developer_name>The TrayMixer developers</developer_name>' '$metainfo' &&
+            grep -q '<developer id=' '$metainfo'"
+    # The distribution's appstreamcli, converting the file as a software centre's catalogue
+    # takes it, finds the developer's name.
+    local catalogue
+    catalogue=$(mktemp)
+    appstreamcli convert --format=yaml "$metainfo" "$catalogue" >/dev/null 2>&1
+    check "appstreamcli $(appstreamcli --version | sed 's/.*version: *//') reads the developer's name" \
+        sh -c "grep -A1 -x 'DeveloperName:' '$catalogue' | grep -q 'The TrayMixer developers'"
+    rm -f "$catalogue"
     local icon size
     icon=$(sed -n 's/^Icon=//p' "$desktop")
     check "the icon is named after the application's id" test "$icon" = "$id"
@@ -65,4 +83,16 @@ check_installed_files() {
     page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat traymixer 2>/dev/null)
     check "man traymixer shows the page" grep -Eq "traymixer +- +deal +the +Holding +Tray" <<<"$page"
     check "the page names this version" grep -q "TrayMixer $version" <<<"$page"
+    # Each path the page names is a file in place, for the prefix it is installed for.
+    local source named=0 path
+    source=$(find "$prefix/share/man/man1" -name 'traymixer.1*' | head -1)
+    case $source in *.gz) source=$(zcat "$source") ;; *) source=$(cat "$source") ;; esac
+    while read -r path; do
+        path=${path%.}
+        named=$((named + 1))
+        check "the page's $path is installed" test -e "$prefix${path#"$installed_as"}"
+    done < <(grep -oE "(^| )$installed_as/[^ ]+" <<<"$source" | tr -d ' ')
+    check "the page names installed files by their paths ($named named)" test "$named" -gt 0
+    check "the page names no other prefix's files" \
+        test "$(grep -oE '(^| )/(usr|opt)[^ ]*' <<<"$source" | tr -d ' ' | grep -vc "^$installed_as/")" = 0
 }

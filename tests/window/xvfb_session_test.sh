@@ -104,7 +104,7 @@ main=$(find_window "Tavrel Holding Tray Mixer")
 # The window shows the program's own icon, as the desktop gets it from the window.
 wait_until "the window's icon" 10 sh -c "xprop -id $main -notype 32c _NET_WM_ICON | grep -q ' = '" || true
 icon_report=$(xprop -id "$main" -notype 32c _NET_WM_ICON |
-    "$here/icon_is_ours.py" "$here/../../window/icons/MAINICON" 2>&1) && icon_ours=true || icon_ours=false
+    "$here/icon_is_ours.py" "$(dirname "$traymixer")/../window/icons/MAINICON" 2>&1) && icon_ours=true || icon_ours=false
 # As soon as the window shows, the start folder is recovered: the journal set aside, a notice.
 startup_notice=$(find_window "$title")
 check_centred "$startup_notice" "the start-up notice"

@@ -475,8 +475,8 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
     }
     // A listing that fails part-way must not leave the session's folder entered.
     auto stepBack = [&previousDir, &path](int error) {
-        if (previousDir.valid()) {
-            (void)::fchdir(previousDir.get());
+        if (previousDir.valid() && ::fchdir(previousDir.get()) != 0) {
+            // The folder left has gone meanwhile: the listing's error is still the one to tell.
         }
         return FolderError(path, error);
     };

@@ -1,5 +1,6 @@
 // Qt backend of the message boxes.
 #include "platform/forms/box_script.h"
+#include "platform/forms/box_text.h"
 #include "platform/forms/busy.h"
 #include "platform/forms/qt/qt_impl.h"
 
@@ -99,11 +100,29 @@ void WideEnoughForTitle(QMessageBox& box) {
         row, 0, 1, grid->columnCount());
 }
 
-// A box with no parent is application-modal; CentreOnScreen places it.
+// The text broken into lines at its spaces, none wider than the box lets its text be, so that
+// the box's own wrapping never has to cut a path: the box is as wide as its longest line, and
+// wraps by itself only past half the screen (less its icon and margins).
+QString BrokenAtSpaces(const QMessageBox& box, const std::string& text) {
+    const QScreen* screen = box.screen();
+    const int half = screen != nullptr ? screen->availableGeometry().width() / 2 : 512;
+    const int room = std::min(half, 500) - qt::Scaled(96);
+    const QFontMetrics metrics(QApplication::font("QMessageBox"));
+    return qt::ToQt(BreakAtSpaces(text, room, [&metrics](std::string_view line) {
+        return metrics.horizontalAdvance(
+            QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    }));
+}
+
+// A box with no parent is application-modal; CentreOnScreen places it. Its size is fixed, so
+// the window manager is asked for no minimise or maximise button.
 bool ShowBox(QMessageBox::Icon icon, const std::string& title, const std::string& text,
              bool confirmation) {
-    QMessageBox box(icon, qt::ToQt(title), qt::ToQt(text), QMessageBox::NoButton);
+    QMessageBox box(icon, qt::ToQt(title), QString(), QMessageBox::NoButton);
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     box.setTextFormat(Qt::PlainText);
+    box.setText(BrokenAtSpaces(box, text));
     // Action roles keep the buttons in the order they are added, whatever the desktop's layout.
     QPushButton* yes = box.addButton(confirmation ? QStringLiteral("&Yes") : QStringLiteral("OK"),
                                      QMessageBox::ActionRole);
@@ -136,6 +155,14 @@ void NoticeDialog(const std::string& text) {
         return;
     }
     ShowBox(QMessageBox::NoIcon, title, text, false);
+}
+
+void WarningDialog(const std::string& text) {
+    const std::string title = TApplication::Instance().Title();
+    if (box_script::Shown(TBoxKind::Warning, title, text)) {
+        return;
+    }
+    ShowBox(QMessageBox::Warning, title, text, false);
 }
 
 void ErrorBox(const std::string& message) {

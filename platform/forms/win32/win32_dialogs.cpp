@@ -2,6 +2,7 @@
 // and sizes itself to its text whatever its title, so each box is a small modal dialog of our
 // own, laid out from its text and title.
 #include "platform/forms/box_script.h"
+#include "platform/forms/box_text.h"
 #include "platform/forms/busy.h"
 #include "platform/forms/win32/win32_impl.h"
 
@@ -65,7 +66,12 @@ void BuildDialog(HWND dialog, const TDialogState& state) {
     const int margin = win32::Scaled(Margin);
     RECT work{};
     ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    const SIZE text = win32::MeasureText(state.Font, spec.Text, (work.right - work.left) / 2);
+    // Broken at spaces to half the work area, so that the lines' own wrapping never cuts a path.
+    const std::string lines =
+        BreakAtSpaces(spec.Text, (work.right - work.left) / 2, [&state](std::string_view line) {
+            return win32::MeasureText(state.Font, std::string(line)).cx;
+        });
+    const SIZE text = win32::MeasureText(state.Font, lines, (work.right - work.left) / 2);
     const int iconSize = spec.Icon != nullptr ? ::GetSystemMetrics(SM_CXICON) : 0;
     const int iconSpace = spec.Icon != nullptr ? iconSize + win32::Scaled(IconGap) : 0;
     const int buttonWidth = win32::Scaled(ButtonWidth);
@@ -87,7 +93,7 @@ void BuildDialog(HWND dialog, const TDialogState& state) {
                        0);
     }
     const int textTop = margin + (bodyHeight - text.cy) / 2;
-    AddChild(dialog, "STATIC", spec.Text.c_str(), SS_LEFT | SS_NOPREFIX, -1,
+    AddChild(dialog, "STATIC", lines.c_str(), SS_LEFT | SS_NOPREFIX, -1,
              {margin + iconSpace, textTop, margin + iconSpace + text.cx, textTop + text.cy},
              state.Font);
     int left = (clientWidth - buttonsWidth) / 2;
@@ -191,6 +197,15 @@ void NoticeDialog(const std::string& text) {
         return;
     }
     RunDialog({title, text, nullptr, {{"OK", IDOK}}, IDOK});
+}
+
+void WarningDialog(const std::string& text) {
+    const std::string title = TApplication::Instance().Title();
+    if (box_script::Shown(TBoxKind::Warning, title, text)) {
+        return;
+    }
+    ::MessageBeep(MB_ICONEXCLAMATION);
+    RunDialog({title, text, IDI_EXCLAMATION, {{"OK", IDOK}}, IDOK});
 }
 
 void ErrorBox(const std::string& message) {
