@@ -112,9 +112,18 @@ void TForm1::NameTheMixedFolder() {
 }
 
 void TForm1::RecoverOpenedSession() {
-    journal::RecoverSession(DirectoryListBox1.Directory(), [](const journal::TNotice& notice) {
+    // As a run is: the busy cursor, the window repainted at each unit looked at, the user's
+    // input dropped; the notice lifts it while it is up.
+    const platform::TBusy busy;
+    journal::RecoverSession(DirectoryListBox1.Directory(), TellRecovery, platform::TBusy::Pulse);
+}
+
+void TForm1::TellRecovery(const journal::TNotice& notice) {
+    if (notice.Warning) {
+        platform::WarningDialog(notice.Text);
+    } else {
         platform::NoticeDialog(notice.Text);
-    });
+    }
 }
 
 void TForm1::Button1Click() {
@@ -123,7 +132,7 @@ void TForm1::Button1Click() {
     const platform::TBusy busy;
     mixing::MixHoldingTray({FileListBox1.Items, SessionDir, *TrayPositions, RandomSource,
                             platform::ConfirmationDialog, platform::NoticeDialog,
-                            platform::TBusy::Pulse});
+                            platform::TBusy::Pulse, platform::WarningDialog});
 }
 
 } // namespace mainform

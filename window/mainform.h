@@ -1,6 +1,7 @@
 // The main window: pick a session folder, see it named, and mix its Holding Tray.
 #pragma once
 
+#include "journal/report.h"
 #include "mixing/random_source.h"
 #include "platform/forms/forms.h"
 #include "platform/string_list.h"
@@ -40,8 +41,11 @@ public:
     void FormShow();
 
 private:
-    // Recovers what an interrupted run left in the folder just opened, and tells the user.
+    // Recovers what an interrupted run left in the folder just opened, and tells the user, in
+    // the busy state a run has.
     void RecoverOpenedSession();
+    // A recovery's notice: with the warning icon when it asks the user to look.
+    static void TellRecovery(const journal::TNotice& notice);
     // MIX 'EM UP's tooltip: the whole path of the folder a run mixes.
     void NameTheMixedFolder();
 };

@@ -23,8 +23,11 @@ BusyState& State() {
     return state;
 }
 
+// The windows are repainted at once, so that what the user did last (a box answered, a folder
+// opened, the window shown) shows before the work starts.
 void Start() {
     busy::Engage();
+    busy::Drain();
     State().lastPulse = std::chrono::steady_clock::now();
 }
 

@@ -318,6 +318,64 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 3u);
 }
 
+// Started in a folder whose run had committed, the window is painted first; then, while the
+// run is finished unit by unit, it shows the busy cursor, repaints between two units and takes
+// no click; the notice comes last.
+TEST_F(WindowTest, RecoveryAtStartUpPaintsFirstAndIsBusyAsARun) {
+    WriteMoreUnits(60);
+    LeaveCommittedRun();
+    TForm1 form;
+    QWidget* window = MainWindow();
+    QPushButton* button = window->findChild<QPushButton*>();
+    PaintCounter counter;
+    window->installEventFilter(&counter);
+    testing_support::RecordingHook hook;
+    int paintsAtFirstUnit = -1;
+    hook.At(platform::FileOp::Read, 1,
+            [&](const std::string&) { paintsAtFirstUnit = counter.paints; });
+    int paintsBefore = 0;
+    hook.At(platform::FileOp::Read, 10, [&](const std::string&) {
+        paintsBefore = counter.paints;
+        // Queued, as a person's click is.
+        const QPointF middle(button->width() / 2.0, button->height() / 2.0);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                button,
+                new QMouseEvent(type, middle, button->mapToGlobal(middle), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+        }
+        QCoreApplication::postEvent(window, new QCloseEvent);
+        window->update();
+        QThread::msleep(60); // longer than a pulse's interval
+    });
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    int paintsDuring = 0;
+    hook.At(platform::FileOp::Read, 11, [&](const std::string&) {
+        const QCursor* cursor = QApplication::overrideCursor();
+        shape = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+        paintsDuring = counter.paints - paintsBefore;
+    });
+    // The notice answered; a click that got through would ask the question, answered Cancel.
+    platform::testing::AnswerNextBoxes({true, false});
+    // The program's own start: OnShow once the window is painted, then the window closed.
+    form.OnShow = [&form] {
+        form.FormShow();
+        form.Close();
+    };
+    platform::TApplication::Instance().Run(form);
+    window->removeEventFilter(&counter);
+
+    EXPECT_GT(paintsAtFirstUnit, 0) << "the window was painted before the first unit";
+    EXPECT_EQ(shape, Qt::WaitCursor) << "the busy cursor while units are recovered";
+    EXPECT_GT(paintsDuring, 0) << "a repaint between two units recovered";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is back after";
+    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u)
+        << "the notice only: the click started nothing";
+    EXPECT_EQ(platform::testing::ShownBoxes().back().Kind, platform::TBoxKind::Notice);
+    EXPECT_FALSE(fs::exists(session / ".traymixer-journal"));
+}
+
 // Presses a button of the next modal box, once it is up, after checking what it shows.
 void AnswerRealBox(std::function<void(QMessageBox&)> check) {
     auto* timer = new QTimer;

@@ -369,6 +369,54 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 3u);
 }
 
+// Started in a folder whose run had committed, the window is painted first; then, while the
+// run is finished unit by unit, it shows the busy cursor, repaints between two units and takes
+// no click; the notice comes last.
+TEST_F(WindowTest, RecoveryAtStartUpPaintsFirstAndIsBusyAsARun) {
+    WriteMoreUnits(60);
+    LeaveCommittedRun();
+    TForm1 form;
+    const HWND window = form.impl().hwnd;
+    const HWND button = form.Button1.impl().hwnd;
+    const HWND label = form.Label1.impl().hwnd;
+    testing_support::RecordingHook hook;
+    bool paintedFirst = false;
+    hook.At(platform::FileOp::Read, 1, [&](const std::string&) {
+        paintedFirst = ::IsWindowVisible(window) && !::GetUpdateRect(window, nullptr, FALSE) &&
+                       !::GetUpdateRect(label, nullptr, FALSE);
+    });
+    hook.At(platform::FileOp::Read, 10, [&](const std::string&) {
+        ::PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        ::PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        ::PostMessageA(window, WM_CLOSE, 0, 0);
+        ::InvalidateRect(label, nullptr, TRUE);
+        ::Sleep(60); // longer than a pulse's interval
+    });
+    HCURSOR cursor = nullptr;
+    bool painted = false;
+    hook.At(platform::FileOp::Read, 11, [&](const std::string&) {
+        cursor = ::GetCursor();
+        painted = !::GetUpdateRect(label, nullptr, FALSE);
+    });
+    // The notice answered; a click that got through would ask the question, answered Cancel.
+    platform::testing::AnswerNextBoxes({true, false});
+    // The program's own start: OnShow from the message loop, then the window closed.
+    form.OnShow = [&form] {
+        form.FormShow();
+        form.Close();
+    };
+    platform::TApplication::Instance().Run(form);
+
+    EXPECT_TRUE(paintedFirst) << "the window was painted before the first unit";
+    EXPECT_EQ(cursor, ::LoadCursorA(nullptr, IDC_WAIT))
+        << "the busy cursor while units are recovered";
+    EXPECT_TRUE(painted) << "a repaint between two units recovered";
+    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u)
+        << "the notice only: the click started nothing";
+    EXPECT_EQ(platform::testing::ShownBoxes().back().Kind, platform::TBoxKind::Notice);
+    EXPECT_FALSE(fs::exists(session / ".traymixer-journal"));
+}
+
 TEST_F(WindowTest, RealBoxesAskAndTell) {
     TForm1 form;
     form.Show();

@@ -5,6 +5,7 @@
 #include "platform/files/files.h"
 #include "platform/forms/minimize_name.h"
 #include "session/unit_record.h"
+#include "tests/support/recording_hook.h"
 #include "tests/support/session_fixture.h"
 #include "window/layout.h"
 #include "window/mainform.h"
@@ -73,6 +74,31 @@ protected:
             .Name = name, .X = x, .Y = y, .Hint = "Unit|status", .Location = location};
         WriteBytes(session / name, RecordBytes(MakeRecord(spec, static_cast<std::uint32_t>(x))));
         WriteBytes(session / session::UndoFileName(name), Bytes{'u'});
+    }
+
+    // Adds tray units until the session holds `count` units in all.
+    void WriteMoreUnits(int count) {
+        for (int i = 4; i < count; ++i) {
+            WriteUnit("unit" + std::to_string(i) + ".vct", 100 + i, 200 + i, 2 + i % 3);
+        }
+        before = TakeSnapshot(session);
+    }
+
+    // Mixes the session and stops dead at the first undo history deleted, as a killed program
+    // would: the run had committed, and the folder keeps its journal, to be finished. The
+    // working directory is the session's afterwards, as for a program started in it.
+    void LeaveCommittedRun() {
+        {
+            TForm1 form;
+            form.DirectoryListBox1.OpenDirectory(session.string());
+            RecordingHook hook;
+            hook.CrashAt(platform::FileOp::Delete, 1);
+            platform::testing::AnswerNextBoxes({true});
+            form.Button1.Click();
+        }
+        ASSERT_TRUE(fs::exists(session / ".traymixer-journal"));
+        platform::testing::ShownBoxes().clear();
+        fs::current_path(session);
     }
 
     std::vector<std::string> ListedUnits(const TForm1& form) const {

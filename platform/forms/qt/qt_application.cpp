@@ -54,10 +54,47 @@ void CommandLineError(const std::string& program, const std::string& message) {
     std::fputs((program + ": " + message + "\n").c_str(), stderr);
 }
 
+namespace {
+
+// Raises the form's OnShow once the window has been painted the first time, so that what
+// OnShow does (a recovery that may take seconds) never leaves an unpainted window on the
+// screen; at the latest after a second, for a window that starts minimised and is not painted.
+class ShowWhenPainted : public QObject {
+public:
+    ShowWhenPainted(QWidget& window, TForm& form) : QObject(&window), form_(form) {
+        window.installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { Raise(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            // After this paint is done.
+            QMetaObject::invokeMethod(
+                this, [this] { Raise(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Raise() {
+        if (raised_) {
+            return;
+        }
+        raised_ = true;
+        parent()->removeEventFilter(this);
+        GuardedCall(form_.OnShow);
+    }
+    TForm& form_;
+    bool raised_ = false;
+};
+
+} // namespace
+
 int TApplication::Run(TForm& mainForm) {
     QApplication::setWindowIcon(qt::WindowOf(mainForm)->windowIcon());
+    new ShowWhenPainted(*qt::WindowOf(mainForm), mainForm);
     mainForm.Show();
-    QTimer::singleShot(0, [&mainForm] { GuardedCall(mainForm.OnShow); });
     return QApplication::exec();
 }
 
