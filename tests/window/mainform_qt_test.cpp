@@ -491,6 +491,48 @@ TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
     EXPECT_TRUE(shown);
 }
 
+// The warning notice: the warning icon, the application's title, OK; a path in a long text is
+// never cut in two where a space will do; the box is fixed in size and asks for no minimise or
+// maximise button.
+TEST_F(WindowTest, RealWarningBoxShowsTheIconAndKeepsAPathWhole) {
+    TForm1 form;
+    const std::string path = "/home/player/Sessions/Campaign of the Long Winter/RODir";
+    const std::string text =
+        "TrayMixer cannot keep its record of the run in the folder of session RODir, " + path +
+        ": Permission denied. Make the folder writable, or copy the session to a folder of "
+        "yours, and mix it there.";
+    bool shown = false;
+    AnswerRealBox([&](QMessageBox& box) {
+        shown = true;
+        EXPECT_EQ(box.icon(), QMessageBox::Warning);
+        EXPECT_EQ(box.windowTitle().toStdString(), platform::TApplication::Instance().Title());
+        EXPECT_EQ(ButtonTexts(box), QStringList{"OK"});
+        EXPECT_EQ(box.text().replace('\n', ' ').toStdString(), text);
+        // Each part of the path between its spaces lies on one line.
+        for (const QString& line : box.text().split('\n')) {
+            for (const char* part : {"/home/player/Sessions/Campaign", "Winter/RODir:"}) {
+                if (line.contains(QString(part).left(6))) {
+                    EXPECT_TRUE(line.contains(part)) << line.toStdString();
+                }
+            }
+        }
+        const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->wordWrap()) << "the box's own wrapping, which cuts paths, not needed";
+        EXPECT_EQ(box.minimumSize(), box.maximumSize()) << "fixed in size";
+        EXPECT_FALSE(box.windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(box.windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_TRUE(box.windowFlags() & Qt::WindowCloseButtonHint);
+        box.buttons()[0]->click();
+    });
+    platform::WarningDialog(text);
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
+    EXPECT_EQ(platform::testing::ShownBoxes().back(),
+              (platform::TShownBox{platform::TBoxKind::Warning,
+                                   platform::TApplication::Instance().Title(), text}));
+}
+
 TEST_F(WindowTest, WindowCannotBeMadeSmallerThanItsDesign) {
     TForm1 form;
     form.Show();

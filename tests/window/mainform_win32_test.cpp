@@ -4,6 +4,7 @@
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
+#include <algorithm>
 #include <commctrl.h>
 #include <cstring>
 #include <functional>
@@ -519,6 +520,36 @@ TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
     });
     form.Button1.Click();
     EXPECT_TRUE(shown);
+}
+
+// The warning notice: the warning icon, the application's title, OK; a path in a long text is
+// never cut in two where a space will do.
+TEST_F(WindowTest, RealWarningBoxShowsTheIconAndKeepsAPathWhole) {
+    TForm1 form;
+    const std::string path = "C:\\users\\player\\Sessions\\Campaign of the Long Winter\\RODir";
+    const std::string text =
+        "TrayMixer cannot keep its record of the run in the folder of session RODir, " + path +
+        ": Permission denied. Make the folder writable, or copy the session to a folder of "
+        "yours, and mix it there. " +
+        std::string(120, 'x') + " " + path + ".";
+    bool shown = false;
+    AnswerRealBox([&](HWND box) {
+        shown = true;
+        EXPECT_EQ(platform::win32::WindowText(box), platform::TApplication::Instance().Title());
+        EXPECT_TRUE(HasIcon(box)) << "the warning icon";
+        EXPECT_EQ(ButtonTexts(box), std::vector<std::string>{"OK"});
+        std::string shownText = StaticTexts(box);
+        // Lines end only where a space was, so no line's own wrapping is left to do.
+        std::replace(shownText.begin(), shownText.end(), '\n', ' ');
+        EXPECT_EQ(shownText, text);
+        const std::string lines = StaticTexts(box);
+        EXPECT_NE(lines.find("C:\\users\\player\\Sessions\\Campaign"), std::string::npos) << lines;
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    platform::WarningDialog(text);
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
+    EXPECT_EQ(platform::testing::ShownBoxes().back().Kind, platform::TBoxKind::Warning);
 }
 
 TEST_F(WindowTest, FocusGoesBackToItsControlOnceABoxIsAnswered) {

@@ -96,6 +96,27 @@ check_centred() { # WINDOW WHAT: the window's frame centred, once the window man
     centres+=("$centre")
     is_centred "$1" || off_centre+=("$2 centred at $centre after 5 s")
 }
+fixed_boxes=()
+# check_fixed WINDOW WHAT: the box asks for no minimise or maximise (its Motif hints' functions:
+# move, close, and resize only as its fixed size allows) and the window manager offers no
+# maximise. (openbox keeps minimise for every window, whatever a window asks.)
+check_fixed() {
+    $window_manager && [ ${#launcher[@]} -eq 0 ] || return 0 # Wine's frames are its own
+    local actions functions
+    actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null)
+    functions=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= *[^,]*, *\([^,]*\),.*/\1/p')
+    case $actions in
+    *_NET_WM_ACTION_CLOSE*) ;;
+    *) fixed_boxes+=("$2: no actions read ($actions)") ;;
+    esac
+    case $actions in
+    *MAXIMIZE*) fixed_boxes+=("$2 offers maximise: $actions") ;;
+    esac
+    # MWM_FUNC_ALL 0x1, MINIMIZE 0x8, MAXIMIZE 0x10
+    if [ -z "$functions" ] || [ $((functions & 0x19)) -ne 0 ]; then
+        fixed_boxes+=("$2 asks for minimise or maximise: Motif functions ${functions:-unset}")
+    fi
+}
 # The window manager sets the frame's extents of each window it frames.
 window_manager_frames=
 $window_manager && window_manager_frames=yes
@@ -108,6 +129,7 @@ icon_report=$(xprop -id "$main" -notype 32c _NET_WM_ICON |
 # As soon as the window shows, the start folder is recovered: the journal set aside, a notice.
 startup_notice=$(find_window "$title")
 check_centred "$startup_notice" "the start-up notice"
+check_fixed "$startup_notice" "the start-up notice"
 xdotool windowfocus --sync "$startup_notice"
 xdotool key Return # "OK"
 wait_until "the start-up notice closed" 10 window_gone "$startup_notice" || exit 1
@@ -124,6 +146,7 @@ xdotool mousemove $((X + 232 + 92)) $((Y + 140 + 42)) click 1
 
 confirm=$(find_window "Confirm")
 check_centred "$confirm" "the question"
+check_fixed "$confirm" "the question"
 xdotool windowfocus --sync "$confirm"
 xdotool key Return # "&Yes", the default
 notice=$(find_window "$title")
@@ -162,6 +185,7 @@ done
 [ "$tray" -ge 2 ] || fail "the sample session has only $tray Holding Tray units"
 $icon_ours || fail "the window's icon is not the program's: $icon_report"
 for box in "${off_centre[@]}"; do fail "$box, not 512,384"; done
+for box in "${fixed_boxes[@]}"; do fail "$box"; done
 [ -e "$scratch/start/.traymixer-journal" ] && fail "the journal of another program is still in the start folder"
 [ "$(cat "$scratch/start/.traymixer-journal.damaged" 2>/dev/null)" = "not ours" ] ||
     fail "the journal of another program was not set aside whole"
