@@ -22,6 +22,7 @@ struct TLayoutRow {
     int ItemHeight = 0;
     int TabOrder = -1;
     std::string_view Mask = {};
+    std::string_view AccessibleName = {}; // what a screen reader calls it, where it shows no text
 };
 
 inline constexpr std::string_view FormFontName = "MS Sans Serif";
@@ -88,7 +89,9 @@ inline constexpr TLayoutRow Form1Layout[] = {
      false,
      true,
      16,
-     0},
+     0,
+     {},
+     "Session folders"},
     {"Button1",
      TControlClass::Button,
      {232, 140, 185, 85},
@@ -98,7 +101,9 @@ inline constexpr TLayoutRow Form1Layout[] = {
      false,
      true,
      0,
-     1},
+     1,
+     {},
+     "MIX 'EM UP"},
 };
 
 } // namespace mainform

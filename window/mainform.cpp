@@ -17,6 +17,9 @@ namespace {
 
 void ApplyControlRow(platform::TControl& control, const TLayoutRow& row) {
     control.SetBounds(row.Bounds);
+    if (!row.AccessibleName.empty()) {
+        control.SetAccessibleName(std::string(row.AccessibleName));
+    }
     control.SetTabOrder(row.TabOrder);
     control.SetVisible(row.Visible);
     control.BringToFront(); // later rows lie above earlier ones, as they were created

@@ -50,7 +50,10 @@ public:
     int TabOrder() const;
     // Puts this control above those created before it.
     void BringToFront();
-    // The tooltip shown while the mouse rests on the control; empty for none.
+    // The name a screen reader says for the control (a label's or a button's is its text).
+    void SetAccessibleName(const std::string& name);
+    // The tooltip shown while the mouse rests on the control; empty for none. A screen reader
+    // reads it as the control's description.
     void SetHint(const std::string& hint);
     std::string Hint() const { return hint_; }
 
@@ -132,7 +135,8 @@ private:
     bool showHidden_ = false;
 };
 
-// The hidden list that holds the session's unit files; what it lists is held by its owner.
+// The hidden list that holds the session's unit files; what it lists is held by its owner. It
+// is never shown, nor told to a screen reader.
 class TFileListBox : public TControl {
 public:
     explicit TFileListBox(TForm& owner);

@@ -63,6 +63,10 @@ void TControl::BringToFront() {
     impl_->widget->raise();
 }
 
+void TControl::SetAccessibleName(const std::string& name) {
+    impl_->widget->setAccessibleName(qt::ToQt(name));
+}
+
 void TControl::SetHint(const std::string& hint) {
     hint_ = hint;
     impl_->widget->setToolTip(qt::ToQt(hint));
@@ -174,8 +178,9 @@ void TButton::Click() {
     }
 }
 
-TFileListBox::TFileListBox(TForm& owner)
-    : TControl(MakeImpl(new QListWidget(qt::WindowOf(owner)))) {}
+// Not a child of the window, so that a screen reader finds no second list in it; never shown,
+// it never becomes a window of its own either.
+TFileListBox::TFileListBox(TForm&) : TControl(MakeImpl(new QListWidget)) {}
 
 void TFileListBox::SetItemHeight(int) {} // never shown, and it holds no widget items
 

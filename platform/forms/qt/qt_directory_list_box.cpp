@@ -236,6 +236,13 @@ void TDirectoryListBox::Show(const std::vector<TDirectoryEntry>& entries) {
         auto* item =
             new QListWidgetItem(entry.Open ? openFolder : closedFolder, qt::ToQt(entry.Text), list);
         item->setData(LevelRole, entry.Level);
+        // The indentation, which a screen reader cannot see, told in words.
+        const QString level = QStringLiteral("level %1").arg(entry.Level + 1);
+        item->setData(Qt::AccessibleDescriptionRole,
+                      !entry.Open ? level
+                      : &entry == &entries.back() || !entries[&entry - entries.data() + 1].Open
+                          ? level + QStringLiteral(", the open folder")
+                          : level + QStringLiteral(", open"));
         if (entry.Open) {
             current = static_cast<int>(paths_.size());
         }

@@ -175,6 +175,16 @@ void win32::SetToolText(TForm& form, HWND control, const std::string& text) {
     }
 }
 
+void TControl::SetAccessibleName(const std::string& name) {
+    // A list shows no window text: the system's accessibility reads its name from it. A label's
+    // or a button's name is the text it shows.
+    char windowClass[16] = {};
+    ::GetClassNameA(impl_->hwnd, windowClass, sizeof windowClass);
+    if (::lstrcmpiA(windowClass, "LISTBOX") == 0) {
+        ::SetWindowTextA(impl_->hwnd, name.c_str());
+    }
+}
+
 void TControl::SetHint(const std::string& hint) {
     hint_ = hint;
     win32::SetToolText(*impl_->owner, impl_->hwnd, hint);
