@@ -38,9 +38,9 @@ start ../Sessions/Battle
 if notice=$(find_window "$title"); then
     xdotool windowfocus --sync "$notice" key Return
     check "the folder given is the one worked in: its journal set aside" \
-        wait_for_file "$scratch/Sessions/Battle/.traymixer-journal.foreign" 10
+        wait_for_file "$scratch/Sessions/Battle/.traymixer-journal.damaged" 10
     check "and nothing is done where the program was started" \
-        test ! -e "$scratch/elsewhere/.traymixer-journal.foreign"
+        test ! -e "$scratch/elsewhere/.traymixer-journal.damaged"
 else
     check "a notice of the journal in the folder given" false
 fi
