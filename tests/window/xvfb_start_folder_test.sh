@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The folder to start in, as the desktop entry, a terminal or a folder dropped on the program's
 # icon gives it: `traymixer DIR` started elsewhere works in DIR (the journal left there is
-# recovered as the window shows); an unknown option or a DIR that is not a folder shows no window:
+# recovered as the window shows) and ends at Ctrl+Q; an unknown option or a DIR that is not a
+# folder shows no window:
 # on Windows the error box, on Linux one line on standard error; status 2 either way.
 # usage: xvfb_start_folder_test.sh TRAYMIXER [LAUNCHER...]
 set -euo pipefail
@@ -44,8 +45,18 @@ if notice=$(find_window "$title"); then
 else
     check "a notice of the journal in the folder given" false
 fi
-main=$(find_window "Tavrel Holding Tray Mixer") && xdotool windowclose "$main" 2>/dev/null || true
-ended 30 || kill "${pids[-1]}" 2>/dev/null || true
+# Ctrl+Q closes the window, and the program ends with status 0.
+if main=$(find_window "Tavrel Holding Tray Mixer"); then
+    wait_until "the notice closed" 10 window_gone "$notice" || true
+    xdotool windowfocus --sync "$main" key ctrl+q
+    if ended 30; then
+        check "Ctrl+Q ends the program with status 0, not $(cat "$scratch/status")" \
+            test "$(cat "$scratch/status")" = 0
+    else
+        check "Ctrl+Q ends the program within 30 s" false
+        kill "${pids[-1]}" 2>/dev/null || true
+    fi
+fi
 
 for arguments in --bogus "$scratch/unit.vct" "$scratch/none"; do
     start "$arguments"

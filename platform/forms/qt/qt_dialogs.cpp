@@ -31,7 +31,7 @@ protected:
         const QEvent::Type type = event->type();
         if (watched == &box_ &&
             (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) &&
-            box_.isVisible() && moves_ < MaxMoves) {
+            box_.isVisible() && fights_ < MaxFights) {
             QMetaObject::invokeMethod(
                 this, [this] { Centre(); }, Qt::QueuedConnection);
         }
@@ -39,7 +39,10 @@ protected:
     }
 
 private:
-    static constexpr int MaxMoves = 4; // a window manager that keeps moving it wins
+    // A window manager that keeps moving the box away from the same place wins after this many
+    // times. A new place (the box's size or frame known only now, however late on a busy
+    // machine) is always taken.
+    static constexpr int MaxFights = 4;
 
     void Centre() {
         QMargins frame;
@@ -65,14 +68,19 @@ private:
         // A window's position is its frame's.
         const QPoint at(area.left() + (area.width() - outer.width()) / 2,
                         area.top() + (area.height() - outer.height()) / 2);
-        if (box_.pos() != at) {
-            ++moves_;
-            box_.move(at);
+        if (box_.pos() == at) {
+            return;
         }
+        if (at == lastPlace_ && ++fights_ >= MaxFights) {
+            return;
+        }
+        lastPlace_ = at;
+        box_.move(at);
     }
 
     QMessageBox& box_;
-    int moves_ = 0;
+    QPoint lastPlace_{-1, -1};
+    int fights_ = 0;
 };
 
 // Keeps the box at least as wide as its title bar needs, so that the window manager shows the
