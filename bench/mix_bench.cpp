@@ -4,7 +4,8 @@
 // mix_bench --floor DIR: the same file input and output with bare system calls and nothing
 // else, one file at a time.
 // mix_bench --pulses DIR: a run as the first, printing the longest wait between two of the
-// run's pulses (the points where a window paints), the last one up to the notice included.
+// run's pulses (the points where a window paints), the last one up to the notice included; and
+// the same of the recovery of a journal found in DIR first.
 #include "bench/floor_run.h"
 #include "journal/recovery.h"
 #include "mixing/mix_holding_tray.h"
@@ -60,8 +61,16 @@ int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
             std::puts(text.c_str());
             std::fflush(stdout);
         };
-        journal::RecoverSession(sessionDir,
-                                [&notify](const journal::TNotice& notice) { notify(notice.Text); });
+        // A recovery's pulses are timed apart from the run's: the recovery's are the start-up's.
+        TPulseGaps recoveryGaps;
+        journal::RecoverSession(
+            sessionDir, [&notify](const journal::TNotice& notice) { notify(notice.Text); },
+            gaps != nullptr ? std::function<void()>([&recoveryGaps] { recoveryGaps.Pulse(); })
+                            : std::function<void()>());
+        if (gaps != nullptr) {
+            std::fputs("recovery ", stdout);
+            recoveryGaps.Print();
+        }
         platform::TStringList trayPositions;
         mixing::TRandomSource random;
         random.SeedFromClock();

@@ -29,8 +29,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        // Activation comes once the window manager has framed the box: the frame's extents, which
+        // change no place Qt tells of, are known by then.
         if (watched == &box_ &&
-            (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) &&
+            (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize ||
+             type == QEvent::WindowActivate) &&
             box_.isVisible() && fights_ < MaxFights) {
             QMetaObject::invokeMethod(
                 this, [this] { Centre(); }, Qt::QueuedConnection);
