@@ -16,6 +16,9 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "after 10 s: Xvfb named no display" >&2; exit 1; }
 export DISPLAY=":$(cat "$scratch/display")"
+# Answering, before any program is started on it.
+for _ in $(seq 100); do xprop -root _NET_SUPPORTED >/dev/null 2>&1 && break; sleep 0.1; done
+xprop -root >/dev/null 2>&1 || { echo "after 10 s: the X server on $DISPLAY did not answer" >&2; exit 1; }
 # A packager's build runs the tests with QT_QPA_PLATFORM=offscreen: not for this screen.
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY

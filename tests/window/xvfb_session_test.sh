@@ -36,15 +36,16 @@ printf 'not ours' >"$scratch/start/.traymixer-journal"
 
 if $window_manager; then
     command -v openbox >/dev/null || { echo "missing openbox"; exit 1; }
-    openbox >/dev/null 2>&1 &
+    openbox >"$scratch/openbox.log" 2>&1 &
     pids+=($!)
     # openbox announces itself before it manages windows, and a window mapped in between is
-    # never shown: a probe window is mapped until openbox lists it among its clients.
+    # never shown: a probe window is mapped until openbox lists it among its clients (each
+    # probe given a second, however busy the machine).
     managing=false
-    for _ in $(seq 50); do
+    for _ in $(seq 30); do
         xmessage -name traymixer-probe -timeout 5 probe >/dev/null 2>&1 &
         probe=$!
-        for _ in $(seq 10); do
+        for _ in $(seq 20); do
             xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 0x && managing=true && break
             sleep 0.05
         done
@@ -52,7 +53,7 @@ if $window_manager; then
         wait "$probe" 2>/dev/null || true
         $managing && break
     done
-    $managing || { echo "openbox manages no window"; exit 1; }
+    $managing || { echo "after 30 s: openbox managing a window did not come"; cat "$scratch/openbox.log"; exit 1; }
 fi
 
 # Started in the folder, or (under the window manager, as the desktop entry starts it) given it.
