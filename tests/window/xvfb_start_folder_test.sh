@@ -17,6 +17,8 @@ done
 here=$(dirname "$(realpath "$0")")
 . "$here/xvfb_display.sh"
 . "$here/../support/checks.sh"
+# A sanitizer build's leak check at exit leaves out what the system's D-Bus library keeps.
+export LSAN_OPTIONS="suppressions=$here/system_libraries.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 window_log=$scratch/log
 mkdir -p "$scratch/elsewhere" "$scratch/Sessions/Battle"
 printf 'not ours' >"$scratch/Sessions/Battle/.traymixer-journal"
@@ -50,7 +52,7 @@ if main=$(find_window "Tavrel Holding Tray Mixer"); then
     wait_until "the notice closed" 10 window_gone "$notice" || true
     xdotool windowfocus --sync "$main" key ctrl+q
     if ended 30; then
-        check "Ctrl+Q ends the program with status 0, not $(cat "$scratch/status")" \
+        check "Ctrl+Q ends the program with status 0, not $(cat "$scratch/status"): $(tail -5 "$scratch/err")" \
             test "$(cat "$scratch/status")" = 0
     else
         check "Ctrl+Q ends the program within 30 s" false
