@@ -189,7 +189,7 @@ private:
 
 // The message boxes. Each is recorded, and a test may answer the next ones in place of a
 // person; otherwise the real box is shown and waited for. A box's lines are broken at spaces
-// only (BreakAtSpaces), its size is fixed, and it has no minimise or maximise button.
+// only (BreakAtSpaces), its size is fixed, and it asks for no minimise or maximise button.
 enum class TBoxKind { Confirmation, Notice, Warning, Error };
 struct TShownBox {
     TBoxKind Kind;

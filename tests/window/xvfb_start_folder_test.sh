@@ -60,6 +60,28 @@ if main=$(find_window "Tavrel Holding Tray Mixer"); then
     fi
 fi
 
+# Under Wine, a folder on another drive than the one the program starts on (C: for the prefix,
+# Z: for the rest of the file system), as a folder dropped on TrayMixer.exe's icon may be.
+if [ ${#launcher[@]} -gt 0 ] && [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX/drive_c" ]; then
+    other_drive=$WINEPREFIX/drive_c/traymixer-start-$$
+    mkdir -p "$other_drive"
+    printf 'not ours' >"$other_drive/.traymixer-journal"
+    start "C:\\traymixer-start-$$"
+    if notice=$(find_window "$title"); then
+        xdotool windowfocus --sync "$notice" key Return
+        check "a folder on another drive is the one worked in" \
+            wait_for_file "$other_drive/.traymixer-journal.damaged" 10
+    else
+        check "a notice of the journal in the folder on drive C:" false
+    fi
+    if main=$(find_window "Tavrel Holding Tray Mixer"); then
+        wait_until "the notice closed" 10 window_gone "$notice" || true
+        xdotool windowfocus --sync "$main" key ctrl+q
+        ended 30 || kill "${pids[-1]}" 2>/dev/null || true
+    fi
+    rm -rf "$other_drive"
+fi
+
 for arguments in --bogus "$scratch/unit.vct" "$scratch/none"; do
     start "$arguments"
     if [ ${#launcher[@]} -gt 0 ]; then
