@@ -4,6 +4,8 @@
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
+#include <commctrl.h>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -105,6 +107,50 @@ void CALLBACK LookForBox(HWND, UINT, UINT_PTR timer, DWORD) {
 void AnswerRealBox(std::function<void(HWND)> check) {
     pendingCheck = std::move(check);
     ::SetTimer(nullptr, 0, 20, LookForBox);
+}
+
+// A run asked for at another DPI (wine_dpi_test.sh) really has the screen at it.
+TEST_F(WindowTest, ScreenIsAtTheDpiAsked) {
+    const char* asked = std::getenv("TRAYMIXER_TEST_DPI");
+    if (asked == nullptr) {
+        GTEST_SKIP() << "no DPI asked for";
+    }
+    const HDC screen = ::GetDC(nullptr);
+    EXPECT_EQ(::GetDeviceCaps(screen, LOGPIXELSY), std::atoi(asked));
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(Scaled(96), std::atoi(asked));
+}
+
+// The library whose window procedure a control's class has.
+HMODULE ClassLibrary(const platform::TControl& control) {
+    wchar_t name[32] = {};
+    ::GetClassNameW(control.impl().hwnd, name, 32);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    HMODULE library = nullptr;
+    if (::GetClassInfoExW(nullptr, name, &windowClass)) {
+        ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             reinterpret_cast<LPCWSTR>(windowClass.lpfnWndProc), &library);
+    }
+    return library;
+}
+
+// The manifest brings the themed controls of common controls 6, so the layout's figures, which
+// the other tests check, are checked on those: the button answers a message only that library's
+// buttons know, and the labels and lists are of the same library.
+TEST_F(WindowTest, ControlsAreThoseOfCommonControls6) {
+    TForm1 form;
+    SIZE ideal{};
+    EXPECT_TRUE(::SendMessageA(form.Button1.impl().hwnd, BCM_GETIDEALSIZE, 0,
+                               reinterpret_cast<LPARAM>(&ideal)));
+    EXPECT_GT(ideal.cx, 0);
+    const HMODULE library = ClassLibrary(form.Button1);
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(library, ::GetModuleHandleA("user32.dll"));
+    EXPECT_EQ(ClassLibrary(form.Label1), library);
+    EXPECT_EQ(ClassLibrary(form.FileListBox1), library);
+    EXPECT_EQ(ClassLibrary(form.DirectoryListBox1), library);
 }
 
 // Every text fits the box the layout gives it, in the font the window really uses.
