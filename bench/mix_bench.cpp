@@ -6,8 +6,8 @@
 // mix_bench --pulses DIR: a run as the first, printing the longest wait between two of the
 // run's pulses (the points where a window paints), the last one up to the notice included.
 #include "bench/floor_run.h"
+#include "journal/session_journal.h"
 #include "mixing/mix_holding_tray.h"
-#include "mixing/session_journal.h"
 #include "platform/errors.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
@@ -60,7 +60,7 @@ int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
             std::puts(text.c_str());
             std::fflush(stdout);
         };
-        if (const std::string notice = mixing::RecoverSession(sessionDir); !notice.empty()) {
+        if (const std::string notice = journal::RecoverSession(sessionDir); !notice.empty()) {
             notify(notice);
         }
         platform::TStringList trayPositions;

@@ -1,10 +1,10 @@
 #include "mixing/mix_holding_tray.h"
 
-#include "mixing/checksum.h"
-#include "mixing/journal_format.h"
-#include "mixing/session_journal.h"
+#include "journal/checksum.h"
+#include "journal/journal_format.h"
+#include "journal/session_journal.h"
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "session/unit_record.h"
 
 #include <algorithm>
@@ -19,6 +19,9 @@ namespace mixing {
 
 namespace {
 
+using journal::TDealtByte;
+using journal::TJournalEntry;
+using journal::TSessionJournal;
 using session::TUnitRecord;
 
 std::int32_t ParseInt32(std::string_view text) {
@@ -77,7 +80,7 @@ void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& re
     if (session::IsTrayUnit(record)) {
         context.TrayPositions.Add(PositionText(record.X(), record.Y()));
         TTrayUnit unit;
-        unit.Checksum = Crc32c(record.Bytes);
+        unit.Checksum = journal::Crc32c(record.Bytes);
         std::copy_n(record.Bytes.begin() + TUnitRecord::XOffset, unit.Position.size(),
                     unit.Position.begin());
         unit.HintAndFlags = HintAndFlagChanges(record);
@@ -160,7 +163,8 @@ void DealUnit(const TJournalEntry& entry, std::size_t& written) {
     }
     std::array<std::uint8_t, session::UnitRecordSize + 1> buffer;
     const std::span<std::uint8_t> record(buffer.data(), session::UnitRecordSize);
-    if (file.Read(buffer) != session::UnitRecordSize || Crc32c(record) != entry.BeforeChecksum) {
+    if (file.Read(buffer) != session::UnitRecordSize ||
+        journal::Crc32c(record) != entry.BeforeChecksum) {
         ChangedDuringTheRun(entry.Name);
     }
     for (const TDealtByte& byte : entry.Bytes) {
@@ -185,10 +189,10 @@ std::string PutBack(TSessionJournal& journal, std::span<const TJournalEntry> wri
     }
     std::vector<std::string> changed;
     try {
-        changed = RollBackUnits(written);
+        changed = journal::RollBackUnits(written);
     } catch (const std::exception& error) {
         return "Session " + session + " could not be put back yet (" + error.what() +
-               "). Nothing is lost: its record of the run was kept." + TryAgain();
+               "). Nothing is lost: its record of the run was kept." + journal::TryAgain();
     }
     const std::string left =
         changed.size() == 1
@@ -196,13 +200,13 @@ std::string PutBack(TSessionJournal& journal, std::span<const TJournalEntry> wri
                   changed[0]
             : "these " + std::to_string(changed.size()) +
                   " units were changed by another program meanwhile and were left as they are: " +
-                  NameList(changed);
+                  journal::NameList(changed);
     const std::string back =
         changed.empty()
             ? "Every unit of session " + session + " was put back as it was"
             : "Every other unit of session " + session + " was put back as it was; " + left;
     if (const std::string why = journal.Remove(); !why.empty()) {
-        return back + ". Its record of the run (" + std::string(JournalName) +
+        return back + ". Its record of the run (" + std::string(journal::JournalName) +
                ") could not be removed (" + why +
                "); it goes when the folder is next opened or MIX 'EM UP is pressed";
     }
@@ -260,7 +264,8 @@ std::string SessionFolder(const MixContext& context) {
 void MixHoldingTray(const MixContext& context) {
     // What an interrupted run left is dealt with, and told, before the question: the player
     // answers for the session as it is now.
-    if (const std::string notice = RecoverSession(SessionFolder(context)); !notice.empty()) {
+    if (const std::string notice = journal::RecoverSession(SessionFolder(context));
+        !notice.empty()) {
         context.Notify(notice);
     }
     if (!context.AskToConfirm("Are you sure you want to mix up the Holding Tray for session " +
@@ -269,7 +274,7 @@ void MixHoldingTray(const MixContext& context) {
     }
     context.TrayPositions.Clear();
     const std::size_t count = context.UnitFiles.Count();
-    if (count > MaxUnitFiles) {
+    if (count > session::MaxUnitFiles) {
         throw platform::ERangeError();
     }
     if (count > 0) {
@@ -295,13 +300,14 @@ void MixHoldingTray(const MixContext& context) {
         Deal(context, collected, origin, entries, journal);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
         if (!entries.empty()) {
-            session::DeleteUndoFiles(UnitNames(entries), context.KeepResponsive);
+            session::DeleteUndoFiles(journal::UnitNames(entries), context.KeepResponsive);
             (void)platform::SyncDirectory();
         }
         // Should the journal stay, the next opening of the folder finishes the run again.
         (void)journal.Remove();
     }
-    context.Notify("Done shuffling Session " + std::string(LastPart(context.SessionDir)) + ".");
+    context.Notify("Done shuffling Session " + std::string(session::LastPart(context.SessionDir)) +
+                   ".");
 }
 
 std::string PositionText(std::int32_t x, std::int32_t y) {
@@ -310,11 +316,6 @@ std::string PositionText(std::int32_t x, std::int32_t y) {
 
 std::pair<std::int32_t, std::int32_t> ParsePositionText(std::string_view text) {
     return {ParseInt32(session::ShortPart(text)), ParseInt32(session::LongPart(text))};
-}
-
-std::string_view LastPart(std::string_view sessionDir) {
-    const std::size_t last = sessionDir.find_last_of(platform::PathDelimiters());
-    return last == std::string_view::npos ? sessionDir : sessionDir.substr(last + 1);
 }
 
 } // namespace mixing

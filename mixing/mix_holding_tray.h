@@ -15,9 +15,6 @@
 
 namespace mixing {
 
-// A 16-bit file index serves at most this many unit files.
-inline constexpr std::size_t MaxUnitFiles = 65536;
-
 // What a run works on and whom it asks and tells.
 struct MixContext {
     session::UnitFileList& UnitFiles;
@@ -42,8 +39,5 @@ void MixHoldingTray(const MixContext& context);
 std::string PositionText(std::int32_t x, std::int32_t y);
 // The two values back from a pool text.
 std::pair<std::int32_t, std::int32_t> ParsePositionText(std::string_view text);
-
-// The text after the last folder delimiter of `sessionDir`: the session's own name.
-std::string_view LastPart(std::string_view sessionDir);
 
 } // namespace mixing

@@ -1,7 +1,7 @@
 #include "session/session_directory.h"
 
 #include "platform/ascii_case.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <algorithm>
 #include <compare>
@@ -109,6 +109,11 @@ void DeleteUndoFiles(const std::vector<std::string>& unitNames,
     std::string pattern = "*";
     pattern += UndoFileExtension;
     platform::DeleteFilesIgnoringCase(pattern, undoNames, eachFile);
+}
+
+std::string_view LastPart(std::string_view sessionDir) {
+    const std::size_t last = sessionDir.find_last_of(platform::PathDelimiters());
+    return last == std::string_view::npos ? sessionDir : sessionDir.substr(last + 1);
 }
 
 } // namespace session

@@ -15,6 +15,12 @@ namespace session {
 inline constexpr std::string_view UnitFileExtension = ".vct";
 inline constexpr std::string_view UndoFileExtension = ".vcu";
 
+// A 16-bit file index serves at most this many unit files.
+inline constexpr std::size_t MaxUnitFiles = 65536;
+
+// The text after the last folder delimiter of `sessionDir`: the session's own name.
+std::string_view LastPart(std::string_view sessionDir);
+
 // The bare names of a session's unit files. Filled sorted without regard to case; a Put keeps
 // the name where it was put, so the order a run leaves stays until another directory is chosen.
 class UnitFileList {

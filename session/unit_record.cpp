@@ -1,7 +1,7 @@
 #include "session/unit_record.h"
 
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <algorithm>
 

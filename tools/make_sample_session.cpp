@@ -3,7 +3,7 @@
 // units on and off the Holding Tray (TRAY_SHARE of them on it, default 0.25), view flags set,
 // and undo-history files beside some.
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
 

@@ -1,8 +1,8 @@
 #include "window/mainform.h"
 
+#include "journal/session_journal.h"
 #include "mixing/mix_holding_tray.h"
-#include "mixing/session_journal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "window/layout.h"
 
 #include <stdexcept>
@@ -105,7 +105,7 @@ void TForm1::DirectoryListBox1Change() {
 }
 
 void TForm1::RecoverOpenedSession() {
-    if (const std::string notice = mixing::RecoverSession(DirectoryListBox1.Directory());
+    if (const std::string notice = journal::RecoverSession(DirectoryListBox1.Directory());
         !notice.empty()) {
         platform::NoticeDialog(notice);
     }

@@ -1,6 +1,6 @@
 #include "platform/forms/directory_entries.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // The directory list's behaviour, the same on every backend: moving to a folder, and keeping
 // its label. The backends build the control and draw the entries (Show).
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/forms/directory_entries.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/minimize_name.h"

@@ -10,9 +10,9 @@
 //   the dealt ones at each dealt offset, is back to its bytes from before after a roll-back;
 // - nothing outside the session changes, and no file appears but the set-aside journal;
 // - a journal is removed without being followed only when it is shorter than its header says.
-#include "mixing/checksum.h"
-#include "mixing/journal_format.h"
-#include "mixing/session_journal.h"
+#include "journal/checksum.h"
+#include "journal/journal_format.h"
+#include "journal/session_journal.h"
 #include "platform/errors.h"
 #include "session/unit_record.h"
 
@@ -110,16 +110,16 @@ const std::vector<std::string> RecipeNames = {
 // `expectBack` the units that a roll-back must give back whole.
 Bytes FromRecipe(Input in, std::map<std::string, Bytes>& files,
                  std::vector<std::string>& expectBack) {
-    std::vector<mixing::TJournalEntry> entries;
+    std::vector<journal::TJournalEntry> entries;
     const int count = in.Next() % 5;
     for (int e = 0; e < count; ++e) {
-        mixing::TJournalEntry entry;
+        journal::TJournalEntry entry;
         entry.Name = RecipeNames[in.Next() % RecipeNames.size()];
         const auto found = files.find(entry.Name);
         const bool real = found != files.end() && found->second.size() == session::UnitRecordSize;
         const bool trueChecksum = real && in.Next() % 4 != 0;
         entry.BeforeChecksum =
-            trueChecksum ? mixing::Crc32c(found->second) : in.Next() * 0x01010101u;
+            trueChecksum ? journal::Crc32c(found->second) : in.Next() * 0x01010101u;
         const int dealt = in.Next() % 14;
         int offset = 0;
         for (int b = 0; b < dealt; ++b) {
@@ -137,7 +137,7 @@ Bytes FromRecipe(Input in, std::map<std::string, Bytes>& files,
         if (real) {
             for (std::size_t b = 0; b < entry.Bytes.size(); ++b) {
                 const auto& byte = entry.Bytes[b];
-                if (((reached >> (b % 8)) & 1) != 0 && mixing::IsDealtOffset(byte.Offset)) {
+                if (((reached >> (b % 8)) & 1) != 0 && journal::IsDealtOffset(byte.Offset)) {
                     found->second[byte.Offset] = byte.After;
                 }
             }
@@ -147,10 +147,10 @@ Bytes FromRecipe(Input in, std::map<std::string, Bytes>& files,
         }
         entries.push_back(std::move(entry));
     }
-    Bytes journal = mixing::EncodeJournal(entries);
+    Bytes journal = journal::EncodeJournal(entries);
     const std::uint8_t ending = in.Next();
     if (ending % 3 == 1) {
-        const auto mark = mixing::CommitMark();
+        const auto mark = journal::CommitMark();
         journal.insert(journal.end(), mark.begin(), mark.end());
     } else if (ending % 3 == 2 && !journal.empty()) {
         journal.resize(in.Next() % journal.size());
@@ -160,7 +160,7 @@ Bytes FromRecipe(Input in, std::map<std::string, Bytes>& files,
 
 // A name a journal is set aside under: the journal's, with a kind and maybe a time stamp after.
 bool IsSetAsideName(const std::string& name) {
-    return name.starts_with(std::string(mixing::JournalName) + ".");
+    return name.starts_with(std::string(journal::JournalName) + ".");
 }
 
 bool SetAside(const fs::path& folder) {
@@ -193,18 +193,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [name, bytes] : files) {
         Write(s.folder / name, bytes);
     }
-    Write(s.folder / std::string(mixing::JournalName), journal);
+    Write(s.folder / std::string(journal::JournalName), journal);
 
     bool finished = true;
     std::string notice;
     try {
-        notice = mixing::RecoverSession(s.folder.string());
+        notice = journal::RecoverSession(s.folder.string());
     } catch (const platform::Exception&) {
         finished = false; // a recovery that cannot finish: the journal stays
     }
-    const mixing::TParsedJournal parsed = mixing::ParseJournal(journal);
+    const journal::TParsedJournal parsed = journal::ParseJournal(journal);
     if (finished && notice.empty() && !journal.empty() &&
-        parsed.State != mixing::TJournalState::Torn) {
+        parsed.State != journal::TJournalState::Torn) {
         Fail("a journal that was not cut short went without a word");
     }
 
@@ -217,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail(name + " changed its length");
         }
         for (std::size_t b = 0; b < now.size(); ++b) {
-            if (now[b] != was[b] && !mixing::IsDealtOffset(b)) {
+            if (now[b] != was[b] && !journal::IsDealtOffset(b)) {
                 Fail(name + " changed outside the dealt fields, at " + std::to_string(b));
             }
         }
@@ -225,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Read(s.root / "outside" / "victim.vct") != s.outside) {
         Fail("a file outside the session changed");
     }
-    if (finished && parsed.State == mixing::TJournalState::Uncommitted) {
+    if (finished && parsed.State == journal::TJournalState::Uncommitted) {
         for (const std::string& name : expectBack) {
             if (Read(s.folder / name) != s.pristine.at(name) && !SetAside(s.folder)) {
                 // Only where the journal was followed: one that is foreign, or names a unit
@@ -237,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entry : fs::directory_iterator(s.folder)) {
         const std::string name = entry.path().filename().string();
         if (!files.contains(name) && name != "link.vct" &&
-            name != std::string(mixing::JournalName) && !IsSetAsideName(name)) {
+            name != std::string(journal::JournalName) && !IsSetAsideName(name)) {
             Fail("a file appeared: " + name);
         }
     }

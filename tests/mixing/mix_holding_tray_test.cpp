@@ -1,8 +1,8 @@
-#include "mixing/journal_format.h"
+#include "journal/journal_format.h"
+#include "journal/session_journal.h"
 #include "mixing/mix_holding_tray.h"
-#include "mixing/session_journal.h"
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "session/unit_record.h"
 #include "tests/support/other_program.h"
 #include "tests/support/recording_hook.h"
@@ -258,7 +258,7 @@ TEST_F(MixRunTest, PositionTextRoundTrips) {
 
 TEST_F(MixRunTest, MoreThan65536UnitsStopBeforeAnyFileIsRead) {
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < mixing::MaxUnitFiles + 1; ++i) {
+    for (std::size_t i = 0; i < session::MaxUnitFiles + 1; ++i) {
         names.push_back("u" + std::to_string(i) + ".vct");
     }
     fs::current_path(dir.Path());
@@ -512,9 +512,9 @@ TEST_F(MixRunFailureTest, WriteCutShortIsPutBack) {
     // by a failing disk does.
     hook.At(FileOp::Write, 2, [&](const std::string& name) {
         // The bytes the deal is writing, from its journal: the first half of them arrive.
-        const mixing::TParsedJournal journal =
-            mixing::ParseJournal(ReadBytes(dir / std::string(mixing::JournalName)));
-        ASSERT_EQ(journal.State, mixing::TJournalState::Uncommitted);
+        const journal::TParsedJournal journal =
+            journal::ParseJournal(ReadBytes(dir / std::string(journal::JournalName)));
+        ASSERT_EQ(journal.State, journal::TJournalState::Uncommitted);
         const auto entry = std::find_if(journal.Entries.begin(), journal.Entries.end(),
                                         [&](const auto& e) { return e.Name == name; });
         ASSERT_NE(entry, journal.Entries.end());
@@ -646,8 +646,8 @@ TEST_F(MixRunFailureTest, PutBackThatFailsSaysSoAndTheNextOpeningFinishesIt) {
     }
     EXPECT_FALSE(failedName.empty());
     EXPECT_TRUE(notices.empty());
-    EXPECT_TRUE(fs::exists(dir / std::string(mixing::JournalName))) << "the journal stays";
-    EXPECT_EQ(mixing::RecoverSession(dir.Path().string()),
+    EXPECT_TRUE(fs::exists(dir / std::string(journal::JournalName))) << "the journal stays";
+    EXPECT_EQ(journal::RecoverSession(dir.Path().string()),
               "An interrupted mix of session " + dir.Path().filename().string() +
                   " was undone: every unit is back where it was.");
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
@@ -718,14 +718,14 @@ TEST_F(MixRunFailureTest, FailedCommitIsPutBackOnlyWhereTheRecordAgrees) {
         EXPECT_NE(dealt, before.at("a.vct"));
         if (c.left == Left::AsBefore) {
             Snapshot now = TakeSnapshot(dir.Path());
-            now.erase(std::string(mixing::JournalName));
+            now.erase(std::string(journal::JournalName));
             EXPECT_EQ(Difference(now, before), "");
         } else {
             EXPECT_EQ(ReadBytes(dir / "a.vct"), dealt);
             EXPECT_TRUE(fs::exists(dir / "a.vcu")) << "no undo history goes before the commit";
         }
-        EXPECT_EQ(mixing::RecoverSession(dir.Path().string()), c.recovered);
-        EXPECT_FALSE(fs::exists(dir / std::string(mixing::JournalName)));
+        EXPECT_EQ(journal::RecoverSession(dir.Path().string()), c.recovered);
+        EXPECT_FALSE(fs::exists(dir / std::string(journal::JournalName)));
         if (c.left == Left::AsBefore) {
             EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
         } else {
@@ -792,7 +792,7 @@ TEST_F(MixRunFailureTest, SecondRunOnTheSessionStopsBeforeItReadsAnything) {
     EXPECT_EQ(second, "Another run is working on the session in " + dir.Path().string() +
                           "; try again when it has finished");
     EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session Battle."});
-    EXPECT_FALSE(fs::exists(dir / std::string(mixing::JournalName)));
+    EXPECT_FALSE(fs::exists(dir / std::string(journal::JournalName)));
 }
 
 TEST_F(MixRunFailureTest, FolderWhereTheJournalCannotBeMadeStopsBeforeAnyWrite) {

@@ -1,5 +1,5 @@
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/string_list.h"
 #include "tests/support/other_program.h"
 #include "tests/support/session_fixture.h"

@@ -1,6 +1,6 @@
 // What the file services do with Windows' own attributes and paths.
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "session/session_directory.h"
 #include "tests/support/session_fixture.h"
 

@@ -3,8 +3,8 @@
 // as a crash would.
 #pragma once
 
-#include "platform/file_operation_notice.h"
-#include "platform/files.h"
+#include "platform/files/file_operation_notice.h"
+#include "platform/files/files.h"
 
 #include <algorithm>
 #include <cstddef>

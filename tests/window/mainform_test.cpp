@@ -1,6 +1,6 @@
 // The main window's behaviour, the same on every backend: the real TForm1 with its layout,
 // folders opened, runs answered through the boxes' test seam.
-#include "mixing/journal_format.h"
+#include "journal/journal_format.h"
 #include "tests/support/other_program.h"
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
@@ -391,7 +391,7 @@ TEST_F(WindowTest, AnInterruptedRunIsUndoneWhenItsFolderIsOpenedAgain) {
     TForm1 form;
     form.DirectoryListBox1.OpenDirectory(session.string());
     InterruptRunAtWrite(form, 3);
-    EXPECT_TRUE(fs::exists(session / std::string(mixing::JournalName)));
+    EXPECT_TRUE(fs::exists(session / std::string(journal::JournalName)));
     form.DirectoryListBox1.OpenDirectory((root / "Other").string());
     platform::testing::ShownBoxes().clear();
     platform::testing::AnswerNextBoxes({true});
@@ -428,7 +428,7 @@ TEST_F(WindowTest, RecoveryThatCannotFinishShowsTheErrorBoxAndKeepsTheJournal) {
         "Close the program that uses its files or free the disk, then open the folder again or "
         "press MIX 'EM UP."))
         << platform::testing::ShownBoxes()[0].Text;
-    EXPECT_TRUE(fs::exists(session / std::string(mixing::JournalName)));
+    EXPECT_TRUE(fs::exists(session / std::string(journal::JournalName)));
     EXPECT_EQ(mainform::SessionDir, Shown(form, session)) << "the folder is open all the same";
 
     // The other program has let go: opening the open folder again, as the error says, recovers.
@@ -453,7 +453,7 @@ TEST_F(WindowTest, MixOnAFolderWithAJournalTellsTheRecoveryBeforeTheQuestion) {
     TForm1 form;
     form.DirectoryListBox1.OpenDirectory(session.string());
     InterruptRunAtWrite(form, 2);
-    ASSERT_TRUE(fs::exists(session / std::string(mixing::JournalName)));
+    ASSERT_TRUE(fs::exists(session / std::string(journal::JournalName)));
     platform::testing::ShownBoxes().clear();
     platform::testing::AnswerNextBoxes({true, false});
     form.Button1.Click();
@@ -471,7 +471,7 @@ TEST_F(WindowTest, MixOnAFolderWithAJournalTellsTheRecoveryBeforeTheQuestion) {
 
 TEST_F(WindowTest, StartUpFolderIsRecoveredWhenTheWindowShows) {
     fs::current_path(session);
-    WriteBytes(session / std::string(mixing::JournalName), Bytes{'?'});
+    WriteBytes(session / std::string(journal::JournalName), Bytes{'?'});
     TForm1 form;
     EXPECT_TRUE(platform::testing::ShownBoxes().empty()) << "nothing before the window shows";
     platform::testing::AnswerNextBoxes({true});
@@ -481,7 +481,7 @@ TEST_F(WindowTest, StartUpFolderIsRecoveredWhenTheWindowShows) {
               "Session Battle held a record of a run (.traymixer-journal) that this version of "
               "TrayMixer did not write. Nothing was changed; it was set aside as "
               ".traymixer-journal.foreign.");
-    EXPECT_FALSE(fs::exists(session / std::string(mixing::JournalName)));
+    EXPECT_FALSE(fs::exists(session / std::string(journal::JournalName)));
 }
 
 TEST_F(WindowTest, RootFolderNamesAnEmptySession) {

@@ -1,6 +1,6 @@
 // What the Win32 backend of the main window does with its own windows: fonts and text boxes,
 // keys and tab order, and the real dialogs, found and answered on the window's own thread.
-#include "platform/win32/win32_impl.h"
+#include "platform/forms/win32/win32_impl.h"
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 

@@ -2,7 +2,7 @@
 // off the Holding Tray, and helpers to compare the window with its layout table.
 #pragma once
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/forms/minimize_name.h"
 #include "session/unit_record.h"
 #include "tests/support/session_fixture.h"

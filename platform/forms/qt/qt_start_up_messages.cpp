@@ -1,4 +1,4 @@
-#include "platform/qt/qt_start_up_messages.h"
+#include "platform/forms/qt/qt_start_up_messages.h"
 
 #include <QString>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Qt backend of the application object.
-#include "platform/qt/qt_impl.h"
-#include "platform/qt/qt_start_up_messages.h"
+#include "platform/forms/qt/qt_impl.h"
+#include "platform/forms/qt/qt_start_up_messages.h"
 
 #include <QApplication>
 #include <QIcon>

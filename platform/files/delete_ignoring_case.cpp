@@ -1,7 +1,7 @@
 // Deleting files by name as the Windows file system finds them, the same on every system.
 #include "platform/ascii_case.h"
-#include "platform/file_operation_notice.h"
-#include "platform/files.h"
+#include "platform/files/file_operation_notice.h"
+#include "platform/files/files.h"
 
 #include <unordered_set>
 

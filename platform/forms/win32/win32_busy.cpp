@@ -1,7 +1,7 @@
 // Win32 backend of the busy state: the wait cursor over the program's windows (the form keeps
 // it on WM_SETCURSOR), the user's input dropped, the other messages run so that they repaint.
 #include "platform/forms/busy.h"
-#include "platform/win32/win32_impl.h"
+#include "platform/forms/win32/win32_impl.h"
 
 namespace platform {
 

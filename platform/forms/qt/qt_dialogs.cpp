@@ -1,7 +1,7 @@
 // Qt backend of the message boxes.
 #include "platform/forms/box_script.h"
 #include "platform/forms/busy.h"
-#include "platform/qt/qt_impl.h"
+#include "platform/forms/qt/qt_impl.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

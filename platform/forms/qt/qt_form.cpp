@@ -1,5 +1,5 @@
 // Qt backend of the form: a top-level window whose client area holds the controls.
-#include "platform/qt/qt_impl.h"
+#include "platform/forms/qt/qt_impl.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,8 @@
-#include "mixing/journal_format.h"
+#include "journal/journal_format.h"
 
-#include "mixing/checksum.h"
-#include "mixing/mix_holding_tray.h"
+#include "journal/checksum.h"
 #include "platform/ascii_case.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
 
@@ -12,7 +11,7 @@
 #include <optional>
 #include <unordered_set>
 
-namespace mixing {
+namespace journal {
 
 namespace {
 
@@ -293,7 +292,7 @@ std::span<const std::uint8_t> CommitMark() {
 
 std::size_t MaxJournalSize() {
     constexpr std::size_t entry = 2 + MaxNameLength + 4 + 1 + MaxDealtBytes * 4 + 4;
-    return HeaderSize + MaxUnitFiles * entry + Commit.size();
+    return HeaderSize + session::MaxUnitFiles * entry + Commit.size();
 }
 
 TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
@@ -324,7 +323,7 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
     if (version != JournalVersion) {
         return {TJournalState::Foreign, {}}; // another layout: its entries are not ours to read
     }
-    if (count == 0 || count > MaxUnitFiles || length > MaxJournalSize()) {
+    if (count == 0 || count > session::MaxUnitFiles || length > MaxJournalSize()) {
         return {TJournalState::Foreign, ReadableEntries(body)};
     }
     // The entries, read as far as the file holds them.
@@ -408,4 +407,4 @@ bool IsDealOf(const TJournalEntry& entry, std::span<const std::uint8_t> before) 
     return true;
 }
 
-} // namespace mixing
+} // namespace journal

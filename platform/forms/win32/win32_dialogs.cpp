@@ -3,7 +3,7 @@
 // own, laid out from its text and title.
 #include "platform/forms/box_script.h"
 #include "platform/forms/busy.h"
-#include "platform/win32/win32_impl.h"
+#include "platform/forms/win32/win32_impl.h"
 
 #include <algorithm>
 #include <cstdint>

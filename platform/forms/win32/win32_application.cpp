@@ -1,6 +1,6 @@
 // Win32 backend of the application object: the title from the program file's name, and the
 // message loop with the keyboard navigation of a dialog (Tab between the controls).
-#include "platform/win32/win32_impl.h"
+#include "platform/forms/win32/win32_impl.h"
 
 #include <commctrl.h>
 

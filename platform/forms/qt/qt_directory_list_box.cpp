@@ -1,9 +1,9 @@
 // Qt backend of the directory list: the folders from the root down to the current one drawn as
 // open folders, then its subfolders as closed ones, each level indented. Ctrl+H anywhere in the
 // window shows or hides the hidden folders; F5 lists them again.
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/forms/directory_entries.h"
-#include "platform/qt/qt_impl.h"
+#include "platform/forms/qt/qt_impl.h"
 
 #include <QListWidget>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // Win32 backend of the controls: label, push button and the hidden file list, on the
 // system's STATIC, BUTTON and LISTBOX classes.
-#include "platform/win32/win32_impl.h"
+#include "platform/forms/win32/win32_impl.h"
 
 #include <algorithm>
 #include <cmath>

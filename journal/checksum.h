@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <span>
 
-namespace mixing {
+namespace journal {
 
 std::uint32_t Crc32c(std::span<const std::uint8_t> bytes);
 
 // The same without the processor's instruction, on every processor.
 std::uint32_t Crc32cPortable(std::span<const std::uint8_t> bytes);
 
-} // namespace mixing
+} // namespace journal

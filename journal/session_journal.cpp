@@ -1,7 +1,6 @@
-#include "mixing/session_journal.h"
+#include "journal/session_journal.h"
 
-#include "mixing/checksum.h"
-#include "mixing/mix_holding_tray.h"
+#include "journal/checksum.h"
 #include "platform/errors.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
@@ -12,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-namespace mixing {
+namespace journal {
 
 namespace {
 
@@ -29,7 +28,7 @@ public:
 };
 
 std::string NameOf(const std::string& folder) {
-    return std::string(LastPart(folder));
+    return std::string(session::LastPart(folder));
 }
 
 // "1 unit", "3 units".
@@ -537,4 +536,4 @@ std::string TryAgain() {
            "or press MIX 'EM UP";
 }
 
-} // namespace mixing
+} // namespace journal

@@ -2,8 +2,8 @@
 // no operation follows a link (a reparse point).
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
-#include "platform/file_operation_notice.h"
-#include "platform/files.h"
+#include "platform/files/file_operation_notice.h"
+#include "platform/files/files.h"
 
 #include <windows.h>
 #undef DeleteFile // the ANSI macro would rename ours

@@ -1,4 +1,4 @@
-#include "mixing/checksum.h"
+#include "journal/checksum.h"
 
 #include <array>
 #include <cstring>
@@ -8,7 +8,7 @@
 #define TRAYMIXER_CRC_INSTRUCTION 1
 #endif
 
-namespace mixing {
+namespace journal {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::uint32_t Crc32c(std::span<const std::uint8_t> bytes) {
     return Crc32cPortable(bytes);
 }
 
-} // namespace mixing
+} // namespace journal

@@ -1,10 +1,10 @@
 // The session journal: its format read back as written and never trusted, a run stopped dead
 // at each step and recovered, and journals that are torn, foreign or outdated by another
 // program's change.
-#include "mixing/checksum.h"
-#include "mixing/journal_format.h"
+#include "journal/checksum.h"
+#include "journal/journal_format.h"
+#include "journal/session_journal.h"
 #include "mixing/mix_holding_tray.h"
-#include "mixing/session_journal.h"
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
 #include "session/session_directory.h"
@@ -28,18 +28,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
-using mixing::TJournalState;
+using journal::TJournalState;
 using platform::FileOp;
 using session::TUnitRecord;
 
-const std::string Journal(mixing::JournalName);
+const std::string Journal(journal::JournalName);
 
 TEST(ChecksumTest, IsCrc32cWithOrWithoutTheProcessorsInstruction) {
     const std::string check = "123456789";
     const Bytes digits(check.begin(), check.end());
-    EXPECT_EQ(mixing::Crc32c(digits), 0xE3069283u); // CRC-32C's check value
-    EXPECT_EQ(mixing::Crc32cPortable(digits), 0xE3069283u);
-    EXPECT_EQ(mixing::Crc32c({}), 0u);
+    EXPECT_EQ(journal::Crc32c(digits), 0xE3069283u); // CRC-32C's check value
+    EXPECT_EQ(journal::Crc32cPortable(digits), 0xE3069283u);
+    EXPECT_EQ(journal::Crc32c({}), 0u);
     // Every length and alignment a record and its tails can have.
     Bytes bytes(1600);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -48,13 +48,14 @@ TEST(ChecksumTest, IsCrc32cWithOrWithoutTheProcessorsInstruction) {
     for (std::size_t start = 0; start < 9; ++start) {
         for (std::size_t length : {0u, 1u, 3u, 4u, 7u, 8u, 9u, 255u, 1564u}) {
             const auto part = std::span(bytes).subspan(start, length);
-            EXPECT_EQ(mixing::Crc32c(part), mixing::Crc32cPortable(part)) << start << "+" << length;
+            EXPECT_EQ(journal::Crc32c(part), journal::Crc32cPortable(part))
+                << start << "+" << length;
         }
     }
 }
 
 // Two units trading their positions, one whose deal changed nothing.
-std::vector<mixing::TJournalEntry> SampleEntries() {
+std::vector<journal::TJournalEntry> SampleEntries() {
     return {{"a.vct", 0x12345678u, {{4, 1, 2}, {8, 3, 4}, {1292, 5, 2}, {1551, 1, 0}}},
             {"Tiger.VCT",
              0xCAFEF00Du,
@@ -66,24 +67,24 @@ std::vector<mixing::TJournalEntry> SampleEntries() {
 constexpr std::size_t HeaderSize = 24;
 
 TEST(JournalFormatTest, ReadsBackWhatWasWrittenCommittedOrNot) {
-    std::vector<std::uint8_t> bytes = mixing::EncodeJournal(SampleEntries());
-    mixing::TParsedJournal parsed = mixing::ParseJournal(bytes);
+    std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
+    journal::TParsedJournal parsed = journal::ParseJournal(bytes);
     EXPECT_EQ(parsed.State, TJournalState::Uncommitted);
     EXPECT_EQ(parsed.Entries, SampleEntries());
-    const auto mark = mixing::CommitMark();
+    const auto mark = journal::CommitMark();
     bytes.insert(bytes.end(), mark.begin(), mark.end());
-    parsed = mixing::ParseJournal(bytes);
+    parsed = journal::ParseJournal(bytes);
     EXPECT_EQ(parsed.State, TJournalState::Committed);
     EXPECT_EQ(parsed.Entries, SampleEntries());
 }
 
 TEST(JournalFormatTest, EveryTornJournalIsTornAndATornCommitUncommitted) {
-    std::vector<std::uint8_t> bytes = mixing::EncodeJournal(SampleEntries());
+    std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
     const std::size_t entriesEnd = bytes.size();
-    const auto mark = mixing::CommitMark();
+    const auto mark = journal::CommitMark();
     bytes.insert(bytes.end(), mark.begin(), mark.end());
     for (std::size_t length = 0; length < bytes.size(); ++length) {
-        const auto state = mixing::ParseJournal(std::span(bytes).first(length)).State;
+        const auto state = journal::ParseJournal(std::span(bytes).first(length)).State;
         EXPECT_EQ(state, length < entriesEnd ? TJournalState::Torn : TJournalState::Uncommitted)
             << "cut at " << length;
     }
@@ -93,24 +94,24 @@ TEST(JournalFormatTest, EveryTornJournalIsTornAndATornCommitUncommitted) {
 // which would let it go without a word, and never a journal to act on. Past a damaged entry the
 // ones after it are still found.
 TEST(JournalFormatTest, NoChangedByteIsTakenForAJournalToActOnOrToDrop) {
-    std::vector<std::uint8_t> bytes = mixing::EncodeJournal(SampleEntries());
+    std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
     const std::size_t entriesEnd = bytes.size();
-    const std::vector<mixing::TJournalEntry> sample = SampleEntries();
-    const std::size_t firstEntryEnd = mixing::EncodeJournal(std::span(sample).first(1)).size();
-    const std::size_t secondEntryEnd = mixing::EncodeJournal(std::span(sample).first(2)).size();
-    const auto mark = mixing::CommitMark();
+    const std::vector<journal::TJournalEntry> sample = SampleEntries();
+    const std::size_t firstEntryEnd = journal::EncodeJournal(std::span(sample).first(1)).size();
+    const std::size_t secondEntryEnd = journal::EncodeJournal(std::span(sample).first(2)).size();
+    const auto mark = journal::CommitMark();
     bytes.insert(bytes.end(), mark.begin(), mark.end());
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         for (const std::uint8_t bit : {0x01, 0x10, 0x80}) {
             std::vector<std::uint8_t> changed = bytes;
             changed[at] ^= bit;
-            const mixing::TParsedJournal parsed = mixing::ParseJournal(changed);
+            const journal::TParsedJournal parsed = journal::ParseJournal(changed);
             if (at < 8) {
                 EXPECT_EQ(parsed.State, TJournalState::Foreign) << "byte " << at;
                 continue;
             }
             EXPECT_EQ(parsed.State, TJournalState::Damaged) << "byte " << at;
-            std::vector<mixing::TJournalEntry> readable = SampleEntries();
+            std::vector<journal::TJournalEntry> readable = SampleEntries();
             if (at >= HeaderSize && at < firstEntryEnd) {
                 readable.erase(readable.begin());
             } else if (at >= firstEntryEnd && at < entriesEnd) {
@@ -124,34 +125,34 @@ TEST(JournalFormatTest, NoChangedByteIsTakenForAJournalToActOnOrToDrop) {
 TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
     // A header field set to `value`, its checksum made to hold.
     const auto withHeader = [](std::size_t field, std::uint32_t value) {
-        std::vector<std::uint8_t> bytes = mixing::EncodeJournal(SampleEntries());
+        std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
         for (std::size_t i = 0; i < 4; ++i) {
             bytes[8 + 4 * field + i] = static_cast<std::uint8_t>(value >> (8 * i));
         }
-        const std::uint32_t crc = mixing::Crc32c(std::span(bytes).first(HeaderSize - 4));
+        const std::uint32_t crc = journal::Crc32c(std::span(bytes).first(HeaderSize - 4));
         for (std::size_t i = 0; i < 4; ++i) {
             bytes[HeaderSize - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
         }
         return bytes;
     };
     const auto withVersion = [&](std::uint32_t version) { return withHeader(0, version); };
-    const auto entry = [](std::string name, std::vector<mixing::TDealtByte> dealt) {
-        return mixing::EncodeJournal(std::vector<mixing::TJournalEntry>{{name, 1, dealt}});
+    const auto entry = [](std::string name, std::vector<journal::TDealtByte> dealt) {
+        return journal::EncodeJournal(std::vector<journal::TJournalEntry>{{name, 1, dealt}});
     };
-    std::vector<mixing::TDealtByte> thirteen;
+    std::vector<journal::TDealtByte> thirteen;
     for (std::uint16_t offset = 1292; offset < 1292 + 13; ++offset) {
         thirteen.push_back({offset, 1, 2});
     }
-    std::vector<std::uint8_t> trailing = mixing::EncodeJournal(SampleEntries());
+    std::vector<std::uint8_t> trailing = journal::EncodeJournal(SampleEntries());
     trailing.insert(trailing.end(), 20, 'x');
     const struct {
         const char* what;
         std::vector<std::uint8_t> bytes;
     } cases[] = {
         {"not a journal at all", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
-        {"a later version", withVersion(mixing::JournalVersion + 1)},
-        {"the version before", withVersion(mixing::JournalVersion - 1)},
-        {"no entries", mixing::EncodeJournal({})},
+        {"a later version", withVersion(journal::JournalVersion + 1)},
+        {"the version before", withVersion(journal::JournalVersion - 1)},
+        {"no entries", journal::EncodeJournal({})},
         {"more entries than the count says", withHeader(1, 2)},
         {"a reserved device name", entry("NUL.vct", {})},
         {"a reserved device name in other case", entry("com1.VCT", {})},
@@ -175,18 +176,18 @@ TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
         {"the location code", entry("a.vct", {{1554, 1, 2}})},
         {"bytes out of order", entry("a.vct", {{8, 1, 2}, {4, 1, 2}})},
         {"more bytes than a deal changes", entry("a.vct", thirteen)},
-        {"one unit twice", mixing::EncodeJournal(std::vector<mixing::TJournalEntry>{
+        {"one unit twice", journal::EncodeJournal(std::vector<journal::TJournalEntry>{
                                {"a.vct", 1, {}}, {"a.vct", 2, {}}})},
         {"more after the entries than a commit mark", trailing},
     };
     for (const auto& c : cases) {
-        const mixing::TParsedJournal parsed = mixing::ParseJournal(c.bytes);
+        const journal::TParsedJournal parsed = journal::ParseJournal(c.bytes);
         EXPECT_EQ(parsed.State, TJournalState::Foreign) << c.what;
         // The entries it still tells of, to name the units that may be mixed, are all ones a run
         // could have written: nothing beyond a record is looked at.
-        for (const mixing::TJournalEntry& entry : parsed.Entries) {
-            for (const mixing::TDealtByte& byte : entry.Bytes) {
-                EXPECT_TRUE(mixing::IsDealtOffset(byte.Offset)) << c.what;
+        for (const journal::TJournalEntry& entry : parsed.Entries) {
+            for (const journal::TDealtByte& byte : entry.Bytes) {
+                EXPECT_TRUE(journal::IsDealtOffset(byte.Offset)) << c.what;
             }
             EXPECT_TRUE(entry.Name.ends_with(".vct") || entry.Name.ends_with(".VCT")) << c.what;
         }
@@ -221,8 +222,8 @@ protected:
         }
     }
     // The journal a crashed run left, read.
-    std::vector<mixing::TJournalEntry> JournalEntries() const {
-        return mixing::ParseJournal(ReadBytes(dir / Journal)).Entries;
+    std::vector<journal::TJournalEntry> JournalEntries() const {
+        return journal::ParseJournal(ReadBytes(dir / Journal)).Entries;
     }
     std::string Session() const { return dir.Path().filename().string(); }
 
@@ -321,7 +322,7 @@ TEST_F(RecoveryTest, RunStoppedDeadAtAnyStepIsUndoneOrFinishedWhenTheFolderIsOpe
             WriteBytes(dir / name, bytes);
         }
         RunAndCrashAt(c.op, c.n);
-        const std::string notice = mixing::RecoverSession(Folder());
+        const std::string notice = journal::RecoverSession(Folder());
         EXPECT_TRUE(notice.starts_with(c.notice) && (c.notice.empty() == notice.empty())) << notice;
         EXPECT_FALSE(fs::exists(dir / Journal));
         if (c.left == Left::AsBefore) {
@@ -329,7 +330,7 @@ TEST_F(RecoveryTest, RunStoppedDeadAtAnyStepIsUndoneOrFinishedWhenTheFolderIsOpe
         } else {
             EXPECT_EQ(WholeRunProblems(), "");
         }
-        EXPECT_EQ(mixing::RecoverSession(Folder()), "") << "recovered once only";
+        EXPECT_EQ(journal::RecoverSession(Folder()), "") << "recovered once only";
         fs::remove(dir / Journal);
         for (const char* undo : {"a.vcu", "B.vcu", "c.vcu", "d.VCU", "d.vcu"}) {
             fs::remove(dir / undo);
@@ -365,7 +366,7 @@ TEST_F(RecoveryTest, RunFindingAForeignJournalSetsItAsideAndMixes) {
 
 TEST_F(RecoveryTest, UnitChangedByAnotherProgramSinceIsLeftAndNamed) {
     RunAndCrashAt(FileOp::Write, 3); // two units dealt
-    const mixing::TParsedJournal journal = mixing::ParseJournal(ReadBytes(dir / Journal));
+    const journal::TParsedJournal journal = journal::ParseJournal(ReadBytes(dir / Journal));
     ASSERT_EQ(journal.State, TJournalState::Uncommitted);
     const std::string changedName = journal.Entries[0].Name;
     Bytes changed = ReadBytes(dir / changedName);
@@ -373,7 +374,7 @@ TEST_F(RecoveryTest, UnitChangedByAnotherProgramSinceIsLeftAndNamed) {
     WriteBytes(dir / changedName, changed);
 
     const Bytes journalBytes = ReadBytes(dir / Journal);
-    EXPECT_EQ(mixing::RecoverSession(Folder()),
+    EXPECT_EQ(journal::RecoverSession(Folder()),
               "An interrupted mix of session " + Session() +
                   " was undone, but for one unit that was changed, moved or removed since, "
                   "which was left as it is: " +
@@ -391,7 +392,7 @@ TEST_F(RecoveryTest, TornJournalIsDroppedAndNothingWritten) {
          {std::size_t{0}, std::size_t{5}, std::size_t{19}, std::size_t{30}, whole.size() - 1}) {
         WriteBytes(dir / Journal, Bytes(whole.begin(), whole.begin() + length));
         RecordingHook hook;
-        EXPECT_EQ(mixing::RecoverSession(Folder()), "") << length;
+        EXPECT_EQ(journal::RecoverSession(Folder()), "") << length;
         EXPECT_EQ(hook.Count(FileOp::Write), 0u) << length;
         EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "") << length;
     }
@@ -401,13 +402,13 @@ TEST_F(RecoveryTest, TornJournalIsDroppedAndNothingWritten) {
 // yet names a unit holding its dealt bytes was cut since, and is not dropped.
 TEST_F(RecoveryTest, ShortJournalWhoseUnitsWereDealtIsSetAsideNotDropped) {
     RunAndCrashAt(FileOp::Write, 3); // two units dealt
-    const std::vector<mixing::TJournalEntry> entries = JournalEntries();
+    const std::vector<journal::TJournalEntry> entries = JournalEntries();
     ASSERT_EQ(entries.size(), 4u);
     const Bytes whole = ReadBytes(dir / Journal);
     const Bytes cut(whole.begin(), whole.end() - 1);
     WriteBytes(dir / Journal, cut);
     const Snapshot crashed = TakeSnapshot(dir.Path());
-    EXPECT_EQ(mixing::RecoverSession(Folder()),
+    EXPECT_EQ(journal::RecoverSession(Folder()),
               "The record of the last run of session " + Session() + " (" + Journal +
                   ") is damaged, so what that run did could not be checked. Nothing was "
                   "changed; the record was set aside as " +
@@ -422,8 +423,8 @@ TEST_F(RecoveryTest, ShortJournalWhoseUnitsWereDealtIsSetAsideNotDropped) {
 TEST_F(RecoveryTest, ForeignJournalIsSetAsideAndNothingWritten) {
     const Snapshot start = TakeSnapshot(dir.Path());
     const auto journalFor = [](const std::string& name) {
-        return mixing::EncodeJournal(std::vector<mixing::TJournalEntry>{{"a.vct", 1, {{4, 10, 11}}},
-                                                                        {name, 1, {{4, 11, 10}}}});
+        return journal::EncodeJournal(std::vector<journal::TJournalEntry>{
+            {"a.vct", 1, {{4, 10, 11}}}, {name, 1, {{4, 11, 10}}}});
     };
     const struct {
         const char* what;
@@ -432,15 +433,15 @@ TEST_F(RecoveryTest, ForeignJournalIsSetAsideAndNothingWritten) {
         {"a reserved device name", journalFor("NUL.vct")},
         {"a folder part", journalFor("../x.vct")},
         {"positions no deal gives",
-         mixing::EncodeJournal(std::vector<mixing::TJournalEntry>{{"a.vct", 1, {{4, 10, 11}}}})},
+         journal::EncodeJournal(std::vector<journal::TJournalEntry>{{"a.vct", 1, {{4, 10, 11}}}})},
         {"garbage", Bytes(64, 0xAB)},
         {"a byte beyond the record of a unit that is there",
-         mixing::EncodeJournal(std::vector<mixing::TJournalEntry>{{"a.vct", 1, {{2000, 1, 2}}}})},
+         journal::EncodeJournal(std::vector<journal::TJournalEntry>{{"a.vct", 1, {{2000, 1, 2}}}})},
     };
     for (const auto& c : cases) {
         WriteBytes(dir / Journal, c.bytes);
         RecordingHook hook;
-        EXPECT_EQ(mixing::RecoverSession(Folder()),
+        EXPECT_EQ(journal::RecoverSession(Folder()),
                   "Session " + Session() + " held a record of a run (" + Journal +
                       ") that this version of TrayMixer did not write. Nothing was changed; it "
                       "was set aside as " +
@@ -455,12 +456,12 @@ TEST_F(RecoveryTest, ForeignJournalIsSetAsideAndNothingWritten) {
 
 TEST_F(RecoveryTest, RecoveryThatCannotFinishKeepsTheJournalAndSaysSo) {
     RunAndCrashAt(FileOp::Write, 3);
-    const mixing::TParsedJournal journal = mixing::ParseJournal(ReadBytes(dir / Journal));
+    const journal::TParsedJournal journal = journal::ParseJournal(ReadBytes(dir / Journal));
     ASSERT_FALSE(journal.Entries.empty());
     {
         HeldByOther holder(dir / journal.Entries[0].Name);
         try {
-            mixing::RecoverSession(Folder());
+            journal::RecoverSession(Folder());
             ADD_FAILURE() << "the recovery went through";
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(e.Message(), "An interrupted mix of session " + Session() +
@@ -472,7 +473,7 @@ TEST_F(RecoveryTest, RecoveryThatCannotFinishKeepsTheJournalAndSaysSo) {
         }
     }
     EXPECT_TRUE(fs::exists(dir / Journal));
-    EXPECT_NE(mixing::RecoverSession(Folder()), "");
+    EXPECT_NE(journal::RecoverSession(Folder()), "");
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
 
@@ -482,10 +483,10 @@ TEST_F(RecoveryTest, JournalHeldByARunIsLeftToIt) {
     platform::TLockedFile held;
     ASSERT_EQ(platform::TLockedFile::Open(Journal, false, held),
               platform::TLockedFile::TOpen::Held);
-    EXPECT_EQ(mixing::RecoverSession(Folder()), "");
+    EXPECT_EQ(journal::RecoverSession(Folder()), "");
     held.Close();
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), crashed), "");
-    EXPECT_NE(mixing::RecoverSession(Folder()), "");
+    EXPECT_NE(journal::RecoverSession(Folder()), "");
 }
 
 // The name under which undo histories are found: ASCII case ignored, as Windows does.
@@ -502,7 +503,7 @@ TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
     TempDir outside;
     const struct {
         const char* what;
-        std::function<bool(const fs::path&, const mixing::TJournalEntry&)> change;
+        std::function<bool(const fs::path&, const journal::TJournalEntry&)> change;
     } ways[] = {
         {"one byte longer",
          [](const fs::path& path, const auto&) {
@@ -538,9 +539,9 @@ TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
          }},
 #endif
         {"another value at a byte the deal writes",
-         [](const fs::path& path, const mixing::TJournalEntry& entry) {
+         [](const fs::path& path, const journal::TJournalEntry& entry) {
              Bytes bytes = ReadBytes(path);
-             const mixing::TDealtByte& dealt = entry.Bytes.back(); // a view flag, 1 or 0
+             const journal::TDealtByte& dealt = entry.Bytes.back(); // a view flag, 1 or 0
              bytes[dealt.Offset] = 7;
              WriteBytes(path, bytes);
              return dealt.Before != 7 && dealt.After != 7;
@@ -577,16 +578,16 @@ TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
             RunAndCrashAt(crash.op, crash.n);
             const bool committed = crash.op == FileOp::Delete;
             const Bytes journal = ReadBytes(dir / Journal);
-            const std::vector<mixing::TJournalEntry> entries = JournalEntries();
+            const std::vector<journal::TJournalEntry> entries = JournalEntries();
             ASSERT_EQ(entries.size(), 4u);
-            const mixing::TJournalEntry& target = entries[crash.unit];
+            const journal::TJournalEntry& target = entries[crash.unit];
             const Snapshot crashed = TakeSnapshot(dir.Path());
             if (!way.change(dir / target.Name, target)) {
                 continue; // no links for this user here
             }
             const Snapshot changed = TakeSnapshot(dir.Path());
 
-            const std::string notice = mixing::RecoverSession(Folder());
+            const std::string notice = journal::RecoverSession(Folder());
 
             Snapshot expected = committed ? crashed : before;
             if (committed) {
@@ -611,7 +612,7 @@ TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
                                        "or removed since, which was left as it is: ") +
                           target.Name + ". The record of the run was kept as " + Journal +
                           ".kept.");
-            EXPECT_EQ(mixing::RecoverSession(Folder()), "") << "recovered once only";
+            EXPECT_EQ(journal::RecoverSession(Folder()), "") << "recovered once only";
         }
     }
 }
@@ -622,7 +623,7 @@ TEST_F(RecoveryTest, CommittedRunWhoseUnitsWerePutBackKeepsEveryUndoHistory) {
     for (const auto& [name, bytes] : before) {
         WriteBytes(dir / name, bytes); // the units as they were before the run, by hand
     }
-    EXPECT_EQ(mixing::RecoverSession(Folder()),
+    EXPECT_EQ(journal::RecoverSession(Folder()),
               "An interrupted mix of session " + Session() +
                   " was not finished: none of its units holds what the mix gave it any more, "
                   "so every undo history was kept. The record of the run was kept as " +
@@ -640,11 +641,11 @@ TEST_F(RecoveryTest, JournalWithABitFlippedAnywhereIsSetAsideWithANotice) {
         Restore(before);
         RunAndCrashAt(committed ? FileOp::Delete : FileOp::Write, committed ? 1 : 3);
         const Bytes journal = ReadBytes(dir / Journal);
-        const std::vector<mixing::TJournalEntry> entries = JournalEntries();
+        const std::vector<journal::TJournalEntry> entries = JournalEntries();
         ASSERT_EQ(entries.size(), 4u);
         std::vector<std::size_t> ends; // where each entry ends
         for (std::size_t i = 1; i <= entries.size(); ++i) {
-            ends.push_back(mixing::EncodeJournal(std::span(entries).first(i)).size());
+            ends.push_back(journal::EncodeJournal(std::span(entries).first(i)).size());
         }
         const std::size_t dealtUnits = committed ? 4 : 2;
         const Snapshot crashed = TakeSnapshot(dir.Path());
@@ -661,7 +662,7 @@ TEST_F(RecoveryTest, JournalWithABitFlippedAnywhereIsSetAsideWithANotice) {
             WriteBytes(dir / Journal, flipped);
             RecordingHook hook;
 
-            const std::string notice = mixing::RecoverSession(Folder());
+            const std::string notice = journal::RecoverSession(Folder());
 
             EXPECT_EQ(hook.Count(FileOp::Write) + hook.Count(FileOp::Delete), 0u);
             Snapshot now = TakeSnapshot(dir.Path());
@@ -739,7 +740,7 @@ TEST_F(RecoveryTest, OddEntryThatCannotBeSetAsideIsLeftAndTheErrorSaysWhatToDo) 
     RecordingHook hook;
     hook.Fail(FileOp::JournalRemove, 1, SIZE_MAX); // as a folder that may not be renamed
     try {
-        mixing::RecoverSession(Folder());
+        journal::RecoverSession(Folder());
         ADD_FAILURE() << "it was set aside";
     } catch (const platform::EInOutError& e) {
         EXPECT_EQ(e.Message(), "Session " + Session() +
@@ -786,7 +787,7 @@ TEST_F(RecoveryTest, SetAsideNamesNeverRunOut) {
     for (std::uint8_t k = 0; k < 3; ++k) {
         const Bytes foreign(40, k);
         WriteBytes(dir / Journal, foreign);
-        EXPECT_NE(mixing::RecoverSession(Folder()), "");
+        EXPECT_NE(journal::RecoverSession(Folder()), "");
         EXPECT_FALSE(fs::exists(dir / Journal));
         for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
             if (name.starts_with(Journal + ".") && !taken.contains(name) &&

@@ -1,4 +1,4 @@
-#include "platform/file_operation_notice.h"
+#include "platform/files/file_operation_notice.h"
 
 namespace platform {
 

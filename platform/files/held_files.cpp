@@ -1,7 +1,7 @@
 // What the held files share on every system: one handle each, handed on when moved and closed
 // when they go.
-#include "platform/file_operation_notice.h"
-#include "platform/files.h"
+#include "platform/files/file_operation_notice.h"
+#include "platform/files/files.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 // Qt backend of the controls: label, push button and the hidden file list.
-#include "platform/qt/qt_impl.h"
+#include "platform/forms/qt/qt_impl.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -3,15 +3,15 @@
 // run which died, or could not put the session back, has left behind.
 #pragma once
 
-#include "mixing/journal_format.h"
-#include "platform/files.h"
+#include "journal/journal_format.h"
+#include "platform/files/files.h"
 
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
-namespace mixing {
+namespace journal {
 
 // Gives each unit a journal names its bytes from before the deal back, when its file holds
 // those, the ones the deal gave it, or a mix of the two (a write cut short); then makes them
@@ -64,4 +64,4 @@ std::string NameList(const std::vector<std::string>& names);
 // What the player can do when the session could not be dealt with yet.
 std::string TryAgain();
 
-} // namespace mixing
+} // namespace journal

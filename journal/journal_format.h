@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mixing {
+namespace journal {
 
 // Hidden on both systems, and never taken for a unit file or an undo history.
 inline constexpr std::string_view JournalName = ".traymixer-journal";
@@ -80,4 +80,4 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes);
 // The largest journal a run of this version writes: a file beyond it is not read.
 std::size_t MaxJournalSize();
 
-} // namespace mixing
+} // namespace journal

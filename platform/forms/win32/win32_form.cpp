@@ -1,7 +1,7 @@
 // Win32 backend of the form: a top-level window with a sizeable frame whose client area holds
 // the controls; it passes the controls' notifications on to them.
 #include "platform/forms/busy.h"
-#include "platform/win32/win32_impl.h"
+#include "platform/forms/win32/win32_impl.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // Qt backend of the busy state: the wait cursor over the whole application, and an event
 // filter that drops the user's input and the window manager's close while the windows repaint.
 #include "platform/forms/busy.h"
-#include "platform/qt/qt_impl.h"
+#include "platform/forms/qt/qt_impl.h"
 
 #include <QApplication>
 #include <QCursor>

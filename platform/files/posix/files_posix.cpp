@@ -2,8 +2,8 @@
 // no operation follows a symbolic link.
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
-#include "platform/file_operation_notice.h"
-#include "platform/files.h"
+#include "platform/files/file_operation_notice.h"
+#include "platform/files/files.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,9 +2,9 @@
 // root down to the current one (open folders), then its subfolders (closed ones), each level
 // indented. A double-click or Enter opens the selected entry; Ctrl+H shows the hidden folders,
 // F5 lists the folders again.
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/forms/directory_entries.h"
-#include "platform/win32/win32_impl.h"
+#include "platform/forms/win32/win32_impl.h"
 
 namespace platform {
 

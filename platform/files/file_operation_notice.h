@@ -2,7 +2,7 @@
 // the OS (true when the hook makes it fail); closes a held file's handle; lists a folder.
 #pragma once
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <cstdint>
 #include <string>
