@@ -39,6 +39,27 @@ using FindHandle = Owned<::FindClose>;
 // The link itself is opened, never its target, so that it can be refused.
 constexpr DWORD OpenFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
 
+// Whether the last part of `name` is one Windows gives to a device (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9) whatever its case, its extension and the spaces before it: "COM1.vct" and "NUL .vct"
+// open the serial port and the null device, not a file of that name. Such an entry, made by
+// another system in the folder, is no unit file and is never opened.
+bool IsDeviceName(std::string_view name) {
+    const std::size_t folder = name.find_last_of("\\/:");
+    if (folder != std::string_view::npos) {
+        name.remove_prefix(folder + 1);
+    }
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.remove_suffix(1);
+    }
+    const std::string folded = AsciiFolded(stem);
+    if (folded == "con" || folded == "prn" || folded == "aux" || folded == "nul") {
+        return true;
+    }
+    return folded.size() == 4 && (folded.starts_with("com") || folded.starts_with("lpt")) &&
+           folded[3] >= '1' && folded[3] <= '9';
+}
+
 // A unit file is a file of its own: not a folder, not a link, not a device.
 bool IsPlainFile(DWORD attributes) {
     return (attributes &
@@ -191,6 +212,9 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw EFOpenError(name);
     }
+    if (IsDeviceName(name)) {
+        throw EFOpenError(name);
+    }
     // Where the handle leads is not asked: a read through a link changes nothing, and every
     // handle that writes a unit (THeldFile, CreateFileExclusive) refuses one.
     const Handle file(
@@ -221,6 +245,9 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
     if (NoticeFileOperation(FileOp::Create, name)) {
         throw EFCreateError(name);
     }
+    if (IsDeviceName(name)) {
+        throw EFCreateError(name);
+    }
     // Opened, not truncated: nothing is written before the file is held and its attributes
     // are known, so a refused create leaves it as it was.
     const Handle file(::CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
@@ -242,6 +269,10 @@ bool DeleteFile(const std::string& name) {
     if (NoticeFileOperation(FileOp::Delete, name)) {
         return false;
     }
+    if (IsDeviceName(name)) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
     return ::DeleteFileA(name.c_str()) != 0;
 }
 
@@ -253,7 +284,8 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
         return found;
     }
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            !IsDeviceName(entry.cFileName)) {
             found.push_back({entry.cFileName, entry.cAlternateFileName});
         }
     } while (::FindNextFileA(search.get(), &entry));
@@ -262,6 +294,9 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
 
 THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& file) {
     if (NoticeFileOperation(FileOp::Open, name)) {
+        throw EFOpenError(name);
+    }
+    if (IsDeviceName(name)) {
         throw EFOpenError(name);
     }
     HANDLE raw = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -325,7 +360,7 @@ void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
 }
 
 TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
-    if (NoticeFileOperation(FileOp::Lock, name)) {
+    if (NoticeFileOperation(FileOp::Lock, name) || IsDeviceName(name)) {
         throw EFCreateError(name);
     }
     HANDLE raw = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
@@ -453,6 +488,10 @@ bool RenameEntry(const std::string& name, const std::string& newName) {
     if (NoticeFileOperation(FileOp::JournalRemove, name)) {
         return false;
     }
+    if (IsDeviceName(name) || IsDeviceName(newName)) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
     // Wine shows a link of its Unix system as the file it points to, and moves that file, not
     // the link: an entry whose path is not its own name is refused.
     {
@@ -485,6 +524,12 @@ bool SyncFileSystem() {
 
 TFileState FileState(const std::string& name) {
     TFileState state;
+    if (IsDeviceName(name)) {
+        // Asking would open the device. Whatever lies there under that name, it is no file
+        // anyone may touch.
+        state.Exists = true;
+        return state;
+    }
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) {
         // Wine has no attributes for a FIFO of its Unix system, though the folder lists it:
@@ -551,7 +596,7 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
         }
         const DWORD attributes = found.dwFileAttributes;
         entries.push_back({.Name = name,
-                           .PlainFile = IsPlainFile(attributes),
+                           .PlainFile = IsPlainFile(attributes) && !IsDeviceName(name),
                            .Directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                            .Hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0,
                            .System = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0});
