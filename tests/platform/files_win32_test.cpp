@@ -251,4 +251,21 @@ TEST(Win32FilesTest, RunOverUnitsNamedLikeDevicesEnds) {
     fs::remove_all(Literal(dir.Path()));
 }
 
+// An entry is renamed through a handle to itself: a folder with what it holds; a name that is
+// taken is never replaced.
+TEST(Win32FilesTest, RenameEntryMovesTheEntryItselfAndReplacesNothing) {
+    const TempDir dir;
+    fs::create_directory(dir / ".traymixer-journal");
+    WriteBytes(dir / ".traymixer-journal" / "inside", Bytes{'i'});
+    WriteBytes(dir / "taken", Bytes{'t'});
+    fs::current_path(dir.Path());
+    EXPECT_FALSE(platform::RenameEntry(".traymixer-journal", "taken"));
+    EXPECT_EQ(ReadBytes(dir / "taken"), Bytes{'t'});
+    ASSERT_TRUE(platform::RenameEntry(".traymixer-journal", ".traymixer-journal.foreign"))
+        << platform::LastFailureText();
+    EXPECT_FALSE(fs::exists(dir / ".traymixer-journal"));
+    EXPECT_EQ(ReadBytes(dir / ".traymixer-journal.foreign" / "inside"), Bytes{'i'});
+    EXPECT_FALSE(platform::RenameEntry("absent", "elsewhere"));
+}
+
 } // namespace

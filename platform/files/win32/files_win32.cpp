@@ -114,7 +114,10 @@ std::string PathOf(HANDLE handle) {
         return {};
     }
     const int chars = static_cast<int>(name->FileNameLength / sizeof(WCHAR));
-    std::string path(static_cast<std::size_t>(chars) * 2, '\0');
+    // Measured first: in the UTF-8 code page one character may take three bytes.
+    const int needed =
+        ::WideCharToMultiByte(CP_ACP, 0, name->FileName, chars, nullptr, 0, nullptr, nullptr);
+    std::string path(static_cast<std::size_t>(std::max(needed, 0)), '\0');
     const int length = ::WideCharToMultiByte(CP_ACP, 0, name->FileName, chars, path.data(),
                                              static_cast<int>(path.size()), nullptr, nullptr);
     path.resize(static_cast<std::size_t>(std::max(length, 0)));
@@ -363,9 +366,24 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
     if (NoticeFileOperation(FileOp::Lock, name) || IsDeviceName(name)) {
         throw EFCreateError(name);
     }
-    HANDLE raw = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                               create ? OPEN_ALWAYS : OPEN_EXISTING,
-                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const auto open = [&name](DWORD disposition) {
+        return ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                             disposition, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr);
+    };
+    // Made only where no entry is: Wine follows a dangling link of its Unix system to make the
+    // file it points to, wherever that is, and then reports the link as there already.
+    HANDLE raw = open(OPEN_EXISTING);
+    if (raw == INVALID_HANDLE_VALUE && create && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        raw = open(CREATE_NEW);
+        if (raw == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
+            // Made by another run meanwhile (then it is held), or a dangling link.
+            raw = open(OPEN_EXISTING);
+            if (raw == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+                ::SetLastError(ERROR_FILE_EXISTS);
+            }
+        }
+    }
     if (raw == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
@@ -452,10 +470,11 @@ bool TLockedFile::Remove() {
     return true;
 }
 
-bool TLockedFile::Rename(const std::string& newName) {
-    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
-        return false;
-    }
+namespace {
+
+// Gives the entry an open handle holds the bare name `newName` in its own folder, never
+// replacing an entry of that name.
+bool RenameHeld(HANDLE handle, const std::string& newName) {
     // FILE_RENAME_INFO ends in the new name, in UTF-16.
     const int length = ::MultiByteToWideChar(CP_ACP, 0, newName.c_str(), -1, nullptr, 0);
     if (length <= 0) {
@@ -468,8 +487,15 @@ bool TLockedFile::Rename(const std::string& newName) {
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
     ::MultiByteToWideChar(CP_ACP, 0, newName.c_str(), -1, rename->FileName, length);
-    if (!::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileRenameInfo, rename,
-                                      static_cast<DWORD>(info.size()))) {
+    return ::SetFileInformationByHandle(handle, FileRenameInfo, rename,
+                                        static_cast<DWORD>(info.size())) != 0;
+}
+
+} // namespace
+
+bool TLockedFile::Rename(const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalRemove, name_) ||
+        !RenameHeld(reinterpret_cast<HANDLE>(handle_), newName)) {
         return false;
     }
     name_ = newName;
@@ -492,19 +518,22 @@ bool RenameEntry(const std::string& name, const std::string& newName) {
         ::SetLastError(ERROR_INVALID_NAME);
         return false;
     }
-    // Wine shows a link of its Unix system as the file it points to, and moves that file, not
-    // the link: an entry whose path is not its own name is refused.
-    {
-        const Handle entry(::CreateFileA(
-            name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (entry.valid() && !IsNamedFile(entry, name)) {
-            ::SetLastError(ERROR_NOT_SUPPORTED);
-            return false;
-        }
+    // The entry itself, opened as a reparse point: a symbolic link or a junction is renamed,
+    // never its target; a folder with it, and a FIFO is opened without waiting for a writer.
+    const Handle entry(::CreateFileA(
+        name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!entry.valid()) {
+        return false;
     }
-    // Without MOVEFILE_REPLACE_EXISTING: an entry of that name is never replaced.
-    return ::MoveFileExA(name.c_str(), newName.c_str(), 0) != 0;
+    // Wine opens the target of a link of its Unix system, whatever the flag asks, and would
+    // move that: an entry whose path is not its own name is refused.
+    if (!IsNamedFile(entry, name)) {
+        ::SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    return RenameHeld(entry.get(), newName);
 }
 
 std::string LastFailureText() {
