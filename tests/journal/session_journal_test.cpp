@@ -11,6 +11,7 @@
 #include "session/unit_record.h"
 #include "tests/support/other_program.h"
 #include "tests/support/recording_hook.h"
+#include "tests/support/recovered_notice.h"
 #include "tests/support/session_fixture.h"
 
 #include <algorithm>
@@ -56,11 +57,12 @@ TEST(ChecksumTest, IsCrc32cWithOrWithoutTheProcessorsInstruction) {
 
 // Two units trading their positions, one whose deal changed nothing.
 std::vector<journal::TJournalEntry> SampleEntries() {
-    return {{"a.vct", 0x12345678u, {{4, 1, 2}, {8, 3, 4}, {1292, 5, 2}, {1551, 1, 0}}},
+    return {{"a.vct", 0x12345678u, {{4, 1, 2}, {8, 3, 4}, {1292, 5, 2}, {1551, 1, 0}}, true},
             {"Tiger.VCT",
              0xCAFEF00Du,
-             {{4, 2, 1}, {8, 4, 3}, {1292, 4, 5}, {1297, 'x', '|'}, {1553, 1, 0}}},
-            {"none.vct", 7, {}}};
+             {{4, 2, 1}, {8, 4, 3}, {1292, 4, 5}, {1297, 'x', '|'}, {1553, 1, 0}},
+             false},
+            {"none.vct", 7, {}, true}};
 }
 
 // The bytes of a journal's header: magic, version, count, length, then its checksum.
@@ -90,7 +92,49 @@ TEST(JournalFormatTest, EveryTornJournalIsTornAndATornCommitUncommitted) {
     }
 }
 
-// A changed byte is damage, or makes the journal foreign where it hits the magic: never torn,
+// The journal as the disk holds it, byte for byte: a change of the layout cannot pass unnoticed,
+// since journals of earlier runs must still be read.
+TEST(JournalFormatTest, WritesTheLayoutOnDiskExactly) {
+    const std::vector<journal::TJournalEntry> entries = {
+        {"ab.vct", 0x11223344u, {{1292, 5, 2}, {1551, 1, 0}}, true}};
+    const std::vector<std::uint8_t> expected = {
+        'T',  'r',  'a',  'y',  'M', 'i',  'x',  'J',    // magic
+        3,    0,    0,    0,                             // version
+        1,    0,    0,    0,                             // one entry
+        26,   0,    0,    0,                             // the entries' length
+        0xF7, 0x5E, 0x9F, 0x2E,                          // the header's CRC-32C
+        6,    0,    'a',  'b',  '.', 'v',  'c',  't',    // the name
+        0x44, 0x33, 0x22, 0x11,                          // the record's checksum before the deal
+        1,                                               // flags: it had an undo history
+        2,    0x0C, 0x05, 5,    2,   0x0F, 0x06, 1,   0, // two dealt bytes: offset, before, after
+        0x6A, 0x58, 0xE9, 0x64,                          // the entry's CRC-32C
+    };
+    EXPECT_EQ(journal::EncodeJournal(entries), expected);
+    EXPECT_EQ(journal::ParseJournal(expected).Entries, entries);
+}
+
+// A journal of the version before, which has no flags byte, written by hand: still recovered.
+TEST(JournalFormatTest, ReadsTheVersionBefore) {
+    std::vector<std::uint8_t> bytes = {'T', 'r', 'a', 'y', 'M', 'i', 'x', 'J', 2, 0, 0, 0,
+                                       1,   0,   0,   0,   21,  0,   0,   0,   0, 0, 0, 0};
+    const std::uint32_t header = journal::Crc32c(std::span(bytes).first(HeaderSize - 4));
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[HeaderSize - 4 + i] = static_cast<std::uint8_t>(header >> (8 * i));
+    }
+    const std::vector<std::uint8_t> entry = {6,    0,    'a',  'b', '.',  'v',  'c', 't', 0x44,
+                                             0x33, 0x22, 0x11, 1,   0x11, 0x06, 1,   0};
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+    const std::uint32_t crc = journal::Crc32c(entry);
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    }
+    const journal::TParsedJournal parsed = journal::ParseJournal(bytes);
+    EXPECT_EQ(parsed.State, TJournalState::Uncommitted);
+    EXPECT_EQ(parsed.Entries, (std::vector<journal::TJournalEntry>{
+                                  {"ab.vct", 0x11223344u, {{1553, 1, 0}}, false}}));
+}
+
+// A changed byte is damage wherever it falls, the magic and the version included: never torn,
 // which would let it go without a word, and never a journal to act on. Past a damaged entry the
 // ones after it are still found.
 TEST(JournalFormatTest, NoChangedByteIsTakenForAJournalToActOnOrToDrop) {
@@ -106,23 +150,35 @@ TEST(JournalFormatTest, NoChangedByteIsTakenForAJournalToActOnOrToDrop) {
             std::vector<std::uint8_t> changed = bytes;
             changed[at] ^= bit;
             const journal::TParsedJournal parsed = journal::ParseJournal(changed);
-            if (at < 8) {
-                EXPECT_EQ(parsed.State, TJournalState::Foreign) << "byte " << at;
-                continue;
-            }
             EXPECT_EQ(parsed.State, TJournalState::Damaged) << "byte " << at;
             std::vector<journal::TJournalEntry> readable = SampleEntries();
+            std::size_t hit = readable.size(); // the entry the change falls in, if any
+            std::size_t hitStart = 0;
             if (at >= HeaderSize && at < firstEntryEnd) {
-                readable.erase(readable.begin());
+                hit = 0;
+                hitStart = HeaderSize;
             } else if (at >= firstEntryEnd && at < entriesEnd) {
-                readable.erase(readable.begin() + (at < secondEntryEnd ? 1 : 2));
+                hit = at < secondEntryEnd ? 1 : 2;
+                hitStart = at < secondEntryEnd ? firstEntryEnd : secondEntryEnd;
+            }
+            if (hit < readable.size()) {
+                const std::string name = readable[hit].Name;
+                readable.erase(readable.begin() + static_cast<std::ptrdiff_t>(hit));
+                // Its name is still told, unless the change fell in the name or its length.
+                if (at >= hitStart + 2 + name.size()) {
+                    bool told = false;
+                    for (const journal::TUncheckedName& unchecked : parsed.Unchecked) {
+                        told = told || unchecked.Name == name;
+                    }
+                    EXPECT_TRUE(told) << "byte " << at << ": " << name;
+                }
             }
             EXPECT_EQ(parsed.Entries, readable) << "byte " << at;
         }
     }
 }
 
-TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
+TEST(JournalFormatTest, JournalsOfOursHoldingWhatNoRunWritesAreDamagedAnotherVersionForeign) {
     // A header field set to `value`, its checksum made to hold.
     const auto withHeader = [](std::size_t field, std::uint32_t value) {
         std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
@@ -150,8 +206,8 @@ TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
         std::vector<std::uint8_t> bytes;
     } cases[] = {
         {"not a journal at all", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
-        {"a later version", withVersion(journal::JournalVersion + 1)},
-        {"the version before", withVersion(journal::JournalVersion - 1)},
+        {"this version's entries under the version before",
+         withVersion(journal::JournalVersion - 1)},
         {"no entries", journal::EncodeJournal({})},
         {"more entries than the count says", withHeader(1, 2)},
         {"a reserved device name", entry("NUL.vct", {})},
@@ -180,9 +236,11 @@ TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
                                {"a.vct", 1, {}}, {"a.vct", 2, {}}})},
         {"more after the entries than a commit mark", trailing},
     };
+    EXPECT_EQ(journal::ParseJournal(withVersion(journal::JournalVersion + 1)).State,
+              TJournalState::Foreign);
     for (const auto& c : cases) {
         const journal::TParsedJournal parsed = journal::ParseJournal(c.bytes);
-        EXPECT_EQ(parsed.State, TJournalState::Foreign) << c.what;
+        EXPECT_EQ(parsed.State, TJournalState::Damaged) << c.what;
         // The entries it still tells of, to name the units that may be mixed, are all ones a run
         // could have written: nothing beyond a record is looked at.
         for (const journal::TJournalEntry& entry : parsed.Entries) {
@@ -322,7 +380,7 @@ TEST_F(RecoveryTest, RunStoppedDeadAtAnyStepIsUndoneOrFinishedWhenTheFolderIsOpe
             WriteBytes(dir / name, bytes);
         }
         RunAndCrashAt(c.op, c.n);
-        const std::string notice = journal::RecoverSession(Folder());
+        const std::string notice = testing_support::RecoveredNotice(Folder());
         EXPECT_TRUE(notice.starts_with(c.notice) && (c.notice.empty() == notice.empty())) << notice;
         EXPECT_FALSE(fs::exists(dir / Journal));
         if (c.left == Left::AsBefore) {
@@ -330,7 +388,7 @@ TEST_F(RecoveryTest, RunStoppedDeadAtAnyStepIsUndoneOrFinishedWhenTheFolderIsOpe
         } else {
             EXPECT_EQ(WholeRunProblems(), "");
         }
-        EXPECT_EQ(journal::RecoverSession(Folder()), "") << "recovered once only";
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "") << "recovered once only";
         fs::remove(dir / Journal);
         for (const char* undo : {"a.vcu", "B.vcu", "c.vcu", "d.VCU", "d.vcu"}) {
             fs::remove(dir / undo);
@@ -349,8 +407,19 @@ TEST_F(RecoveryTest, RunFindingAJournalRecoversItFirstThenMixes) {
     EXPECT_EQ(WholeRunProblems(), "");
 }
 
+// A whole journal of the sample entries as a later version would head it.
+Bytes LaterVersionJournal() {
+    std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
+    bytes[8] = static_cast<std::uint8_t>(journal::JournalVersion + 1);
+    const std::uint32_t crc = journal::Crc32c(std::span(bytes).first(HeaderSize - 4));
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[HeaderSize - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+    return bytes;
+}
+
 TEST_F(RecoveryTest, RunFindingAForeignJournalSetsItAsideAndMixes) {
-    const Bytes foreign(40, 0x5A);
+    const Bytes foreign = LaterVersionJournal();
     WriteBytes(dir / Journal, foreign);
     Run();
     ASSERT_EQ(notices.size(), 2u);
@@ -374,7 +443,7 @@ TEST_F(RecoveryTest, UnitChangedByAnotherProgramSinceIsLeftAndNamed) {
     WriteBytes(dir / changedName, changed);
 
     const Bytes journalBytes = ReadBytes(dir / Journal);
-    EXPECT_EQ(journal::RecoverSession(Folder()),
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
               "An interrupted mix of session " + Session() +
                   " was undone, but for one unit that was changed, moved or removed since, "
                   "which was left as it is: " +
@@ -392,7 +461,7 @@ TEST_F(RecoveryTest, TornJournalIsDroppedAndNothingWritten) {
          {std::size_t{0}, std::size_t{5}, std::size_t{19}, std::size_t{30}, whole.size() - 1}) {
         WriteBytes(dir / Journal, Bytes(whole.begin(), whole.begin() + length));
         RecordingHook hook;
-        EXPECT_EQ(journal::RecoverSession(Folder()), "") << length;
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "") << length;
         EXPECT_EQ(hook.Count(FileOp::Write), 0u) << length;
         EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "") << length;
     }
@@ -408,19 +477,21 @@ TEST_F(RecoveryTest, ShortJournalWhoseUnitsWereDealtIsSetAsideNotDropped) {
     const Bytes cut(whole.begin(), whole.end() - 1);
     WriteBytes(dir / Journal, cut);
     const Snapshot crashed = TakeSnapshot(dir.Path());
-    EXPECT_EQ(journal::RecoverSession(Folder()),
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
               "The record of the last run of session " + Session() + " (" + Journal +
                   ") is damaged, so what that run did could not be checked. Nothing was "
                   "changed; the record was set aside as " +
                   Journal + ".damaged. These 2 units may still be mixed: " + entries[0].Name +
-                  " and " + entries[1].Name + ".");
+                  " and " + entries[1].Name +
+                  ". Check them when the session is loaded into Tavrel; a copy of the session "
+                  "made before that run puts them back as they were.");
     Snapshot expected = crashed;
     expected.erase(Journal);
     expected[Journal + ".damaged"] = cut;
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
 }
 
-TEST_F(RecoveryTest, ForeignJournalIsSetAsideAndNothingWritten) {
+TEST_F(RecoveryTest, JournalNotToFollowIsSetAsideAndNothingWritten) {
     const Snapshot start = TakeSnapshot(dir.Path());
     const auto journalFor = [](const std::string& name) {
         return journal::EncodeJournal(std::vector<journal::TJournalEntry>{
@@ -437,19 +508,27 @@ TEST_F(RecoveryTest, ForeignJournalIsSetAsideAndNothingWritten) {
         {"garbage", Bytes(64, 0xAB)},
         {"a byte beyond the record of a unit that is there",
          journal::EncodeJournal(std::vector<journal::TJournalEntry>{{"a.vct", 1, {{2000, 1, 2}}}})},
+        {"a later version", LaterVersionJournal()},
     };
     for (const auto& c : cases) {
         WriteBytes(dir / Journal, c.bytes);
         RecordingHook hook;
-        EXPECT_EQ(journal::RecoverSession(Folder()),
-                  "Session " + Session() + " held a record of a run (" + Journal +
-                      ") that this version of TrayMixer did not write. Nothing was changed; it "
-                      "was set aside as " +
-                      Journal + ".foreign.")
-            << c.what;
+        const bool foreign = std::string(c.what) == "a later version";
+        const std::string notice = testing_support::RecoveredNotice(Folder());
+        EXPECT_TRUE(notice.starts_with(
+            foreign ? "Session " + Session() + " held a record of a run (" + Journal +
+                          ") that this version of TrayMixer did not write. Nothing was changed; "
+                          "it was set aside as " +
+                          Journal + ".foreign."
+                    : "The record of the last run of session " + Session() + " (" + Journal +
+                          ") is damaged, so what that run did could not be checked. Nothing was "
+                          "changed; the record was set aside as " +
+                          Journal + ".damaged."))
+            << c.what << ": " << notice;
         EXPECT_EQ(hook.Count(FileOp::Open) + hook.Count(FileOp::Write), 0u) << c.what;
-        EXPECT_EQ(ReadBytes(dir / (Journal + ".foreign")), c.bytes) << c.what;
-        fs::remove(dir / (Journal + ".foreign"));
+        const std::string asideAs = Journal + (foreign ? ".foreign" : ".damaged");
+        EXPECT_EQ(ReadBytes(dir / asideAs), c.bytes) << c.what;
+        fs::remove(dir / asideAs);
         EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), start), "") << c.what;
     }
 }
@@ -461,7 +540,7 @@ TEST_F(RecoveryTest, RecoveryThatCannotFinishKeepsTheJournalAndSaysSo) {
     {
         HeldByOther holder(dir / journal.Entries[0].Name);
         try {
-            journal::RecoverSession(Folder());
+            testing_support::RecoveredNotice(Folder());
             ADD_FAILURE() << "the recovery went through";
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(e.Message(), "An interrupted mix of session " + Session() +
@@ -473,7 +552,7 @@ TEST_F(RecoveryTest, RecoveryThatCannotFinishKeepsTheJournalAndSaysSo) {
         }
     }
     EXPECT_TRUE(fs::exists(dir / Journal));
-    EXPECT_NE(journal::RecoverSession(Folder()), "");
+    EXPECT_NE(testing_support::RecoveredNotice(Folder()), "");
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
 
@@ -483,10 +562,10 @@ TEST_F(RecoveryTest, JournalHeldByARunIsLeftToIt) {
     platform::TLockedFile held;
     ASSERT_EQ(platform::TLockedFile::Open(Journal, false, held),
               platform::TLockedFile::TOpen::Held);
-    EXPECT_EQ(journal::RecoverSession(Folder()), "");
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "");
     held.Close();
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), crashed), "");
-    EXPECT_NE(journal::RecoverSession(Folder()), "");
+    EXPECT_NE(testing_support::RecoveredNotice(Folder()), "");
 }
 
 // The name under which undo histories are found: ASCII case ignored, as Windows does.
@@ -587,7 +666,7 @@ TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
             }
             const Snapshot changed = TakeSnapshot(dir.Path());
 
-            const std::string notice = journal::RecoverSession(Folder());
+            const std::string notice = testing_support::RecoveredNotice(Folder());
 
             Snapshot expected = committed ? crashed : before;
             if (committed) {
@@ -607,12 +686,12 @@ TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
             EXPECT_EQ(notice,
                       "An interrupted mix of session " + Session() +
                           (committed ? " was finished, but for one unit that no longer holds "
-                                       "what the mix gave it, which kept its undo history: "
+                                       "what the mix gave it, which was left as it is: "
                                      : " was undone, but for one unit that was changed, moved "
                                        "or removed since, which was left as it is: ") +
                           target.Name + ". The record of the run was kept as " + Journal +
                           ".kept.");
-            EXPECT_EQ(journal::RecoverSession(Folder()), "") << "recovered once only";
+            EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "") << "recovered once only";
         }
     }
 }
@@ -623,14 +702,179 @@ TEST_F(RecoveryTest, CommittedRunWhoseUnitsWerePutBackKeepsEveryUndoHistory) {
     for (const auto& [name, bytes] : before) {
         WriteBytes(dir / name, bytes); // the units as they were before the run, by hand
     }
-    EXPECT_EQ(journal::RecoverSession(Folder()),
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
               "An interrupted mix of session " + Session() +
                   " was not finished: none of its units holds what the mix gave it any more, "
-                  "so every undo history was kept. The record of the run was kept as " +
+                  "so they were left as they are: a.vct, B.vct, c.VCT and d.vct. The record of "
+                  "the run was kept as " +
                   Journal + ".kept.");
     Snapshot expected = before;
     expected[Journal + ".kept"] = journal;
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+}
+
+// A second mix of a mixed session: units already face down with their hints cut, the game having
+// made their undo histories again. A unit that draws its own position back has an entry that
+// changes no byte; it holds its deal whatever the draw, so a run killed at any undo deletion is
+// finished and nobody named.
+TEST_F(RecoveryTest, SecondMixKilledAtEachUndoDeletionIsFinishedNamingNobody) {
+    const auto undoAgain = [this] {
+        for (const char* undo : {"a.vcu", "B.vcu", "c.vcu", "d.VCU"}) {
+            WriteBytes(dir / undo, Bytes{'u'});
+        }
+    };
+    Run(); // the first mix
+    undoAgain();
+    const Snapshot mixed = TakeSnapshot(dir.Path());
+    for (std::size_t n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("killed at undo deletion " + std::to_string(n));
+        Restore(mixed);
+        RunAndCrashAt(FileOp::Delete, n);
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+                  "An interrupted mix of session " + Session() +
+                      " was finished: the undo histories of its mixed units were deleted.");
+        EXPECT_EQ(WholeRunProblems(), "");
+    }
+    // A single unit on the tray always draws its own position back.
+    Restore(mixed);
+    for (const char* name : {"B.vct", "c.VCT", "d.vct"}) {
+        fs::remove(dir / name);
+    }
+    unitFiles = session::UnitFileList();
+    unitFiles.ChooseSessionDirectory(Folder());
+    RunAndCrashAt(FileOp::Delete, 1);
+    const std::vector<journal::TJournalEntry> solo = JournalEntries();
+    ASSERT_EQ(solo.size(), 1u);
+    EXPECT_TRUE(solo[0].Bytes.empty());
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+              "An interrupted mix of session " + Session() +
+                  " was finished: the undo histories of its mixed units were deleted.");
+    EXPECT_FALSE(fs::exists(dir / "a.vcu"));
+    EXPECT_EQ(ReadBytes(dir / "a.vct"), mixed.at("a.vct"));
+}
+
+// The undo histories of a finished run are gone, and then its journal's commit mark is cut, or an
+// older copy of the journal, from before the commit, is put back as a backup would restore it:
+// the gone undo histories show that the run was committed. It is finished, never undone.
+TEST_F(RecoveryTest, CommitShownByAGoneUndoHistoryIsFinished) {
+    RunAndCrashAt(FileOp::JournalRemove, 1); // every undo history deleted, the journal left
+    const Bytes committed = ReadBytes(dir / Journal);
+    const Snapshot finished = TakeSnapshot(dir.Path());
+    ASSERT_EQ(journal::ParseJournal(committed).State, TJournalState::Committed);
+    const auto mark = journal::CommitMark();
+    for (const std::size_t cut : {std::size_t{1}, mark.size()}) {
+        SCOPED_TRACE(cut == 1 ? "the mark's last byte lost" : "a copy from before the commit");
+        Restore(finished);
+        WriteBytes(dir / Journal,
+                   Bytes(committed.begin(), committed.end() - static_cast<std::ptrdiff_t>(cut)));
+        const std::string notice = testing_support::RecoveredNotice(Folder());
+        EXPECT_EQ(notice, "An interrupted mix of session " + Session() +
+                              " was finished: the undo histories of its mixed units were deleted.");
+        EXPECT_EQ(WholeRunProblems(), "");
+        EXPECT_FALSE(fs::exists(dir / Journal));
+    }
+    // A unit not dealt says the deal never ended: the run is undone, and the undo histories the
+    // player lost are named rather than said to be back.
+    Restore(finished);
+    WriteBytes(dir / Journal, Bytes(committed.begin(),
+                                    committed.end() - static_cast<std::ptrdiff_t>(mark.size())));
+    WriteBytes(dir / "a.vct", before.at("a.vct"));
+    const std::string notice = testing_support::RecoveredNotice(Folder());
+    EXPECT_TRUE(notice.starts_with("An interrupted mix of session " + Session() +
+                                   " was undone: every unit is back where it was. The undo "
+                                   "histories of these"))
+        << notice;
+    for (const char* unit : {"B.vct", "c.VCT", "d.vct"}) {
+        EXPECT_NE(notice.find(unit), std::string::npos) << unit << ": " << notice;
+    }
+}
+
+// Recovery itself killed, or failing, at each of its own writing calls, then the folder opened
+// again: nothing is left half mixed, what the first said is true of the files, and the
+// second opening finishes the work and tells it, or has nothing left to tell.
+TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly) {
+    enum class Left { AsBefore, WholeRun };
+    const struct {
+        const char* what;
+        FileOp op;
+        std::size_t n;
+        Left left;
+        const char* done; // how a notice of the recovery starts
+    } runs[] = {
+        {"killed mid-deal", FileOp::Write, 3, Left::AsBefore, " was undone"},
+        {"killed at the first undo deletion", FileOp::Delete, 1, Left::WholeRun, " was finished"},
+    };
+    const FileOp steps[] = {FileOp::Open,        FileOp::Write,       FileOp::Sync,
+                            FileOp::Delete,      FileOp::JournalSync, FileOp::JournalRemove,
+                            FileOp::JournalWrite};
+    for (const auto& run : runs) {
+        for (const FileOp step : steps) {
+            for (std::size_t n = 1; n <= 3; ++n) {
+                for (const bool kill : {true, false}) {
+                    SCOPED_TRACE(std::string(run.what) +
+                                 (kill ? ", recovery killed" : ", failing") + " at call " +
+                                 std::to_string(n) + " of kind " +
+                                 std::to_string(static_cast<int>(step)));
+                    Restore(before);
+                    RunAndCrashAt(run.op, run.n);
+                    std::vector<std::string> told;
+                    const auto tell = [&told](const journal::TNotice& notice) {
+                        told.push_back(notice.Text);
+                    };
+                    bool reached = false;
+                    {
+                        RecordingHook hook;
+                        if (kill) {
+                            hook.At(step, n, [&reached](const std::string&) {
+                                reached = true;
+                                throw SimulatedCrash{};
+                            });
+                        } else {
+                            hook.At(step, n, [&reached](const std::string&) { reached = true; });
+                            hook.Fail(step, n);
+                        }
+                        try {
+                            journal::RecoverSession(Folder(), tell);
+                        } catch (const SimulatedCrash&) {
+                        } catch (const platform::Exception& error) {
+                            told.push_back(error.what());
+                        }
+                    }
+                    const std::string mix = "An interrupted mix of session " + Session();
+                    for (const std::string& text : told) {
+                        EXPECT_TRUE(text.starts_with(mix) || text.starts_with("The record of"))
+                            << text;
+                    }
+                    if (!reached) {
+                        continue; // recovery never made that call
+                    }
+                    // Whatever the first recovery did, the next opening finishes it.
+                    std::string again;
+                    try {
+                        again = testing_support::RecoveredNotice(Folder());
+                    } catch (const platform::Exception& error) {
+                        ADD_FAILURE() << "the second opening failed: " << error.what();
+                    }
+                    if (fs::exists(dir / Journal)) {
+                        ADD_FAILURE() << "the journal is still there after: " << again;
+                    }
+                    if (run.left == Left::AsBefore) {
+                        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+                    } else {
+                        EXPECT_EQ(WholeRunProblems(), "");
+                    }
+                    // Told at least once, in the words of what happened.
+                    told.push_back(again);
+                    const bool toldDone =
+                        std::any_of(told.begin(), told.end(), [&](const std::string& text) {
+                            return text.starts_with(mix + run.done);
+                        });
+                    EXPECT_TRUE(toldDone) << (told.empty() ? "" : told.front()) << " / " << again;
+                    EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "");
+                }
+            }
+        }
+    }
 }
 
 // One bit flipped anywhere in the journal of a run that died mid-deal or after its commit: the
@@ -662,7 +906,7 @@ TEST_F(RecoveryTest, JournalWithABitFlippedAnywhereIsSetAsideWithANotice) {
             WriteBytes(dir / Journal, flipped);
             RecordingHook hook;
 
-            const std::string notice = journal::RecoverSession(Folder());
+            const std::string notice = testing_support::RecoveredNotice(Folder());
 
             EXPECT_EQ(hook.Count(FileOp::Write) + hook.Count(FileOp::Delete), 0u);
             Snapshot now = TakeSnapshot(dir.Path());
@@ -676,11 +920,15 @@ TEST_F(RecoveryTest, JournalWithABitFlippedAnywhereIsSetAsideWithANotice) {
             Snapshot expected = crashed;
             expected.erase(Journal);
             EXPECT_EQ(Difference(now, expected), "");
+            EXPECT_EQ(notice.find("did not write"), std::string::npos) << "ours: " << notice;
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 const bool named = notice.find(entries[i].Name) != std::string::npos;
+                const std::size_t start = i == 0 ? HeaderSize : ends[i - 1];
+                // A name stays readable unless the flip fell in it or in its length.
+                const bool readable = i != hit || at >= start + 2 + entries[i].Name.size();
                 if (i >= dealtUnits) {
                     EXPECT_FALSE(named) << entries[i].Name << " was never dealt: " << notice;
-                } else if (at >= 8 && i != hit) {
+                } else if (readable) {
                     EXPECT_TRUE(named) << entries[i].Name << " may still be mixed: " << notice;
                 }
             }
@@ -740,7 +988,7 @@ TEST_F(RecoveryTest, OddEntryThatCannotBeSetAsideIsLeftAndTheErrorSaysWhatToDo) 
     RecordingHook hook;
     hook.Fail(FileOp::JournalRemove, 1, SIZE_MAX); // as a folder that may not be renamed
     try {
-        journal::RecoverSession(Folder());
+        testing_support::RecoveredNotice(Folder());
         ADD_FAILURE() << "it was set aside";
     } catch (const platform::EInOutError& e) {
         EXPECT_EQ(e.Message(), "Session " + Session() +
@@ -787,7 +1035,7 @@ TEST_F(RecoveryTest, SetAsideNamesNeverRunOut) {
     for (std::uint8_t k = 0; k < 3; ++k) {
         const Bytes foreign(40, k);
         WriteBytes(dir / Journal, foreign);
-        EXPECT_NE(journal::RecoverSession(Folder()), "");
+        EXPECT_NE(testing_support::RecoveredNotice(Folder()), "");
         EXPECT_FALSE(fs::exists(dir / Journal));
         for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
             if (name.starts_with(Journal + ".") && !taken.contains(name) &&
