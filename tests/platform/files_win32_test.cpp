@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "session/session_directory.h"
+#include "session/undo_files.h"
 #include "tests/support/session_fixture.h"
 
 #include <filesystem>
@@ -194,11 +195,14 @@ TEST(Win32FilesTest, DeviceNamesAreNeitherListedNorOpened) {
             EXPECT_FALSE(platform::RenameEntry(name, "moved.vct")) << name;
             EXPECT_FALSE(platform::FileState(name).PlainFile) << name;
         }
+        // Their undo histories are not found, and are not deleted when named.
+        const session::TUndoFiles undoFiles = session::TUndoFiles::List();
         std::vector<std::string> undoNames;
         for (const std::string& name : devices) {
+            EXPECT_TRUE(undoFiles.Of(name).empty()) << name;
             undoNames.push_back(session::UndoFileName(name));
         }
-        platform::DeleteFilesIgnoringCase("*.vcu", undoNames);
+        EXPECT_EQ(session::DeleteUndoFiles(undoNames).size(), undoNames.size());
     });
     for (const std::string& name : devices) {
         EXPECT_EQ(ReadBytes(Literal(dir / name)), (Bytes{'d', 'e', 'v'})) << name;

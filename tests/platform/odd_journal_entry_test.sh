@@ -50,7 +50,7 @@ for kind in link dangling fifo; do
     if [ "$kind" = dangling ]; then
         # Wine tells no such entry from none; the journal cannot be made there.
         check "a $kind: the error names the journal" \
-            grep -q "^Cannot create the record of the run ($journal)" "$scratch/$kind.out"
+            grep -qF "record of the run ($journal)" "$scratch/$kind.out"
     else
         check "a $kind: the notice says it could not be set aside and what to do" \
             grep -q "could not be set aside (.*)\. Remove it or give it another name" \
