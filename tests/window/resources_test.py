@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
-"""The manifest TrayMixer.exe carries, read from its resources as the Windows loader reads it
-(resource 1 of type RT_MANIFEST): themed common controls, DPI awareness, the supported systems
-from Vista to 11, the UTF-8 code page, and no requestedExecutionLevel, which would stop the
-VirtualStore redirection an old game under Program Files lives with.
-usage: manifest_test.py PROGRAM.exe"""
+"""The resources of TrayMixer.exe as Windows reads them. The manifest (resource 1 of type
+RT_MANIFEST): themed common controls, DPI awareness, the supported systems from Vista to 11, the
+UTF-8 code page, and no requestedExecutionLevel, which would stop the VirtualStore redirection an
+old game under Program Files lives with. The version information Explorer shows: the company and
+the copyright among the rest.
+usage: resources_test.py PROGRAM.exe"""
 import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 RT_MANIFEST = 24
+RT_VERSION = 16
 failed = 0
 
 
@@ -112,5 +114,20 @@ check("no requestedExecutionLevel (nor trustInfo)",
       not any(element.tag.endswith(("}requestedExecutionLevel", "}trustInfo"))
               for element in root.iter()))
 check("the reason is told beside it", b"VirtualStore" in text)
-print("manifest checked:", "ok" if failed == 0 else "%d failed" % failed)
+version = resource(open(program, "rb").read(), RT_VERSION, 1)
+check("the version information is there", version is not None)
+if version is not None:
+    for key, value in [("CompanyName", "The TrayMixer developers"),
+                       ("LegalCopyright", "Copyright (c) 2026 The TrayMixer developers"),
+                       ("FileDescription", "Tavrel Holding Tray Mixer"),
+                       ("ProductName", "TrayMixer")]:
+        # A String block: its key, NUL-padded to four bytes, then its value, in UTF-16.
+        at = version.find(key.encode("utf-16-le") + b"\0\0")
+        found = at >= 0
+        if found:
+            start = at + 2 * len(key) + 2
+            start += (4 - start % 4) % 4
+            found = version[start:start + 2 * len(value)].decode("utf-16-le") == value
+        check("%s is %s" % (key, value), found)
+print("resources checked:", "ok" if failed == 0 else "%d failed" % failed)
 sys.exit(1 if failed else 0)
