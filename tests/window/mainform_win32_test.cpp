@@ -5,8 +5,10 @@
 #include "tests/window/window_fixture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <commctrl.h>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -276,6 +278,71 @@ TEST_F(WindowTest, KeyboardOpensAFolderAndPressesTheButton) {
     ::PostMessageA(button, WM_KEYUP, VK_SPACE, 0);
     Pump(form);
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 2u) << "two questions asked";
+}
+
+// With the manifest's UTF-8 code page, a folder named outside any one code page is listed as it
+// is named, opens from the list and is mixed.
+TEST_F(WindowTest, FolderOutsideTheCodePageOpensFromTheListAndMixes) {
+    ASSERT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8)) << "the manifest's code page is honoured";
+    const std::u8string u8name = u8"\u0141\u00f3d\u017a \u03a9mega"; // Łódź Ωmega
+    const std::string name(u8name.begin(), u8name.end());
+    session = root.Path() / fs::path(u8name);
+    fs::create_directory(session);
+    WriteUnit("a.vct", 10, 20, 0);
+    WriteUnit("b.vct", 30, 40, 2);
+    WriteUnit("c.vct", 50, 60, 5);
+    WriteUnit("off.vct", 1, 2, 1);
+    before = TakeSnapshot(session);
+    TForm1 form;
+    form.Show();
+    const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+    const auto entry = std::find(entries.begin(), entries.end(), name);
+    ASSERT_NE(entry, entries.end()) << "listed by its own name";
+    // Chosen and opened as a person does, with the arrow keys' selection and Enter.
+    form.DirectoryListBox1.SetSelectedIndex(static_cast<int>(entry - entries.begin()));
+    ::PostMessageA(form.DirectoryListBox1.impl().hwnd, WM_KEYDOWN, VK_RETURN, 0);
+    Pump(form);
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), root.Path().string() + "\\" + name);
+    EXPECT_EQ(fs::current_path(), session);
+    EXPECT_EQ(form.Label2.Caption(), Shown(form, session));
+    EXPECT_EQ(ListedUnits(form), (std::vector<std::string>{"a.vct", "b.vct", "c.vct", "off.vct"}));
+    platform::testing::AnswerNextBoxes({true, true});
+    form.Button1.Click();
+    ASSERT_EQ(platform::testing::ShownBoxes().size(), 2u);
+    EXPECT_EQ(platform::testing::ShownBoxes()[1].Text, "Done shuffling Session " + name + ".");
+    EXPECT_TRUE(Mixed());
+}
+
+// A folder on another drive than the one the program started on is shown from that drive's
+// root down, opens, and the list goes back to the first drive as well.
+TEST_F(WindowTest, FolderOnAnotherDriveIsShownFromItsRoot) {
+    const std::string home = root.Path().string();
+    // Wine's Z: is the whole Unix file system, a drive of its own beside C:.
+    char drives[256] = {};
+    ::GetLogicalDriveStringsA(sizeof drives, drives);
+    std::string other;
+    for (const char* drive = drives; *drive != '\0'; drive += std::strlen(drive) + 1) {
+        if (::GetDriveTypeA(drive) == DRIVE_FIXED &&
+            std::toupper(drive[0]) != std::toupper(home[0])) {
+            other = drive;
+            break;
+        }
+    }
+    if (other.empty()) {
+        GTEST_SKIP() << "no second fixed drive here";
+    }
+    TForm1 form;
+    form.Show();
+    form.DirectoryListBox1.OpenDirectory(other);
+    std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), other) << "the other drive's root heads the list";
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), other);
+    EXPECT_TRUE(platform::SameDirectory(platform::GetCurrentDir(), other));
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    entries = form.DirectoryListBox1.Entries();
+    EXPECT_EQ(entries.front(), home.substr(0, 3));
+    EXPECT_EQ(ListedUnits(form), (std::vector<std::string>{"a.vct", "b.vct", "c.vct", "off.vct"}));
 }
 
 TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
