@@ -2,13 +2,13 @@
 //
 //  1. No unit byte is written before the journal and its folder are on the disk, so a journal
 //     that is missing or cut short was never acted on by a unit write of its run.
-//     (crash_durable_order_test; RecoveryTest.RunStoppedDeadAtAnyStep...)
+//     (crash_durable_order_test; RecoveryTest.RunStoppedDeadAtAnyStepIsUndoneOrFinished...)
 //  2. Undo histories go only after the commit mark is on the disk, so an undo history that the
 //     journal says a unit had, and which is gone, shows the run was committed: such a run is
 //     finished, never undone. (RecoveryTest.CommitShownByAGoneUndoHistoryIsFinished)
 //  3. A put-back takes the commit mark away, durably, before it puts any unit back; where the
 //     mark may still stand, every unit stays dealt and the words say what the next opening does.
-//     (RunPutBackTest.CommitThatFailsIsPutBackOrLeftAsTheNextOpeningFindsIt)
+//     (MixRunFailureTest.FailedCommitIsPutBackOnlyWhereTheRecordAgrees)
 //  4. A unit is written only when it holds its bytes from before, its dealt bytes, or a mix of
 //     the two; an entry that changes no byte is held by its unit whatever the deal drew. Any
 //     other unit is left as it is and named. (RecoveryTest.UnitChangedAfterACrash...,
@@ -19,10 +19,14 @@
 //     never began (a deal writes its units in the order of their entries), or no name in it is
 //     whole. Any other journal of ours that fails a check is damaged: set aside, never deleted,
 //     and every readable unit that may hold what its run gave it named, the rest counted.
-//     (RecoveryTest.JournalWithABitFlippedAnywhere..., JournalFormatTest.*)
+//     (RecoveryTest.JournalWithABitFlippedAnywhere..., RecoveryTest.TornJournalIsDropped...,
+//     JournalFormatTest.*)
 //  6. The journal leaves its name only after its notice was given: a recovery killed on the way
 //     is done again, and told, at the next opening. A step that fails keeps the journal at its
-//     name with what is left to do, and the words say so. (RecoveryFaultTest.*)
+//     name with what is left to do, and the words say so.
+//     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly)
+//  7. What a notice says is what the files show: crash_truth_oracle_test judges every kind of
+//     notice against them with a model of a finished run of its own.
 #include "journal/recovery.h"
 
 #include "journal/checksum.h"
