@@ -314,7 +314,8 @@ TEST_F(WindowTest, FolderOutsideTheCodePageOpensFromTheListAndMixes) {
 }
 
 // A folder on another drive than the one the program started on is shown from that drive's
-// root down, opens, and the list goes back to the first drive as well.
+// root down, whether the list starts there or opens it, and the list goes back to the first
+// drive as well.
 TEST_F(WindowTest, FolderOnAnotherDriveIsShownFromItsRoot) {
     const std::string home = root.Path().string();
     // Wine's Z: is the whole Unix file system, a drive of its own beside C:.
@@ -330,6 +331,16 @@ TEST_F(WindowTest, FolderOnAnotherDriveIsShownFromItsRoot) {
     }
     if (other.empty()) {
         GTEST_SKIP() << "no second fixed drive here";
+    }
+    {
+        // Started there, as a folder given on the command line starts it.
+        fs::current_path(other);
+        const TForm1 started;
+        EXPECT_EQ(started.DirectoryListBox1.Directory(), other);
+        const std::vector<std::string> entries = started.DirectoryListBox1.Entries();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.front(), other);
+        fs::current_path(root.Path());
     }
     TForm1 form;
     form.Show();
