@@ -272,4 +272,26 @@ TEST(Win32FilesTest, RenameEntryMovesTheEntryItselfAndReplacesNothing) {
     EXPECT_FALSE(platform::RenameEntry("absent", "elsewhere"));
 }
 
+// The reason a refused open gives is the system's, though throwing the refusal clears what the
+// system last said.
+TEST(Win32FilesTest, RefusalTellsTheSystemsReason) {
+    const TempDir dir;
+    fs::current_path(dir.Path());
+    char text[256] = {};
+    ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     ERROR_INVALID_NAME, 0, text, sizeof text, nullptr);
+    std::string invalidName = text;
+    while (!invalidName.empty() &&
+           std::string("\r\n. ").find(invalidName.back()) != std::string::npos) {
+        invalidName.pop_back();
+    }
+    ASSERT_FALSE(invalidName.empty());
+    platform::TLockedFile file;
+    EXPECT_THROW(platform::TLockedFile::Open("NUL.journal", true, file), platform::EFCreateError);
+    EXPECT_EQ(platform::LastFailureText(), invalidName);
+    std::uint8_t buffer[4];
+    EXPECT_THROW(platform::ReadFileExclusive("absent.vct", buffer), platform::EFOpenError);
+    EXPECT_NE(platform::LastFailureText(), invalidName) << "the reason of this refusal";
+}
+
 } // namespace

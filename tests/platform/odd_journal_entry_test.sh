@@ -51,6 +51,7 @@ for kind in link dangling fifo; do
         # Wine tells no such entry from none; the journal cannot be made there.
         check "a $kind: the error names the journal" \
             grep -qF "record of the run ($journal)" "$scratch/$kind.out"
+        check "a $kind: with the system's reason" test "$(grep -cF "General failure" "$scratch/$kind.out")" = 0
     else
         check "a $kind: the notice says it could not be set aside and what to do" \
             grep -q "could not be set aside (.*)\. Remove it or give it another name" \
@@ -62,4 +63,5 @@ check "the link's target stayed where it was, as it was" \
     test "$(cat "$scratch/target")" = "outside the session"
 check "nothing was made beside the target" test "$(ls "$scratch" | grep -c '^target')" = 1
 [ "$failed" -eq 0 ] || cat "$scratch"/*.out
+grep -h "" "$scratch"/dangling.out "$scratch"/link.out "$scratch"/fifo.out
 report

@@ -182,6 +182,15 @@ std::size_t RootLength(const std::string& path) {
     return path.empty() || !IsSeparator(path[0]) ? 0 : 1;
 }
 
+// The system's error at a refused open or create, kept for LastFailureText: throwing the
+// exception may itself clear what GetLastError holds.
+thread_local DWORD keptFailure = 0;
+
+template <class Refusal> Refusal Refused(const std::string& name) {
+    keptFailure = ::GetLastError();
+    return Refusal(name);
+}
+
 EInOutError LastError() {
     return EInOutError(static_cast<int>(::GetLastError()));
 }
@@ -213,10 +222,11 @@ EInOutError FolderError(const std::string& path, DWORD error) {
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
                               TAskWritable askWritable) {
     if (NoticeFileOperation(FileOp::Read, name)) {
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
     }
     if (IsDeviceName(name)) {
-        throw EFOpenError(name);
+        ::SetLastError(ERROR_INVALID_NAME);
+        throw Refused<EFOpenError>(name);
     }
     // Where the handle leads is not asked: a read through a link changes nothing, and every
     // handle that writes a unit (THeldFile, CreateFileExclusive) refuses one.
@@ -224,17 +234,17 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
         ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
     DWORD attributes = 0;
     if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes)) {
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
     }
     DWORD got = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
     if (!::ReadFile(file.get(), buffer.data(), wanted, &got, nullptr)) {
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
     }
     // One read gives a plain file whole up to the buffer's size; only a full buffer may hide more.
     TReadResult result{got, false};
     if (got == wanted && !SizeOf(file, result.Size)) {
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
     }
     if (askWritable != nullptr && askWritable(buffer.first(got))) {
         // The attribute itself: it refuses a create even to an administrator, so it is read
@@ -246,10 +256,11 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
 
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data) {
     if (NoticeFileOperation(FileOp::Create, name)) {
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
     if (IsDeviceName(name)) {
-        throw EFCreateError(name);
+        ::SetLastError(ERROR_INVALID_NAME);
+        throw Refused<EFCreateError>(name);
     }
     // Opened, not truncated: nothing is written before the file is held and its attributes
     // are known, so a refused create leaves it as it was.
@@ -260,11 +271,11 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
     if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes) ||
         !IsNamedFile(file, name) || (attributes & FILE_ATTRIBUTE_READONLY) != 0 ||
         !SizeOf(file, size)) {
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
     // Written over in place; only a file longer than the new content needs cutting.
     if (!WriteAll(file.get(), data) || (size > data.size() && !::SetEndOfFile(file.get()))) {
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
 }
 
@@ -297,10 +308,11 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
 
 THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& file) {
     if (NoticeFileOperation(FileOp::Open, name)) {
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
     }
     if (IsDeviceName(name)) {
-        throw EFOpenError(name);
+        ::SetLastError(ERROR_INVALID_NAME);
+        throw Refused<EFOpenError>(name);
     }
     HANDLE raw = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, OpenFlags, nullptr);
@@ -312,17 +324,17 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
         const DWORD attributes = ::GetFileAttributesA(name.c_str());
         if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
             IsPlainFile(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            throw EFCreateError(name);
+            throw Refused<EFCreateError>(name);
         }
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
     }
     Handle held(raw);
     DWORD attributes = 0;
     if (!AttributesOf(held, attributes) || !IsPlainFile(attributes) || !IsNamedFile(held, name)) {
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
     file = THeldFile();
     file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
@@ -337,13 +349,13 @@ std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
     if (!::ReadFile(file, buffer.data(), wanted, &got, &at) &&
         ::GetLastError() != ERROR_HANDLE_EOF) {
-        throw EFOpenError(name_);
+        throw Refused<EFOpenError>(name_);
     }
     std::size_t size = got;
     LARGE_INTEGER bytes{};
     if (got == wanted) {
         if (!::GetFileSizeEx(file, &bytes)) {
-            throw EFOpenError(name_);
+            throw Refused<EFOpenError>(name_);
         }
         size = static_cast<std::size_t>(
             std::min<std::uint64_t>(static_cast<std::uint64_t>(bytes.QuadPart), SIZE_MAX));
@@ -358,13 +370,17 @@ void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
     if (NoticeFileOperation(FileOp::Write, name_) ||
         ::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
         !WriteAll(file, data) || !::FlushFileBuffers(file)) {
-        throw EFCreateError(name_);
+        throw Refused<EFCreateError>(name_);
     }
 }
 
 TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
-    if (NoticeFileOperation(FileOp::Lock, name) || IsDeviceName(name)) {
-        throw EFCreateError(name);
+    if (NoticeFileOperation(FileOp::Lock, name)) {
+        throw Refused<EFCreateError>(name);
+    }
+    if (IsDeviceName(name)) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        throw Refused<EFCreateError>(name);
     }
     const auto open = [&name](DWORD disposition) {
         return ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
@@ -392,12 +408,12 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
         if (!create && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
             return TOpen::Missing;
         }
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
     Handle held(raw);
     DWORD attributes = 0;
     if (!AttributesOf(held, attributes) || !IsPlainFile(attributes) || !IsNamedFile(held, name)) {
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
     // The share mode keeps other Windows programs out; Wine keeps a byte-range lock visible
     // to the programs of the system it runs on, the Linux build among them.
@@ -537,8 +553,11 @@ bool RenameEntry(const std::string& name, const std::string& newName) {
 }
 
 std::string LastFailureText() {
-    const DWORD error = ::GetLastError();
-    return ErrorText(error != 0 ? error : ERROR_GEN_FAILURE);
+    DWORD error = ::GetLastError();
+    if (error == 0) {
+        error = keptFailure != 0 ? keptFailure : ERROR_GEN_FAILURE;
+    }
+    return ErrorText(error);
 }
 
 bool SyncDirectory() {
