@@ -89,15 +89,14 @@ void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& re
     }
 }
 
-// Reads every unit file in the list's order and pools the Holding Tray positions. Each Holding
-// Tray unit file is checked to be writable here, so that a run which would stop at one does
-// so before anything is written.
+// Reads every unit file in the list's order and pools the Holding Tray positions. Whether a
+// unit file can be written is not asked here: the deal meets a read-only or locked one where
+// its order has it, and puts back what it wrote before.
 TCollected Collect(const MixContext& context, std::size_t count) {
     TCollected collected;
     collected.TrayIndex.assign(count, -1);
     for (std::size_t i = 0; i < count; ++i) {
-        CollectUnit(context, i, session::LoadUnitFileCheckingTray(context.UnitFiles.Get(i)),
-                    collected);
+        CollectUnit(context, i, session::LoadUnitFile(context.UnitFiles.Get(i)), collected);
         KeepResponsive(context);
     }
     return collected;
@@ -163,7 +162,7 @@ void DealUnit(const TJournalEntry& entry, std::size_t& written) {
     }
     std::array<std::uint8_t, session::UnitRecordSize + 1> buffer;
     const std::span<std::uint8_t> record(buffer.data(), session::UnitRecordSize);
-    if (file.Read(buffer) != session::UnitRecordSize ||
+    if (file.Read(buffer, session::UnitRecordSize) != session::UnitRecordSize ||
         journal::Crc32c(record) != entry.BeforeChecksum) {
         ChangedDuringTheRun(entry.Name);
     }

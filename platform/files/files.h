@@ -23,20 +23,15 @@ struct TSearchRec {
 
 // What a read tells of the file beside its bytes.
 struct TReadResult {
-    std::size_t Size = 0;  // the file's whole size, which may exceed what was read
-    bool Writable = false; // when asked for: a CreateFileExclusive of it would not be refused
-                           // now for its read-only state or its permissions
+    std::size_t Size = 0; // the file's whole size, which may exceed what was read
 };
 
-// Decides from the bytes read whether the caller needs to know if the file is writable.
-using TAskWritable = bool (*)(std::span<const std::uint8_t> bytes);
-
-// Opens the existing file `name` for reading without sharing, reads it into `buffer` (at most
-// buffer.size() bytes) and closes it. Raises EFOpenError when the file cannot be opened
-// (missing, locked, denied, a link). When `askWritable` says so for what was read, the file
-// is checked, while it is still held, for whether it could be written.
+// Opens the existing file `name` for reading without sharing, reads it into `buffer` until
+// `wanted` bytes (by default the buffer's size) are in or the file ends, and closes it: a read
+// may stop short on a network file system, so it is read again. Raises EFOpenError when the
+// file cannot be opened (missing, locked, denied, a link).
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              TAskWritable askWritable = nullptr);
+                              std::size_t wanted = SIZE_MAX);
 
 // Creates `name` anew without sharing (an existing file is replaced, but only once it is held),
 // so that it holds exactly `data`, and closes it. Raises EFCreateError when the file cannot be
@@ -72,9 +67,10 @@ public:
     THeldFile& operator=(const THeldFile&) = delete;
     ~THeldFile();
 
-    // Reads from the start into `buffer`; the file's whole size, which may exceed what was read.
-    // Raises EFOpenError.
-    std::size_t Read(std::span<std::uint8_t> buffer);
+    // Reads from the start into `buffer`, until `wanted` bytes are in or the file ends, as
+    // ReadFileExclusive does; the file's whole size, which may exceed what was read. Raises
+    // EFOpenError.
+    std::size_t Read(std::span<std::uint8_t> buffer, std::size_t wanted = SIZE_MAX);
     // Writes `data` over the start of the file, in place. On Windows it is on the disk when this
     // returns; on POSIX once SyncFileSystem has run. Raises EFCreateError.
     void Overwrite(std::span<const std::uint8_t> data);

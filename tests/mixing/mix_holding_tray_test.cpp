@@ -478,12 +478,84 @@ protected:
     std::string failedName;
 };
 
-TEST_F(MixRunFailureTest, ReadOnlyTrayUnitStopsTheRunBeforeAnyWrite) {
+TEST_F(MixRunFailureTest, ReadOnlyTrayUnitStopsTheDealWhereItIsMetAndAllIsPutBack) {
     MakeReadOnly(dir / "c.VCT");
     RecordingHook hook;
     RunExpectingError<platform::EFCreateError>("Cannot create file c.VCT");
-    EXPECT_EQ(hook.Count(FileOp::Write), 0u);
+    // The deal wrote every tray unit it met before c.VCT, in the shuffled order.
+    std::size_t trayBefore = 0;
+    for (std::size_t i = 0; i < unitFiles.Count() && unitFiles.Get(i) != "c.VCT"; ++i) {
+        trayBefore += unitFiles.Get(i).starts_with("off") ? 0 : 1;
+    }
+    std::size_t writtenBefore = 0;
+    for (const auto& [op, name] : hook.ops) {
+        if (op == FileOp::Open && name == "c.VCT") {
+            break;
+        }
+        writtenBefore += op == FileOp::Write ? 1 : 0;
+    }
+    EXPECT_EQ(writtenBefore, trayBefore);
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+}
+
+// A read-only tray unit and a unit another program holds: the run stops at the one its own
+// order meets first (collect reads every unit, then the deal writes the tray ones in the
+// shuffled order), and every file is as it was.
+TEST_F(MixRunTest, ReadOnlyAndHeldUnitsStopTheRunWhereItsOwnOrderMeetsThem) {
+    for (int i = 1; i <= 8; ++i) {
+        Add({.Name = "u" + std::to_string(i) + ".vct",
+             .X = i,
+             .Y = -i,
+             .Location = i % 4 == 1 ? 1 : 0});
+    }
+    MakeReadOnly(dir / "u2.vct");
+    const Snapshot before = TakeSnapshot(dir.Path());
+    const struct {
+        const char* what;
+        bool heldFromTheStart; // or taken once every unit was collected
+    } cases[] = {{"u6.vct held from the start", true}, {"u6.vct taken after collecting", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<std::string> named;
+        const std::uint32_t seeds = c.heldFromTheStart ? 8 : 64;
+        for (std::uint32_t seed = 1; seed <= seeds && named.size() < 2; ++seed) {
+            random.Seed(seed);
+            unitFiles = session::UnitFileList();
+            Choose();
+            HeldByOther holder;
+            if (c.heldFromTheStart) {
+                holder.Take(dir / "u6.vct");
+            }
+            int pulses = 0;
+            pulse = [&] {
+                if (++pulses == 8 && !c.heldFromTheStart) {
+                    holder.Take(dir / "u6.vct");
+                }
+            };
+            std::string message;
+            RecordingHook hook;
+            try {
+                Run();
+                ADD_FAILURE() << "the run went through";
+            } catch (const platform::Exception& e) {
+                message = e.Message();
+            }
+            holder.Release();
+            const std::vector<std::string> order = ListNames();
+            const auto u2 = std::find(order.begin(), order.end(), "u2.vct");
+            const auto u6 = std::find(order.begin(), order.end(), "u6.vct");
+            const bool u6First = c.heldFromTheStart || u6 < u2;
+            EXPECT_EQ(message, u6First ? "Cannot open file u6.vct" : "Cannot create file u2.vct")
+                << "seed " << seed;
+            if (c.heldFromTheStart) {
+                EXPECT_EQ(hook.Count(FileOp::Write), 0u) << "stopped while collecting";
+            }
+            EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "") << "seed " << seed;
+            named.insert(message);
+        }
+        EXPECT_EQ(named.size(), c.heldFromTheStart ? 1u : 2u) << "both orders were tried";
+    }
+    EXPECT_TRUE(notices.empty());
 }
 
 TEST_F(MixRunFailureTest, ReadOnlyOffTrayUnitDoesNotStopTheRun) {

@@ -88,19 +88,6 @@ TEST_F(FilesTest, RefusedCreateLeavesFileUntouched) {
     }
 }
 
-// Read-only binds root and an administrator too.
-TEST_F(FilesTest, ReadTellsWhetherACreateWouldBeRefusedWhenAsked) {
-    WriteBytes(dir / "ro.vct", original);
-    MakeReadOnly(dir / "ro.vct");
-    std::uint8_t buffer[8];
-    const platform::TAskWritable always = [](std::span<const std::uint8_t>) { return true; };
-    const platform::TAskWritable never = [](std::span<const std::uint8_t>) { return false; };
-    EXPECT_TRUE(platform::ReadFileExclusive("a.vct", buffer, always).Writable);
-    EXPECT_FALSE(platform::ReadFileExclusive("ro.vct", buffer, always).Writable);
-    EXPECT_FALSE(platform::ReadFileExclusive("a.vct", buffer, never).Writable) << "not asked";
-    EXPECT_THROW(platform::CreateFileExclusive("ro.vct", original), platform::EFCreateError);
-}
-
 TEST_F(FilesTest, DeleteRemovesALinkNotItsTarget) {
     EXPECT_FALSE(platform::DeleteFile("missing.vcu"));
     if (!MakeLink(dir / "a.vct", dir / "link.vcu")) {

@@ -66,6 +66,34 @@ bool SizeOf(const Handle& file, std::size_t& size) {
     return true;
 }
 
+// Reads from `offset` until `wanted` bytes (at most the buffer's size) are in or the file ends;
+// false on failure. A disk file gives all it can in one read, but a network share may stop
+// short.
+bool ReadUntil(HANDLE file, std::span<std::uint8_t> buffer, std::uint64_t offset,
+               std::size_t wanted, std::size_t& got) {
+    wanted = std::min(wanted, buffer.size());
+    got = 0;
+    while (got < wanted) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + got);
+        at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+        DWORD n = 0;
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(buffer.size() - got, MAXDWORD));
+        if (!::ReadFile(file, buffer.data() + got, chunk, &n, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    return true;
+}
+
 bool WriteAll(HANDLE file, std::span<const std::uint8_t> data) {
     while (!data.empty()) {
         DWORD written = 0;
@@ -187,7 +215,7 @@ EInOutError FolderError(const std::string& path, DWORD error) {
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              TAskWritable askWritable) {
+                              std::size_t wanted) {
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw EFOpenError(name);
     }
@@ -199,20 +227,14 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes)) {
         throw EFOpenError(name);
     }
-    DWORD got = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
-    if (!::ReadFile(file.get(), buffer.data(), wanted, &got, nullptr)) {
+    std::size_t got = 0;
+    if (!ReadUntil(file.get(), buffer, 0, wanted, got)) {
         throw EFOpenError(name);
     }
-    // One read gives a plain file whole up to the buffer's size; only a full buffer may hide more.
-    TReadResult result{got, false};
-    if (got == wanted && !SizeOf(file, result.Size)) {
+    // Only a full buffer may hide more.
+    TReadResult result{got};
+    if (got == buffer.size() && !SizeOf(file, result.Size)) {
         throw EFOpenError(name);
-    }
-    if (askWritable != nullptr && askWritable(buffer.first(got))) {
-        // The attribute itself: it refuses a create even to an administrator, so it is read
-        // rather than trusting a write open that some systems let through.
-        result.Writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
     }
     return result;
 }
@@ -292,18 +314,15 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     return TOpen::Held;
 }
 
-std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
+std::size_t THeldFile::Read(std::span<std::uint8_t> buffer, std::size_t wanted) {
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    OVERLAPPED at{}; // from the start
-    DWORD got = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
-    if (!::ReadFile(file, buffer.data(), wanted, &got, &at) &&
-        ::GetLastError() != ERROR_HANDLE_EOF) {
+    std::size_t got = 0;
+    if (!ReadUntil(file, buffer, 0, wanted, got)) {
         throw EFOpenError(name_);
     }
     std::size_t size = got;
-    LARGE_INTEGER bytes{};
-    if (got == wanted) {
+    if (got == buffer.size()) {
+        LARGE_INTEGER bytes{};
         if (!::GetFileSizeEx(file, &bytes)) {
             throw EFOpenError(name_);
         }
