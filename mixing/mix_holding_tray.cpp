@@ -11,8 +11,10 @@
 #include <array>
 #include <charconv>
 #include <exception>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace mixing {
@@ -66,6 +68,8 @@ std::vector<TDealtByte> HintAndFlagChanges(const TUnitRecord& record) {
 struct TCollected {
     std::vector<std::int32_t> TrayIndex; // per list index: its place in Units, or -1
     std::vector<TTrayUnit> Units;
+    // Which file each Holding Tray unit was read from, with its list index.
+    std::vector<std::pair<platform::TFileIdentity, std::uint32_t>> TrayFiles;
 };
 
 void KeepResponsive(const MixContext& context) {
@@ -76,7 +80,7 @@ void KeepResponsive(const MixContext& context) {
 
 // Pools unit `i` of the list when it lies on the Holding Tray.
 void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& record,
-                 TCollected& collected) {
+                 const std::optional<platform::TFileIdentity>& file, TCollected& collected) {
     if (session::IsTrayUnit(record)) {
         context.TrayPositions.Add(PositionText(record.X(), record.Y()));
         TTrayUnit unit;
@@ -86,7 +90,31 @@ void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& re
         unit.HintAndFlags = HintAndFlagChanges(record);
         collected.TrayIndex[i] = static_cast<std::int32_t>(collected.Units.size());
         collected.Units.push_back(std::move(unit));
+        if (file) {
+            collected.TrayFiles.emplace_back(*file, static_cast<std::uint32_t>(i));
+        }
     }
+}
+
+// Two names of one file on the tray would be dealt twice, the second time over the first
+// deal's bytes, which the run would take for another program's change. Of the pairs of names
+// of one file, the one whose second name comes first in the list is named.
+void RefuseTwoNamesOfOneFile(const MixContext& context, TCollected& collected) {
+    std::vector<std::pair<platform::TFileIdentity, std::uint32_t>>& files = collected.TrayFiles;
+    std::sort(files.begin(), files.end());
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> first;
+    for (std::size_t k = 1; k < files.size(); ++k) {
+        if (files[k].first == files[k - 1].first && (!first || files[k].second < first->second)) {
+            first = {files[k - 1].second, files[k].second};
+        }
+    }
+    if (first) {
+        throw platform::EInOutError("Unit files " + context.UnitFiles.Get(first->first) + " and " +
+                                    context.UnitFiles.Get(first->second) +
+                                    " are one file under two names, which a run would deal "
+                                    "twice; remove one of the names or give it a copy of its own");
+    }
+    files = {};
 }
 
 // Reads every unit file in the list's order and pools the Holding Tray positions. Whether a
@@ -95,10 +123,13 @@ void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& re
 TCollected Collect(const MixContext& context, std::size_t count) {
     TCollected collected;
     collected.TrayIndex.assign(count, -1);
+    std::optional<platform::TFileIdentity> file;
     for (std::size_t i = 0; i < count; ++i) {
-        CollectUnit(context, i, session::LoadUnitFile(context.UnitFiles.Get(i)), collected);
+        const TUnitRecord record = session::LoadUnitFile(context.UnitFiles.Get(i), file);
+        CollectUnit(context, i, record, file, collected);
         KeepResponsive(context);
     }
+    RefuseTwoNamesOfOneFile(context, collected);
     return collected;
 }
 

@@ -2,9 +2,11 @@
 // files goes through here; one backend per OS implements it.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,17 +23,29 @@ struct TSearchRec {
     bool System = false;
 };
 
+// Which file a name leads to: two names of one file (hard links) have the same identity.
+struct TFileIdentity {
+    std::uint64_t Device = 0; // on Windows, the volume's serial number
+    std::uint64_t Index = 0;  // the inode; on Windows, the file index
+    auto operator<=>(const TFileIdentity&) const = default;
+};
+
 // What a read tells of the file beside its bytes.
 struct TReadResult {
-    std::size_t Size = 0; // the file's whole size, which may exceed what was read
+    std::size_t Size = 0;                  // the file's whole size, which may exceed what was read
+    std::optional<TFileIdentity> Identity; // when asked for
 };
+
+// Decides from the bytes read whether the caller needs to know which file they came from.
+using TAskIdentity = bool (*)(std::span<const std::uint8_t> bytes);
 
 // Opens the existing file `name` for reading without sharing, reads it into `buffer` until
 // `wanted` bytes (by default the buffer's size) are in or the file ends, and closes it: a read
-// may stop short on a network file system, so it is read again. Raises EFOpenError when the
-// file cannot be opened (missing, locked, denied, a link).
+// may stop short on a network file system, so it is read again. When `askIdentity` says so for
+// what was read, the file's identity is told too, from the handle that read it. Raises
+// EFOpenError when the file cannot be opened (missing, locked, denied, a link).
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              std::size_t wanted = SIZE_MAX);
+                              std::size_t wanted = SIZE_MAX, TAskIdentity askIdentity = nullptr);
 
 // Creates `name` anew without sharing (an existing file is replaced, but only once it is held),
 // so that it holds exactly `data`, and closes it. Raises EFCreateError when the file cannot be

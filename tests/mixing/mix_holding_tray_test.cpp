@@ -558,6 +558,31 @@ TEST_F(MixRunTest, ReadOnlyAndHeldUnitsStopTheRunWhereItsOwnOrderMeetsThem) {
     EXPECT_TRUE(notices.empty());
 }
 
+TEST_F(MixRunFailureTest, TwoNamesOfOneTrayFileAreRefusedBeforeAnythingIsWritten) {
+    // A second and a third name of the tray unit B.vct, one of them before it in the list.
+    for (const char* name : {"zz.vct", "A0.vct"}) {
+        std::error_code failed;
+        fs::create_hard_link(dir / "B.vct", dir / name, failed);
+        if (failed) {
+            GTEST_SKIP() << "this file system makes no hard links: " << failed.message();
+        }
+    }
+    before = TakeSnapshot(dir.Path());
+    unitFiles = session::UnitFileList();
+    Choose();
+    const std::vector<std::string> order = ListNames();
+    RecordingHook hook;
+    RunExpectingError<platform::EInOutError>(
+        "Unit files A0.vct and B.vct are one file under two names, which a run would deal twice; "
+        "remove one of the names or give it a copy of its own");
+    EXPECT_EQ(hook.Count(FileOp::Read), 8u) << "every unit was collected";
+    for (const FileOp write : {FileOp::Open, FileOp::Write, FileOp::Delete, FileOp::JournalWrite}) {
+        EXPECT_EQ(hook.Count(write), 0u) << "nothing is written";
+    }
+    EXPECT_EQ(ListNames(), order) << "the list keeps its order";
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+}
+
 TEST_F(MixRunFailureTest, ReadOnlyOffTrayUnitDoesNotStopTheRun) {
     fs::permissions(dir / "off1.vct", fs::perms::owner_read);
     Run();

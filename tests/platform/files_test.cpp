@@ -41,6 +41,28 @@ TEST_F(FilesTest, ReadsWholeFileAndTellsItsSize) {
     EXPECT_EQ(platform::ReadFileExclusive("a.vct", small).Size, 5u) << "size of the whole file";
 }
 
+// Asked for, a read tells which file it read: two names of one file alike, another file not.
+TEST_F(FilesTest, ReadTellsWhichFileItReadWhenAsked) {
+    std::error_code failed;
+    fs::create_hard_link(dir / "a.vct", dir / "second name.vct", failed);
+    if (failed) {
+        GTEST_SKIP() << "this file system makes no hard links: " << failed.message();
+    }
+    WriteBytes(dir / "b.vct", original);
+    const platform::TAskIdentity always = [](std::span<const std::uint8_t>) { return true; };
+    const platform::TAskIdentity never = [](std::span<const std::uint8_t>) { return false; };
+    std::uint8_t buffer[8];
+    const auto a = platform::ReadFileExclusive("a.vct", buffer, SIZE_MAX, always);
+    const auto second = platform::ReadFileExclusive("second name.vct", buffer, SIZE_MAX, always);
+    const auto b = platform::ReadFileExclusive("b.vct", buffer, SIZE_MAX, always);
+    ASSERT_TRUE(a.Identity && second.Identity && b.Identity);
+    EXPECT_EQ(*a.Identity, *second.Identity);
+    EXPECT_NE(*a.Identity, *b.Identity);
+    EXPECT_EQ(a.Size, 5u);
+    EXPECT_FALSE(platform::ReadFileExclusive("a.vct", buffer, SIZE_MAX, never).Identity);
+    EXPECT_FALSE(platform::ReadFileExclusive("a.vct", buffer).Identity) << "not asked";
+}
+
 TEST_F(FilesTest, OpenRefusedForMissingLockedOrLinkedFile) {
     std::vector<std::string> refused = {"missing.vct", "a.vct"};
     if (MakeLink("a.vct", dir / "link.vct")) {

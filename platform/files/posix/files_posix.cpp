@@ -163,7 +163,7 @@ EInOutError FolderError(const std::string& path, int error) {
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              std::size_t wanted) {
+                              std::size_t wanted, TAskIdentity askIdentity) {
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw EFOpenError(name);
     }
@@ -178,14 +178,19 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (got < 0) {
         throw EFOpenError(name);
     }
-    TReadResult result{static_cast<std::size_t>(got)};
-    if (result.Size == buffer.size()) {
-        // The real size of a file that filled the buffer.
+    TReadResult result{static_cast<std::size_t>(got), std::nullopt};
+    const bool ask = askIdentity != nullptr && askIdentity(buffer.first(result.Size));
+    if (ask || result.Size == buffer.size()) {
+        // Which file it is, and the real size of a file that filled the buffer.
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(fd.get(), &st) != 0) {
             throw EFOpenError(name);
         }
         result.Size = std::max(result.Size, static_cast<std::size_t>(st.st_size));
+        if (ask) {
+            result.Identity = TFileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                            static_cast<std::uint64_t>(st.st_ino)};
+        }
     }
     return result;
 }

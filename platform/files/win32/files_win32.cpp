@@ -215,7 +215,7 @@ EInOutError FolderError(const std::string& path, DWORD error) {
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              std::size_t wanted) {
+                              std::size_t wanted, TAskIdentity askIdentity) {
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw EFOpenError(name);
     }
@@ -223,17 +223,38 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     // handle that writes a unit (THeldFile, CreateFileExclusive) refuses one.
     const Handle file(
         ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
-    DWORD attributes = 0;
-    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes)) {
+    if (!file.valid()) {
         throw EFOpenError(name);
+    }
+    // The kind is asked before anything is read: a device is never read. Where the caller may
+    // want to know which file this is, the whole information record is asked instead of the
+    // attributes alone: it tells that and the size in the same call.
+    BY_HANDLE_FILE_INFORMATION info{};
+    DWORD attributes = 0;
+    if (askIdentity != nullptr ? !::GetFileInformationByHandle(file.get(), &info)
+                               : !AttributesOf(file, attributes)) {
+        throw EFOpenError(name);
+    }
+    if (askIdentity != nullptr) {
+        attributes = info.dwFileAttributes;
     }
     std::size_t got = 0;
-    if (!ReadUntil(file.get(), buffer, 0, wanted, got)) {
+    if (!IsPlainFile(attributes) || !ReadUntil(file.get(), buffer, 0, wanted, got)) {
         throw EFOpenError(name);
     }
-    // Only a full buffer may hide more.
-    TReadResult result{got};
-    if (got == buffer.size() && !SizeOf(file, result.Size)) {
+    TReadResult result{got, std::nullopt};
+    if (askIdentity != nullptr) {
+        result.Size = std::max<std::size_t>(
+            got, static_cast<std::size_t>(std::min<std::uint64_t>(
+                     (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                     SIZE_MAX)));
+        if (askIdentity(buffer.first(got))) {
+            result.Identity = TFileIdentity{
+                info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+        }
+    } else if (got == buffer.size() && !SizeOf(file, result.Size)) {
+        // Only a full buffer may hide more.
         throw EFOpenError(name);
     }
     return result;
