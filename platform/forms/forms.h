@@ -177,8 +177,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The message boxes. Each is recorded, and a test may answer the next ones in place of a
-// person; otherwise the real box is shown and waited for.
+// The message boxes. Once a test has asked for them, each is recorded, and a test may answer
+// the next ones in place of a person; otherwise the real box is shown and waited for.
 enum class TBoxKind { Confirmation, Notice, Error };
 struct TShownBox {
     TBoxKind Kind;
@@ -201,6 +201,7 @@ void ErrorBox(const std::string& message);
 namespace testing {
 // Answers for the next boxes, in order (true: Yes or OK, false: Cancel).
 void AnswerNextBoxes(std::vector<bool> answers);
+// The boxes shown since the first call of either of these.
 std::vector<TShownBox>& ShownBoxes();
 } // namespace testing
 

@@ -110,9 +110,8 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-// Whether an open handle is the file of the working directory that `name` names, and not
-// what a link there points to: Wine shows a link of its Unix system as a plain file and
-// follows it. The handle's path is compared with the working directory's own.
+// The path an open handle leads to, without its drive, as the system tells it and with its ASCII
+// case folded; empty where the system tells none.
 std::string PathOf(HANDLE handle) {
     std::vector<std::uint8_t> info(sizeof(FILE_NAME_INFO) + 1024 * sizeof(WCHAR));
     auto* name = reinterpret_cast<FILE_NAME_INFO*>(info.data());
