@@ -6,7 +6,7 @@
 // mix_bench --pulses DIR: a run as the first, printing the longest wait between two of the
 // run's pulses (the points where a window paints), the last one up to the notice included.
 #include "bench/floor_run.h"
-#include "journal/session_journal.h"
+#include "journal/recovery.h"
 #include "mixing/mix_holding_tray.h"
 #include "platform/errors.h"
 #include "session/session_directory.h"
@@ -60,9 +60,8 @@ int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
             std::puts(text.c_str());
             std::fflush(stdout);
         };
-        if (const std::string notice = journal::RecoverSession(sessionDir); !notice.empty()) {
-            notify(notice);
-        }
+        journal::RecoverSession(sessionDir,
+                                [&notify](const journal::TNotice& notice) { notify(notice.Text); });
         platform::TStringList trayPositions;
         mixing::TRandomSource random;
         random.SeedFromClock();

@@ -21,6 +21,7 @@ constexpr std::array<std::uint8_t, 8> Magic = {'T', 'r', 'a', 'y', 'M', 'i', 'x'
 constexpr std::array<std::uint8_t, 8> Commit = {'C', 'o', 'm', 'm', 'i', 't', '!', '\n'};
 constexpr std::size_t HeaderSize = Magic.size() + 4 * 4;
 constexpr std::size_t MaxNameLength = 255;
+constexpr std::uint8_t HadUndoFlag = 1;
 
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
@@ -179,18 +180,21 @@ bool PositionsArePermuted(std::span<const TJournalEntry> entries) {
 
 enum class TEntryRead { Read, Short, BadChecksum };
 
-// Reads one entry at the reader's position.
-TEntryRead ReadEntry(Reader& reader, TJournalEntry& entry) {
+// Reads one entry of `version`'s layout at the reader's position.
+TEntryRead ReadEntry(Reader& reader, std::uint32_t version, TJournalEntry& entry) {
     const std::size_t start = reader.Position();
     std::uint16_t nameLength = 0;
     std::span<const std::uint8_t> name;
+    std::uint8_t flags = 0;
     std::uint8_t count = 0;
     entry = TJournalEntry();
     if (!reader.U16(nameLength) || !reader.Take(nameLength, name) ||
-        !reader.U32(entry.BeforeChecksum) || !reader.U8(count)) {
+        !reader.U32(entry.BeforeChecksum) ||
+        (version != PreviousJournalVersion && !reader.U8(flags)) || !reader.U8(count)) {
         return TEntryRead::Short;
     }
     entry.Name.assign(name.begin(), name.end());
+    entry.HadUndoHistory = (flags & HadUndoFlag) != 0;
     entry.Bytes.resize(count);
     for (TDealtByte& byte : entry.Bytes) {
         if (!reader.U16(byte.Offset) || !reader.U8(byte.Before) || !reader.U8(byte.After)) {
@@ -202,36 +206,90 @@ TEntryRead ReadEntry(Reader& reader, TJournalEntry& entry) {
     if (!reader.U32(checksum)) {
         return TEntryRead::Short;
     }
-    return checksum == Crc32c(covered) ? TEntryRead::Read : TEntryRead::BadChecksum;
+    if (checksum != Crc32c(covered) || (flags & ~HadUndoFlag) != 0) {
+        return TEntryRead::BadChecksum;
+    }
+    return TEntryRead::Read;
 }
 
-// The entries of a damaged journal that can still be read whole, their checksums holding: read
-// on from each one found, and looked for byte by byte past a damaged one.
-std::vector<TJournalEntry> ReadableEntries(std::span<const std::uint8_t> body) {
-    std::vector<TJournalEntry> found;
-    std::size_t at = 0;
-    while (at < body.size()) {
-        Reader reader(body.subspan(at));
-        TJournalEntry entry;
-        // The name is checked before the checksum is worked out: most places are no entry.
-        std::uint16_t nameLength = 0;
-        std::span<const std::uint8_t> name;
-        const bool named = reader.U16(nameLength) && reader.Take(nameLength, name) &&
-                           IsUnitFileName(std::string_view(
-                               reinterpret_cast<const char*>(name.data()), name.size()));
-        Reader again(body.subspan(at));
-        if (named && ReadEntry(again, entry) == TEntryRead::Read && IsSoundEntry(entry)) {
-            found.push_back(std::move(entry));
-            at += again.Position();
-        } else {
-            ++at;
-        }
+// The unit name at the start of `bytes`, as an entry begins, when one is there whole and could
+// be a unit's; with the checksum behind it when that is there too.
+std::optional<TUncheckedName> NameAt(std::span<const std::uint8_t> bytes) {
+    Reader reader(bytes);
+    std::uint16_t nameLength = 0;
+    std::span<const std::uint8_t> name;
+    if (!reader.U16(nameLength) || !reader.Take(nameLength, name)) {
+        return std::nullopt;
     }
+    TUncheckedName found;
+    found.Name.assign(name.begin(), name.end());
+    if (!IsUnitFileName(found.Name)) {
+        return std::nullopt;
+    }
+    found.BeforeKnown = reader.U32(found.BeforeChecksum);
     return found;
 }
 
-TParsedJournal Damaged(std::span<const std::uint8_t> body) {
-    return {TJournalState::Damaged, ReadableEntries(body)};
+// What can still be read of a damaged journal's entries: those whole with their checksums
+// holding, read on from each one found, and the names of the others, looked for byte by byte
+// past a damaged one (in either layout, since the header that names it may be the damage).
+void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version,
+                    TParsedJournal& parsed) {
+    std::size_t at = 0;
+    while (at < body.size()) {
+        // The name is checked before the checksum is worked out: most places are no entry.
+        const std::optional<TUncheckedName> name = NameAt(body.subspan(at));
+        if (!name) {
+            ++at;
+            continue;
+        }
+        bool found = false;
+        for (const std::uint32_t layout :
+             {version, version == JournalVersion ? PreviousJournalVersion : JournalVersion}) {
+            Reader reader(body.subspan(at));
+            TJournalEntry entry;
+            if (ReadEntry(reader, layout, entry) == TEntryRead::Read && IsSoundEntry(entry)) {
+                parsed.Entries.push_back(std::move(entry));
+                at += reader.Position();
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            parsed.Unchecked.push_back(*name);
+            ++at;
+        }
+    }
+}
+
+// A name told once: an unchecked name that a sound entry also gives goes, as does a repeat.
+void TellEachNameOnce(TParsedJournal& parsed) {
+    std::unordered_set<std::string> seen;
+    for (const TJournalEntry& entry : parsed.Entries) {
+        seen.insert(entry.Name);
+    }
+    std::erase_if(parsed.Unchecked,
+                  [&seen](const TUncheckedName& name) { return !seen.insert(name.Name).second; });
+}
+
+TParsedJournal Damaged(std::span<const std::uint8_t> body, std::uint32_t version,
+                       std::size_t count) {
+    TParsedJournal parsed{TJournalState::Damaged, {}, {}, count};
+    ReadWhatIsLeft(body, version, parsed);
+    TellEachNameOnce(parsed);
+    return parsed;
+}
+
+// The entries read are told only where a run could have written them; the names of the others
+// are told unchecked.
+void KeepSoundEntries(TParsedJournal& parsed) {
+    for (const TJournalEntry& entry : parsed.Entries) {
+        if (!IsSoundEntry(entry) && IsUnitFileName(entry.Name)) {
+            parsed.Unchecked.push_back({entry.Name, true, entry.BeforeChecksum});
+        }
+    }
+    std::erase_if(parsed.Entries, [](const TJournalEntry& e) { return !IsSoundEntry(e); });
+    TellEachNameOnce(parsed);
 }
 
 } // namespace
@@ -265,6 +323,7 @@ std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries) 
         Put16(out, static_cast<std::uint16_t>(entry.Name.size()));
         out.insert(out.end(), entry.Name.begin(), entry.Name.end());
         Put32(out, entry.BeforeChecksum);
+        out.push_back(entry.HadUndoHistory ? HadUndoFlag : 0);
         out.push_back(static_cast<std::uint8_t>(entry.Bytes.size()));
         for (const TDealtByte& byte : entry.Bytes) {
             Put16(out, byte.Offset);
@@ -291,18 +350,17 @@ std::span<const std::uint8_t> CommitMark() {
 }
 
 std::size_t MaxJournalSize() {
-    constexpr std::size_t entry = 2 + MaxNameLength + 4 + 1 + MaxDealtBytes * 4 + 4;
+    constexpr std::size_t entry = 2 + MaxNameLength + 4 + 2 + MaxDealtBytes * 4 + 4;
     return HeaderSize + session::MaxUnitFiles * entry + Commit.size();
 }
 
 TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
     const std::size_t magicSeen = std::min(bytes.size(), Magic.size());
-    if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(magicSeen),
-                    Magic.begin())) {
-        return {TJournalState::Foreign, {}};
-    }
+    const bool magicHolds = std::equal(
+        bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(magicSeen), Magic.begin());
     if (bytes.size() < HeaderSize) {
-        return {TJournalState::Torn, {}}; // a header never finished
+        // A header never finished, or something that never was one.
+        return magicHolds ? TParsedJournal{} : Damaged(bytes, JournalVersion, 0);
     }
     Reader reader(bytes);
     std::span<const std::uint8_t> magic;
@@ -317,71 +375,66 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
     const std::uint32_t expected = Crc32c(reader.From(0));
     reader.U32(checksum);
     const std::span<const std::uint8_t> body = bytes.subspan(HeaderSize);
-    if (checksum != expected) {
-        return Damaged(body);
+    if (!magicHolds || checksum != expected) {
+        return Damaged(body, JournalVersion, 0);
     }
-    if (version != JournalVersion) {
-        return {TJournalState::Foreign, {}}; // another layout: its entries are not ours to read
+    if (version != JournalVersion && version != PreviousJournalVersion) {
+        return {TJournalState::Foreign, {}, {}, 0}; // another layout: not ours to read
     }
     if (count == 0 || count > session::MaxUnitFiles || length > MaxJournalSize()) {
-        return {TJournalState::Foreign, ReadableEntries(body)};
+        return Damaged(body, version, 0);
     }
     // The entries, read as far as the file holds them.
     TParsedJournal parsed;
+    parsed.EntryCount = count;
     parsed.Entries.reserve(std::min<std::size_t>(count, body.size() / 12));
-    // A journal not followed tells only of the entries a run could have written.
-    const auto soundOnly = [&parsed] {
-        std::erase_if(parsed.Entries, [](const TJournalEntry& e) { return !IsSoundEntry(e); });
-    };
-    Reader entries(body.first(std::min<std::size_t>(length, body.size())));
-    bool foreign = false;
+    const bool cutShort = body.size() < length;
+    const std::span<const std::uint8_t> written =
+        body.first(std::min<std::size_t>(length, body.size()));
+    Reader entries(written);
     for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t at = entries.Position();
         TJournalEntry entry;
-        switch (ReadEntry(entries, entry)) {
+        switch (ReadEntry(entries, version, entry)) {
         case TEntryRead::BadChecksum:
-            return Damaged(body);
+            return Damaged(body, version, count);
         case TEntryRead::Short:
-            if (body.size() < length) {
-                // Cut short before the entries were whole: those before are told all the same.
-                soundOnly();
-                parsed.State = foreign ? TJournalState::Foreign : TJournalState::Torn;
-                return parsed;
+            if (!cutShort) {
+                // The sound header's length holds fewer entries than its count.
+                return Damaged(body, version, count);
             }
-            // The sound header's length holds fewer entries than its count: a damaged one
-            // runs on past it.
-            return Damaged(body);
+            // Cut short before the entries were whole: those before, and the name of the one
+            // cut, are told all the same.
+            if (std::optional<TUncheckedName> name = NameAt(written.subspan(at))) {
+                parsed.Unchecked.push_back(std::move(*name));
+            }
+            KeepSoundEntries(parsed);
+            parsed.State = TJournalState::Torn;
+            return parsed;
         case TEntryRead::Read:
-            foreign = foreign || !IsSoundEntry(entry);
             parsed.Entries.push_back(std::move(entry));
             break;
         }
     }
-    if (body.size() < length) {
-        // The last entries are missing: cut short while it was written, unless what is there
-        // is no run's.
-        soundOnly();
-        parsed.State = foreign ? TJournalState::Foreign : TJournalState::Torn;
-        return parsed;
-    }
     std::unordered_set<std::string> names;
+    bool sound = !cutShort && entries.Left() == 0;
     for (const TJournalEntry& entry : parsed.Entries) {
-        foreign = foreign || !names.insert(entry.Name).second;
+        sound = sound && IsSoundEntry(entry) && names.insert(entry.Name).second;
     }
-    foreign = foreign || entries.Left() != 0 || !PositionsArePermuted(parsed.Entries);
-    const std::span<const std::uint8_t> rest = body.subspan(length);
+    sound = sound && PositionsArePermuted(parsed.Entries);
+    const std::span<const std::uint8_t> rest = body.subspan(written.size());
     const bool markSoFar =
         rest.size() <= Commit.size() && std::equal(rest.begin(), rest.end(), Commit.begin());
-    if (foreign || rest.size() > Commit.size()) {
-        soundOnly();
-        parsed.State = TJournalState::Foreign;
-    } else if (rest.size() == Commit.size() && markSoFar) {
+    if (!sound || !markSoFar) {
+        // Holding what no run writes, or something else where the commit mark goes: whether
+        // and what the run wrote cannot be known.
+        KeepSoundEntries(parsed);
+        parsed.State = TJournalState::Damaged;
+    } else if (rest.size() == Commit.size()) {
         parsed.State = TJournalState::Committed;
-    } else if (markSoFar) {
+    } else {
         // Nothing after the entries, or a commit mark cut short: the run never committed.
         parsed.State = TJournalState::Uncommitted;
-    } else {
-        // Something else where the commit mark goes: whether the run committed is unknown.
-        parsed.State = TJournalState::Damaged;
     }
     return parsed;
 }

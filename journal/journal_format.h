@@ -5,12 +5,14 @@
 //   header   "TrayMixJ", version (u32), entry count (u32), length of the entries in bytes (u32),
 //            CRC-32C of those 20 bytes (u32)
 //   entry    name length (u16), name, CRC-32C of the whole record before the deal (u32),
-//            count of dealt bytes (u8), per byte: offset (u16), before (u8), after (u8);
+//            flags (u8: 1 = the unit had an undo history when the journal was written; version
+//            3 on), count of dealt bytes (u8), per byte: offset (u16), before (u8), after (u8);
 //            then the CRC-32C of the entry's bytes so far (u32)
 //   commit   "Commit!\n", appended once every unit file written is on the disk
 // The length in the header tells a journal cut short while it was written (before any unit
-// was) from one damaged since. A journal is read as foreign when it is sound but holds what no
-// run of this version writes.
+// was) from one damaged since. A journal is foreign only when its header is whole and names
+// another version; one of ours that fails any check is damaged. Version 2 (without the flags)
+// is still read.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +26,9 @@ namespace journal {
 
 // Hidden on both systems, and never taken for a unit file or an undo history.
 inline constexpr std::string_view JournalName = ".traymixer-journal";
-inline constexpr std::uint32_t JournalVersion = 2;
+inline constexpr std::uint32_t JournalVersion = 3;
+// The version before, without the flags byte: recovered as well.
+inline constexpr std::uint32_t PreviousJournalVersion = 2;
 
 // One byte of a unit record that the deal changes.
 struct TDealtByte {
@@ -42,7 +46,18 @@ struct TJournalEntry {
     std::string Name;
     std::uint32_t BeforeChecksum = 0;
     std::vector<TDealtByte> Bytes; // in ascending order of offset
+    // The unit had an undo history when the run wrote its journal: one gone since shows that
+    // the run was committed, since a run deletes them only then.
+    bool HadUndoHistory = false;
     bool operator==(const TJournalEntry&) const = default;
+};
+
+// A unit name read in a journal whose entry failed a check, or was cut short: the unit may have
+// been written, but what it was given cannot be known.
+struct TUncheckedName {
+    std::string Name;
+    bool BeforeKnown = false; // the entry's checksum of the record before the deal was read
+    std::uint32_t BeforeChecksum = 0;
 };
 
 // The unit names of the entries, in their order.
@@ -59,25 +74,29 @@ std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries);
 std::span<const std::uint8_t> CommitMark();
 
 enum class TJournalState {
-    Torn,        // shorter than its header says, or no header yet: cut short while it was
-                 // written, before any unit was
-    Damaged,     // whole, but failing a checksum: what the run did cannot be checked
-    Foreign,     // not written by this version, or holding what no deal writes
+    Torn,        // shorter than its sound header says, or no header yet: cut short while it
+                 // was written, unless a unit it names shows otherwise
+    Damaged,     // ours, but failing a check: what the run did cannot be known
+    Foreign,     // a whole header of another version: not ours to read
     Uncommitted, // whole: a run was dealing, or had dealt but not yet committed
     Committed,   // every unit was dealt; undo histories may be left to delete
 };
 
 struct TParsedJournal {
     TJournalState State = TJournalState::Torn;
-    // Uncommitted and Committed: every entry. Torn, Damaged and Foreign: the entries that could
-    // still be read whole with their own checksums holding, to tell which units may be mixed.
+    // Uncommitted and Committed: every entry. Torn and Damaged: the entries that could still be
+    // read whole with their own checksums holding, to tell which units may be mixed.
     std::vector<TJournalEntry> Entries;
+    // Torn and Damaged: the other unit names that can still be read.
+    std::vector<TUncheckedName> Unchecked;
+    // How many entries the journal has, where its header could be trusted; else 0.
+    std::size_t EntryCount = 0;
 };
 
 // Reads a journal; never trusts what it reads.
 TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes);
 
-// The largest journal a run of this version writes: a file beyond it is not read.
+// The largest journal a run of this version writes: a file beyond it is read only that far.
 std::size_t MaxJournalSize();
 
 } // namespace journal

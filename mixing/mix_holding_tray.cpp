@@ -2,9 +2,11 @@
 
 #include "journal/checksum.h"
 #include "journal/journal_format.h"
+#include "journal/report.h"
 #include "journal/session_journal.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
+#include "session/undo_files.h"
 #include "session/unit_record.h"
 
 #include <algorithm>
@@ -185,7 +187,11 @@ std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected&
 // Deals one Holding Tray unit through the one handle that holds it: read, checked to be what
 // the collect pass read, given its dealt bytes and written back in place. `written` counts the
 // units a write has reached, this one as soon as its write begins.
-void DealUnit(const TJournalEntry& entry, std::size_t& written) {
+// Checking the checksum and writing through the one handle means no other program can change the
+// unit between the two; what it cannot see is a change made after the collect pass read the
+// unit and put back byte for byte before the deal's read, which changes nothing the deal relies
+// on.
+void DealUnit(const TJournalEntry& entry, std::size_t& written, std::uint32_t& dealtChecksum) {
     platform::THeldFile file;
     if (platform::THeldFile::OpenForUpdate(entry.Name, file) ==
         platform::THeldFile::TOpen::Missing) {
@@ -200,47 +206,9 @@ void DealUnit(const TJournalEntry& entry, std::size_t& written) {
     for (const TDealtByte& byte : entry.Bytes) {
         record[byte.Offset] = byte.After;
     }
+    dealtChecksum = journal::Crc32c(record);
     ++written;
     file.Overwrite(record);
-}
-
-// Gives back what a failed deal wrote into the first `written` planned units. Empty when the
-// session is as it was before the run; otherwise the sentences that say what was done and what
-// is left to do.
-std::string PutBack(TSessionJournal& journal, std::span<const TJournalEntry> written) {
-    const std::string session = journal.SessionName();
-    if (const std::string why = journal.DropCommitMark(); !why.empty()) {
-        // Every unit was dealt and on the disk before the mark was written, and the record may
-        // say the run was finished: putting units back now would leave a record that
-        // contradicts them. They stay as the record says.
-        return "Session " + session + " was left mixed, since its record of the run may say " +
-               "the run was finished and could not be changed (" + why + "); the undo " +
-               "histories go when the folder is next opened or MIX 'EM UP is pressed";
-    }
-    std::vector<std::string> changed;
-    try {
-        changed = journal::RollBackUnits(written);
-    } catch (const std::exception& error) {
-        return "Session " + session + " could not be put back yet (" + error.what() +
-               "). Nothing is lost: its record of the run was kept." + journal::TryAgain();
-    }
-    const std::string left =
-        changed.size() == 1
-            ? "this unit was changed by another program meanwhile and was left as it is: " +
-                  changed[0]
-            : "these " + std::to_string(changed.size()) +
-                  " units were changed by another program meanwhile and were left as they are: " +
-                  journal::NameList(changed);
-    const std::string back =
-        changed.empty()
-            ? "Every unit of session " + session + " was put back as it was"
-            : "Every other unit of session " + session + " was put back as it was; " + left;
-    if (const std::string why = journal.Remove(); !why.empty()) {
-        return back + ". Its record of the run (" + std::string(journal::JournalName) +
-               ") could not be removed (" + why +
-               "); it goes when the folder is next opened or MIX 'EM UP is pressed";
-    }
-    return changed.empty() ? "" : back;
 }
 
 // Reads the units again in the shuffled order and deals the Holding Tray ones as planned,
@@ -249,7 +217,8 @@ std::string PutBack(TSessionJournal& journal, std::span<const TJournalEntry> wri
 // is put back before the error goes on.
 void Deal(const MixContext& context, const TCollected& collected,
           const std::vector<std::uint32_t>& origin, std::span<const TJournalEntry> entries,
-          TSessionJournal& journal) {
+          TSessionJournal& journal, std::vector<std::uint32_t>& dealtChecksums) {
+    dealtChecksums.assign(entries.size(), 0);
     std::size_t written = 0;
     std::size_t next = 0;
     try {
@@ -259,7 +228,8 @@ void Deal(const MixContext& context, const TCollected& collected,
                     throw platform::EListError();
                 }
             } else {
-                DealUnit(entries[next++], written);
+                DealUnit(entries[next], written, dealtChecksums[next]);
+                ++next;
             }
             KeepResponsive(context);
         }
@@ -275,7 +245,8 @@ void Deal(const MixContext& context, const TCollected& collected,
     } catch (const std::exception& error) {
         // Not caught with (...): whatever is not an error of the run, a crash and the like,
         // leaves the session to the journal and its recovery.
-        const std::string trouble = PutBack(journal, entries.first(written));
+        const std::string trouble =
+            journal::PutBackWords(journal.PutBack(entries.first(written), context.KeepResponsive));
         if (trouble.empty()) {
             throw;
         }
@@ -289,15 +260,70 @@ std::string SessionFolder(const MixContext& context) {
     return listed.empty() ? platform::GetCurrentDir() : listed;
 }
 
+// Whether the unit still holds what the deal gave it, `dealtChecksum`: one that another program
+// changed or holds since keeps its undo history.
+bool HoldsItsDeal(const std::string& name, std::uint32_t dealtChecksum) {
+    std::array<std::uint8_t, session::UnitRecordSize + 1> buffer;
+    try {
+        return platform::ReadFileExclusive(name, buffer).Size == session::UnitRecordSize &&
+               journal::Crc32c(std::span(buffer).first(session::UnitRecordSize)) == dealtChecksum;
+    } catch (const platform::Exception&) {
+        return false;
+    }
+}
+
+// Deletes the undo histories of the dealt units that hold their deal; the names of those that
+// do not.
+std::vector<std::string> DeleteUndoHistories(const MixContext& context,
+                                             std::span<const TJournalEntry> entries,
+                                             const std::vector<std::uint32_t>& dealtChecksums,
+                                             const session::TUndoFiles& undo) {
+    std::vector<std::string> changed;
+    bool deleted = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::vector<std::string> files = undo.Of(entries[i].Name);
+        if (files.empty()) {
+            continue;
+        }
+        KeepResponsive(context);
+        if (!HoldsItsDeal(entries[i].Name, dealtChecksums[i])) {
+            changed.push_back(entries[i].Name);
+            continue;
+        }
+        // A missing or undeletable undo history is no error of the run.
+        (void)session::DeleteUndoFiles(files, context.KeepResponsive);
+        deleted = true;
+    }
+    if (deleted) {
+        (void)platform::SyncDirectory();
+    }
+    return changed;
+}
+
+// " These 2 units were changed ...", after the run's notice.
+std::string ChangedAfterTheDeal(const std::vector<std::string>& changed) {
+    if (changed.empty()) {
+        return "";
+    }
+    return changed.size() == 1
+               ? " One unit was changed or is held by another program since it was mixed, and "
+                 "its undo history was left alone: " +
+                     changed[0] + "."
+               : " These " + std::to_string(changed.size()) +
+                     " units were changed or are held by another program since they were mixed, "
+                     "and their undo histories were left alone: " +
+                     journal::NameList(changed) + ".";
+}
+
 } // namespace
 
 void MixHoldingTray(const MixContext& context) {
+    const journal::TTell tell = [&context](const journal::TNotice& notice) {
+        (notice.Warning && context.Warn ? context.Warn : context.Notify)(notice.Text);
+    };
     // What an interrupted run left is dealt with, and told, before the question: the player
     // answers for the session as it is now.
-    if (const std::string notice = journal::RecoverSession(SessionFolder(context));
-        !notice.empty()) {
-        context.Notify(notice);
-    }
+    journal::RecoverSession(SessionFolder(context), tell, context.KeepResponsive);
     if (!context.AskToConfirm("Are you sure you want to mix up the Holding Tray for session " +
                               context.SessionDir + "?")) {
         return;
@@ -307,12 +333,14 @@ void MixHoldingTray(const MixContext& context) {
     if (count > session::MaxUnitFiles) {
         throw platform::ERangeError();
     }
+    std::vector<std::string> changed;
     if (count > 0) {
         TSessionJournal journal =
-            TSessionJournal::TakeForRun(SessionFolder(context), context.Notify);
+            TSessionJournal::TakeForRun(SessionFolder(context), tell, context.KeepResponsive);
         TCollected collected;
         std::vector<std::uint32_t> origin(count);
         std::vector<TJournalEntry> entries;
+        session::TUndoFiles undo;
         try {
             collected = Collect(context, count);
             for (std::size_t i = 0; i < count; ++i) {
@@ -321,23 +349,27 @@ void MixHoldingTray(const MixContext& context) {
             Shuffle(context, count, origin);
             entries = PlanDeal(context, collected, origin);
             if (!entries.empty()) {
+                // Which units have an undo history goes into the journal: one gone later shows
+                // a recovery that the run was committed.
+                undo = session::TUndoFiles::List(context.UnitFiles);
+                for (TJournalEntry& entry : entries) {
+                    entry.HadUndoHistory = !undo.Of(entry.Name).empty();
+                }
                 journal.Write(entries);
             }
         } catch (const std::exception&) {
             (void)journal.Remove(); // no unit was written: the session is as it was
             throw;
         }
-        Deal(context, collected, origin, entries, journal);
+        std::vector<std::uint32_t> dealtChecksums;
+        Deal(context, collected, origin, entries, journal, dealtChecksums);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
-        if (!entries.empty()) {
-            session::DeleteUndoFiles(journal::UnitNames(entries), context.KeepResponsive);
-            (void)platform::SyncDirectory();
-        }
+        changed = DeleteUndoHistories(context, entries, dealtChecksums, undo);
         // Should the journal stay, the next opening of the folder finishes the run again.
         (void)journal.Remove();
     }
     context.Notify("Done shuffling Session " + std::string(session::LastPart(context.SessionDir)) +
-                   ".");
+                   "." + ChangedAfterTheDeal(changed));
 }
 
 std::string PositionText(std::int32_t x, std::int32_t y) {

@@ -29,6 +29,9 @@ struct MixContext {
     // deal's one sync and its commit, so that a window can keep painting through a long run;
     // may be empty.
     std::function<void()> KeepResponsive = {};
+    // The same with the warning icon, for a notice of a recovery that warns; when empty,
+    // Notify shows it.
+    std::function<void(const std::string&)> Warn = {};
 };
 
 // One run: ask, collect, shuffle, deal, tell. A run that cannot finish raises the error that

@@ -95,22 +95,6 @@ std::string UndoFileName(std::string_view name) {
     return undo;
 }
 
-void DeleteUndoFile(const std::string& name) {
-    (void)platform::DeleteFile(UndoFileName(name));
-}
-
-void DeleteUndoFiles(const std::vector<std::string>& unitNames,
-                     const std::function<void()>& eachFile) {
-    std::vector<std::string> undoNames;
-    undoNames.reserve(unitNames.size());
-    for (const std::string& name : unitNames) {
-        undoNames.push_back(UndoFileName(name));
-    }
-    std::string pattern = "*";
-    pattern += UndoFileExtension;
-    platform::DeleteFilesIgnoringCase(pattern, undoNames, eachFile);
-}
-
 std::string_view LastPart(std::string_view sessionDir) {
     const std::size_t last = sessionDir.find_last_of(platform::PathDelimiters());
     return last == std::string_view::npos ? sessionDir : sessionDir.substr(last + 1);

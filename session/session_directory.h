@@ -4,7 +4,6 @@
 #include "platform/string_list.h"
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,15 +52,5 @@ bool HasUnitFileExtension(std::string_view name);
 
 // 'Tiger.vct' -> 'Tiger.vcu': the name less its last four characters, then ".vcu".
 std::string UndoFileName(std::string_view name);
-
-// Deletes the undo history of unit file `name`; a missing or undeletable file is passed over.
-void DeleteUndoFile(const std::string& name);
-
-// Deletes the undo histories of the unit files `unitNames`, found as the Windows file system
-// finds them, without regard to case ('x.VCU' goes with 'x.vct'), in one listing of the folder.
-// A missing or undeletable file is passed over. `eachFile`, when given, is called before each
-// deletion.
-void DeleteUndoFiles(const std::vector<std::string>& unitNames,
-                     const std::function<void()>& eachFile = {});
 
 } // namespace session

@@ -1,6 +1,6 @@
 #include "window/mainform.h"
 
-#include "journal/session_journal.h"
+#include "journal/recovery.h"
 #include "mixing/mix_holding_tray.h"
 #include "platform/files/files.h"
 #include "window/layout.h"
@@ -105,10 +105,9 @@ void TForm1::DirectoryListBox1Change() {
 }
 
 void TForm1::RecoverOpenedSession() {
-    if (const std::string notice = journal::RecoverSession(DirectoryListBox1.Directory());
-        !notice.empty()) {
-        platform::NoticeDialog(notice);
-    }
+    journal::RecoverSession(DirectoryListBox1.Directory(), [](const journal::TNotice& notice) {
+        platform::NoticeDialog(notice.Text);
+    });
 }
 
 void TForm1::Button1Click() {

@@ -1,5 +1,5 @@
 // For the file services' backends: tells the test hook, if one is set, what is about to reach
-// the OS (true when the hook makes it fail); closes a held file's handle; lists a folder.
+// the OS (true when the hook makes it fail); closes a held file's handle.
 #pragma once
 
 #include "platform/files/files.h"
@@ -18,15 +18,5 @@ void SetHookFailure();
 
 // Closes a handle THeldFile or TLockedFile holds (never the -1 of none).
 void CloseFileHandle(std::intptr_t handle);
-
-// An entry of the working directory that is no folder, by its name and, on Windows, its short
-// 8.3 name (empty where there is none).
-struct TListedFile {
-    std::string Name;
-    std::string ShortName;
-};
-// The entries of the working directory whose names match `pattern` (a "*.ext" wildcard, case
-// ignored) and that are no folder; empty when it cannot be listed.
-std::vector<TListedFile> ListFilesMatching(const std::string& pattern);
 
 } // namespace platform

@@ -55,13 +55,15 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
 // Deletes `name`; false when it could not be deleted. A link is removed, never followed.
 bool DeleteFile(const std::string& name);
 
-// Deletes every file of the working directory whose name matches `pattern` (a "*.ext"
-// wildcard) and equals one of `names` without regard to ASCII case, as the Windows file system
-// compares names (and, on Windows, its short 8.3 name too). The folder is listed once; a name
-// that is not there costs nothing. Folders are left alone; a link is removed, never followed.
-// `eachFile`, when given, is called before each deletion.
-void DeleteFilesIgnoringCase(const std::string& pattern, const std::vector<std::string>& names,
-                             const std::function<void()>& eachFile = {});
+// An entry of the working directory that is no folder, by its name and, on Windows, its short
+// 8.3 name (empty where there is none).
+struct TListedFile {
+    std::string Name;
+    std::string ShortName;
+};
+// The entries of the working directory whose names match `pattern` (a "*.ext" wildcard, case
+// ignored) and that are no folder, in one listing; empty when it cannot be listed.
+std::vector<TListedFile> ListFilesMatching(const std::string& pattern);
 
 // A file of the working directory held through one handle that shares nothing, from its open
 // to its close: what is read through it and written back cannot be changed by another program

@@ -15,6 +15,7 @@
 #include "journal/session_journal.h"
 #include "platform/errors.h"
 #include "session/unit_record.h"
+#include "tests/support/recovered_notice.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -198,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool finished = true;
     std::string notice;
     try {
-        notice = journal::RecoverSession(s.folder.string());
+        notice = testing_support::RecoveredNotice(s.folder.string());
     } catch (const platform::Exception&) {
         finished = false; // a recovery that cannot finish: the journal stays
     }

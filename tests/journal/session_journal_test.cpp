@@ -12,6 +12,7 @@
 #include "session/unit_record.h"
 #include "tests/support/other_program.h"
 #include "tests/support/recording_hook.h"
+#include "tests/support/recovered_notice.h"
 #include "tests/support/session_fixture.h"
 
 #include <algorithm>
@@ -57,11 +58,12 @@ TEST(ChecksumTest, IsCrc32cWithOrWithoutTheProcessorsInstruction) {
 
 // Two units trading their positions, one whose deal changed nothing.
 std::vector<journal::TJournalEntry> SampleEntries() {
-    return {{"a.vct", 0x12345678u, {{4, 1, 2}, {8, 3, 4}, {1292, 5, 2}, {1551, 1, 0}}},
+    return {{"a.vct", 0x12345678u, {{4, 1, 2}, {8, 3, 4}, {1292, 5, 2}, {1551, 1, 0}}, true},
             {"Tiger.VCT",
              0xCAFEF00Du,
-             {{4, 2, 1}, {8, 4, 3}, {1292, 4, 5}, {1297, 'x', '|'}, {1553, 1, 0}}},
-            {"none.vct", 7, {}}};
+             {{4, 2, 1}, {8, 4, 3}, {1292, 4, 5}, {1297, 'x', '|'}, {1553, 1, 0}},
+             false},
+            {"none.vct", 7, {}, true}};
 }
 
 // The bytes of a journal's header: magic, version, count, length, then its checksum.
@@ -91,7 +93,49 @@ TEST(JournalFormatTest, EveryTornJournalIsTornAndATornCommitUncommitted) {
     }
 }
 
-// A changed byte is damage, or makes the journal foreign where it hits the magic: never torn,
+// The journal as the disk holds it, byte for byte: a change of the layout cannot pass unnoticed,
+// since journals of earlier runs must still be read.
+TEST(JournalFormatTest, WritesTheLayoutOnDiskExactly) {
+    const std::vector<journal::TJournalEntry> entries = {
+        {"ab.vct", 0x11223344u, {{1292, 5, 2}, {1551, 1, 0}}, true}};
+    const std::vector<std::uint8_t> expected = {
+        'T',  'r',  'a',  'y',  'M', 'i',  'x',  'J',    // magic
+        3,    0,    0,    0,                             // version
+        1,    0,    0,    0,                             // one entry
+        26,   0,    0,    0,                             // the entries' length
+        0xF7, 0x5E, 0x9F, 0x2E,                          // the header's CRC-32C
+        6,    0,    'a',  'b',  '.', 'v',  'c',  't',    // the name
+        0x44, 0x33, 0x22, 0x11,                          // the record's checksum before the deal
+        1,                                               // flags: it had an undo history
+        2,    0x0C, 0x05, 5,    2,   0x0F, 0x06, 1,   0, // two dealt bytes: offset, before, after
+        0x6A, 0x58, 0xE9, 0x64,                          // the entry's CRC-32C
+    };
+    EXPECT_EQ(journal::EncodeJournal(entries), expected);
+    EXPECT_EQ(journal::ParseJournal(expected).Entries, entries);
+}
+
+// A journal of the version before, which has no flags byte, written by hand: still recovered.
+TEST(JournalFormatTest, ReadsTheVersionBefore) {
+    std::vector<std::uint8_t> bytes = {'T', 'r', 'a', 'y', 'M', 'i', 'x', 'J', 2, 0, 0, 0,
+                                       1,   0,   0,   0,   21,  0,   0,   0,   0, 0, 0, 0};
+    const std::uint32_t header = journal::Crc32c(std::span(bytes).first(HeaderSize - 4));
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[HeaderSize - 4 + i] = static_cast<std::uint8_t>(header >> (8 * i));
+    }
+    const std::vector<std::uint8_t> entry = {6,    0,    'a',  'b', '.',  'v',  'c', 't', 0x44,
+                                             0x33, 0x22, 0x11, 1,   0x11, 0x06, 1,   0};
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+    const std::uint32_t crc = journal::Crc32c(entry);
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    }
+    const journal::TParsedJournal parsed = journal::ParseJournal(bytes);
+    EXPECT_EQ(parsed.State, TJournalState::Uncommitted);
+    EXPECT_EQ(parsed.Entries, (std::vector<journal::TJournalEntry>{
+                                  {"ab.vct", 0x11223344u, {{1553, 1, 0}}, false}}));
+}
+
+// A changed byte is damage wherever it falls, the magic and the version included: never torn,
 // which would let it go without a word, and never a journal to act on. Past a damaged entry the
 // ones after it are still found.
 TEST(JournalFormatTest, NoChangedByteIsTakenForAJournalToActOnOrToDrop) {
@@ -107,23 +151,35 @@ TEST(JournalFormatTest, NoChangedByteIsTakenForAJournalToActOnOrToDrop) {
             std::vector<std::uint8_t> changed = bytes;
             changed[at] ^= bit;
             const journal::TParsedJournal parsed = journal::ParseJournal(changed);
-            if (at < 8) {
-                EXPECT_EQ(parsed.State, TJournalState::Foreign) << "byte " << at;
-                continue;
-            }
             EXPECT_EQ(parsed.State, TJournalState::Damaged) << "byte " << at;
             std::vector<journal::TJournalEntry> readable = SampleEntries();
+            std::size_t hit = readable.size(); // the entry the change falls in, if any
+            std::size_t hitStart = 0;
             if (at >= HeaderSize && at < firstEntryEnd) {
-                readable.erase(readable.begin());
+                hit = 0;
+                hitStart = HeaderSize;
             } else if (at >= firstEntryEnd && at < entriesEnd) {
-                readable.erase(readable.begin() + (at < secondEntryEnd ? 1 : 2));
+                hit = at < secondEntryEnd ? 1 : 2;
+                hitStart = at < secondEntryEnd ? firstEntryEnd : secondEntryEnd;
+            }
+            if (hit < readable.size()) {
+                const std::string name = readable[hit].Name;
+                readable.erase(readable.begin() + static_cast<std::ptrdiff_t>(hit));
+                // Its name is still told, unless the change fell in the name or its length.
+                if (at >= hitStart + 2 + name.size()) {
+                    bool told = false;
+                    for (const journal::TUncheckedName& unchecked : parsed.Unchecked) {
+                        told = told || unchecked.Name == name;
+                    }
+                    EXPECT_TRUE(told) << "byte " << at << ": " << name;
+                }
             }
             EXPECT_EQ(parsed.Entries, readable) << "byte " << at;
         }
     }
 }
 
-TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
+TEST(JournalFormatTest, JournalsOfOursHoldingWhatNoRunWritesAreDamagedAnotherVersionForeign) {
     // A header field set to `value`, its checksum made to hold.
     const auto withHeader = [](std::size_t field, std::uint32_t value) {
         std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
@@ -147,8 +203,8 @@ TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
         std::vector<std::uint8_t> bytes;
     } cases[] = {
         {"not a journal at all", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
-        {"a later version", withVersion(journal::JournalVersion + 1)},
-        {"the version before", withVersion(journal::JournalVersion - 1)},
+        {"this version's entries under the version before",
+         withVersion(journal::JournalVersion - 1)},
         {"no entries", journal::EncodeJournal({})},
         {"more entries than the count says", withHeader(1, 2)},
         {"a reserved device name", entry("NUL.vct", {})},
@@ -177,9 +233,11 @@ TEST(JournalFormatTest, SoundJournalsHoldingWhatNoRunWritesAreForeign) {
                                {"a.vct", 1, {}}, {"a.vct", 2, {}}})},
         {"more after the entries than a commit mark", trailing},
     };
+    EXPECT_EQ(journal::ParseJournal(withVersion(journal::JournalVersion + 1)).State,
+              TJournalState::Foreign);
     for (const auto& c : cases) {
         const journal::TParsedJournal parsed = journal::ParseJournal(c.bytes);
-        EXPECT_EQ(parsed.State, TJournalState::Foreign) << c.what;
+        EXPECT_EQ(parsed.State, TJournalState::Damaged) << c.what;
         // The entries it still tells of, to name the units that may be mixed, are all ones a run
         // could have written: nothing beyond a record is looked at.
         for (const journal::TJournalEntry& entry : parsed.Entries) {
@@ -318,7 +376,7 @@ TEST_F(RecoveryTest, RunStoppedDeadAtAnyStepIsUndoneOrFinishedWhenTheFolderIsOpe
             WriteBytes(dir / name, bytes);
         }
         RunAndCrashAt(c.op, c.n);
-        const std::string notice = journal::RecoverSession(Folder());
+        const std::string notice = testing_support::RecoveredNotice(Folder());
         EXPECT_TRUE(notice.starts_with(c.notice) && (c.notice.empty() == notice.empty())) << notice;
         EXPECT_FALSE(fs::exists(dir / Journal));
         if (c.left == Left::AsBefore) {
@@ -326,7 +384,7 @@ TEST_F(RecoveryTest, RunStoppedDeadAtAnyStepIsUndoneOrFinishedWhenTheFolderIsOpe
         } else {
             EXPECT_EQ(WholeRunProblems(), "");
         }
-        EXPECT_EQ(journal::RecoverSession(Folder()), "") << "recovered once only";
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "") << "recovered once only";
         fs::remove(dir / Journal);
         for (const char* undo : {"a.vcu", "B.vcu", "c.vcu", "d.VCU", "d.vcu"}) {
             fs::remove(dir / undo);
@@ -345,8 +403,19 @@ TEST_F(RecoveryTest, RunFindingAJournalRecoversItFirstThenMixes) {
     EXPECT_EQ(WholeRunProblems(), "");
 }
 
+// A whole journal of the sample entries as a later version would head it.
+Bytes LaterVersionJournal() {
+    std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
+    bytes[8] = static_cast<std::uint8_t>(journal::JournalVersion + 1);
+    const std::uint32_t crc = journal::Crc32c(std::span(bytes).first(HeaderSize - 4));
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[HeaderSize - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+    return bytes;
+}
+
 TEST_F(RecoveryTest, RunFindingAForeignJournalSetsItAsideAndMixes) {
-    const Bytes foreign(40, 0x5A);
+    const Bytes foreign = LaterVersionJournal();
     WriteBytes(dir / Journal, foreign);
     Run();
     ASSERT_EQ(notices.size(), 2u);
@@ -370,7 +439,7 @@ TEST_F(RecoveryTest, UnitChangedByAnotherProgramSinceIsLeftAndNamed) {
     WriteBytes(dir / changedName, changed);
 
     const Bytes journalBytes = ReadBytes(dir / Journal);
-    EXPECT_EQ(journal::RecoverSession(Folder()),
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
               "An interrupted mix of session " + Session() +
                   " was undone, but for one unit that was changed, moved or removed since, "
                   "which was left as it is: " +
@@ -388,7 +457,7 @@ TEST_F(RecoveryTest, TornJournalIsDroppedAndNothingWritten) {
          {std::size_t{0}, std::size_t{5}, std::size_t{19}, std::size_t{30}, whole.size() - 1}) {
         WriteBytes(dir / Journal, Bytes(whole.begin(), whole.begin() + length));
         RecordingHook hook;
-        EXPECT_EQ(journal::RecoverSession(Folder()), "") << length;
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "") << length;
         EXPECT_EQ(hook.Count(FileOp::Write), 0u) << length;
         EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "") << length;
     }
@@ -404,19 +473,21 @@ TEST_F(RecoveryTest, ShortJournalWhoseUnitsWereDealtIsSetAsideNotDropped) {
     const Bytes cut(whole.begin(), whole.end() - 1);
     WriteBytes(dir / Journal, cut);
     const Snapshot crashed = TakeSnapshot(dir.Path());
-    EXPECT_EQ(journal::RecoverSession(Folder()),
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
               "The record of the last run of session " + Session() + " (" + Journal +
                   ") is damaged, so what that run did could not be checked. Nothing was "
                   "changed; the record was set aside as " +
                   Journal + ".damaged. These 2 units may still be mixed: " + entries[0].Name +
-                  " and " + entries[1].Name + ".");
+                  " and " + entries[1].Name +
+                  ". Check them when the session is loaded into Tavrel; a copy of the session "
+                  "made before that run puts them back as they were.");
     Snapshot expected = crashed;
     expected.erase(Journal);
     expected[Journal + ".damaged"] = cut;
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
 }
 
-TEST_F(RecoveryTest, ForeignJournalIsSetAsideAndNothingWritten) {
+TEST_F(RecoveryTest, JournalNotToFollowIsSetAsideAndNothingWritten) {
     const Snapshot start = TakeSnapshot(dir.Path());
     const auto journalFor = [](const std::string& name) {
         return journal::EncodeJournal(std::vector<journal::TJournalEntry>{
@@ -433,19 +504,27 @@ TEST_F(RecoveryTest, ForeignJournalIsSetAsideAndNothingWritten) {
         {"garbage", Bytes(64, 0xAB)},
         {"a byte beyond the record of a unit that is there",
          journal::EncodeJournal(std::vector<journal::TJournalEntry>{{"a.vct", 1, {{2000, 1, 2}}}})},
+        {"a later version", LaterVersionJournal()},
     };
     for (const auto& c : cases) {
         WriteBytes(dir / Journal, c.bytes);
         RecordingHook hook;
-        EXPECT_EQ(journal::RecoverSession(Folder()),
-                  "Session " + Session() + " held a record of a run (" + Journal +
-                      ") that this version of TrayMixer did not write. Nothing was changed; it "
-                      "was set aside as " +
-                      Journal + ".foreign.")
-            << c.what;
+        const bool foreign = std::string(c.what) == "a later version";
+        const std::string notice = testing_support::RecoveredNotice(Folder());
+        EXPECT_TRUE(notice.starts_with(
+            foreign ? "Session " + Session() + " held a record of a run (" + Journal +
+                          ") that this version of TrayMixer did not write. Nothing was changed; "
+                          "it was set aside as " +
+                          Journal + ".foreign."
+                    : "The record of the last run of session " + Session() + " (" + Journal +
+                          ") is damaged, so what that run did could not be checked. Nothing was "
+                          "changed; the record was set aside as " +
+                          Journal + ".damaged."))
+            << c.what << ": " << notice;
         EXPECT_EQ(hook.Count(FileOp::Open) + hook.Count(FileOp::Write), 0u) << c.what;
-        EXPECT_EQ(ReadBytes(dir / (Journal + ".foreign")), c.bytes) << c.what;
-        fs::remove(dir / (Journal + ".foreign"));
+        const std::string asideAs = Journal + (foreign ? ".foreign" : ".damaged");
+        EXPECT_EQ(ReadBytes(dir / asideAs), c.bytes) << c.what;
+        fs::remove(dir / asideAs);
         EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), start), "") << c.what;
     }
 }
@@ -457,7 +536,7 @@ TEST_F(RecoveryTest, RecoveryThatCannotFinishKeepsTheJournalAndSaysSo) {
     {
         HeldByOther holder(dir / journal.Entries[0].Name);
         try {
-            journal::RecoverSession(Folder());
+            testing_support::RecoveredNotice(Folder());
             ADD_FAILURE() << "the recovery went through";
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(e.Message(), "An interrupted mix of session " + Session() +
@@ -469,7 +548,7 @@ TEST_F(RecoveryTest, RecoveryThatCannotFinishKeepsTheJournalAndSaysSo) {
         }
     }
     EXPECT_TRUE(fs::exists(dir / Journal));
-    EXPECT_NE(journal::RecoverSession(Folder()), "");
+    EXPECT_NE(testing_support::RecoveredNotice(Folder()), "");
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
 
@@ -479,10 +558,10 @@ TEST_F(RecoveryTest, JournalHeldByARunIsLeftToIt) {
     platform::TLockedFile held;
     ASSERT_EQ(platform::TLockedFile::Open(Journal, false, held),
               platform::TLockedFile::TOpen::Held);
-    EXPECT_EQ(journal::RecoverSession(Folder()), "");
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "");
     held.Close();
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), crashed), "");
-    EXPECT_NE(journal::RecoverSession(Folder()), "");
+    EXPECT_NE(testing_support::RecoveredNotice(Folder()), "");
 }
 
 // The name under which undo histories are found: ASCII case ignored, as Windows does.
@@ -583,7 +662,7 @@ TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
             }
             const Snapshot changed = TakeSnapshot(dir.Path());
 
-            const std::string notice = journal::RecoverSession(Folder());
+            const std::string notice = testing_support::RecoveredNotice(Folder());
 
             Snapshot expected = committed ? crashed : before;
             if (committed) {
@@ -603,12 +682,12 @@ TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
             EXPECT_EQ(notice,
                       "An interrupted mix of session " + Session() +
                           (committed ? " was finished, but for one unit that no longer holds "
-                                       "what the mix gave it, which kept its undo history: "
+                                       "what the mix gave it, which was left as it is: "
                                      : " was undone, but for one unit that was changed, moved "
                                        "or removed since, which was left as it is: ") +
                           target.Name + ". The record of the run was kept as " + Journal +
                           ".kept.");
-            EXPECT_EQ(journal::RecoverSession(Folder()), "") << "recovered once only";
+            EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "") << "recovered once only";
         }
     }
 }
@@ -619,10 +698,11 @@ TEST_F(RecoveryTest, CommittedRunWhoseUnitsWerePutBackKeepsEveryUndoHistory) {
     for (const auto& [name, bytes] : before) {
         WriteBytes(dir / name, bytes); // the units as they were before the run, by hand
     }
-    EXPECT_EQ(journal::RecoverSession(Folder()),
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
               "An interrupted mix of session " + Session() +
                   " was not finished: none of its units holds what the mix gave it any more, "
-                  "so every undo history was kept. The record of the run was kept as " +
+                  "so they were left as they are: a.vct, B.vct, c.VCT and d.vct. The record of "
+                  "the run was kept as " +
                   Journal + ".kept.");
     Snapshot expected = before;
     expected[Journal + ".kept"] = journal;
@@ -658,7 +738,7 @@ TEST_F(RecoveryTest, JournalWithABitFlippedAnywhereIsSetAsideWithANotice) {
             WriteBytes(dir / Journal, flipped);
             RecordingHook hook;
 
-            const std::string notice = journal::RecoverSession(Folder());
+            const std::string notice = testing_support::RecoveredNotice(Folder());
 
             EXPECT_EQ(hook.Count(FileOp::Write) + hook.Count(FileOp::Delete), 0u);
             Snapshot now = TakeSnapshot(dir.Path());
@@ -736,7 +816,7 @@ TEST_F(RecoveryTest, OddEntryThatCannotBeSetAsideIsLeftAndTheErrorSaysWhatToDo) 
     RecordingHook hook;
     hook.Fail(FileOp::JournalRemove, 1, SIZE_MAX); // as a folder that may not be renamed
     try {
-        journal::RecoverSession(Folder());
+        testing_support::RecoveredNotice(Folder());
         ADD_FAILURE() << "it was set aside";
     } catch (const platform::EInOutError& e) {
         EXPECT_EQ(e.Message(), "Session " + Session() +
@@ -783,7 +863,7 @@ TEST_F(RecoveryTest, SetAsideNamesNeverRunOut) {
     for (std::uint8_t k = 0; k < 3; ++k) {
         const Bytes foreign(40, k);
         WriteBytes(dir / Journal, foreign);
-        EXPECT_NE(journal::RecoverSession(Folder()), "");
+        EXPECT_NE(testing_support::RecoveredNotice(Folder()), "");
         EXPECT_FALSE(fs::exists(dir / Journal));
         for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
             if (name.starts_with(Journal + ".") && !taken.contains(name) &&

@@ -6,6 +6,7 @@
 #include "session/unit_record.h"
 #include "tests/support/other_program.h"
 #include "tests/support/recording_hook.h"
+#include "tests/support/recovered_notice.h"
 #include "tests/support/session_fixture.h"
 
 #include <algorithm>
@@ -733,7 +734,7 @@ TEST_F(MixRunFailureTest, PutBackThatFailsSaysSoAndTheNextOpeningFinishesIt) {
     EXPECT_FALSE(failedName.empty());
     EXPECT_TRUE(notices.empty());
     EXPECT_TRUE(fs::exists(dir / std::string(journal::JournalName))) << "the journal stays";
-    EXPECT_EQ(journal::RecoverSession(dir.Path().string()),
+    EXPECT_EQ(testing_support::RecoveredNotice(dir.Path().string()),
               "An interrupted mix of session " + dir.Path().filename().string() +
                   " was undone: every unit is back where it was.");
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
@@ -769,7 +770,7 @@ TEST_F(MixRunFailureTest, FailedCommitIsPutBackOnlyWhereTheRecordAgrees) {
              "was."},
         {"the commit mark cannot be taken away", true, true,
          syncFailed + ". Session " + session +
-             " was left mixed, since its record of the run may say the run was finished and "
+             " was left mixed, since its record of the run says the run was finished and "
              "could not be changed (" +
              IoErrorText() +
              "); the undo histories go when the folder is next opened or MIX 'EM UP is pressed",
@@ -810,7 +811,7 @@ TEST_F(MixRunFailureTest, FailedCommitIsPutBackOnlyWhereTheRecordAgrees) {
             EXPECT_EQ(ReadBytes(dir / "a.vct"), dealt);
             EXPECT_TRUE(fs::exists(dir / "a.vcu")) << "no undo history goes before the commit";
         }
-        EXPECT_EQ(journal::RecoverSession(dir.Path().string()), c.recovered);
+        EXPECT_EQ(testing_support::RecoveredNotice(dir.Path().string()), c.recovered);
         EXPECT_FALSE(fs::exists(dir / std::string(journal::JournalName)));
         if (c.left == Left::AsBefore) {
             EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
@@ -885,8 +886,10 @@ TEST_F(MixRunFailureTest, FolderWhereTheJournalCannotBeMadeStopsBeforeAnyWrite) 
     RecordingHook hook;
     hook.Fail(FileOp::Lock, 1); // as a read-only folder refuses the journal
     RunExpectingError<platform::EInOutError>(
-        "Cannot create the record of the run (.traymixer-journal) in the folder of session " +
-        dir.Path().filename().string() + ", " + dir.Path().string() + ": " + IoErrorText());
+        "Session " + dir.Path().filename().string() +
+        " cannot be mixed: TrayMixer could not make its record of the run (.traymixer-journal) "
+        "in the folder " +
+        dir.Path().string() + " (" + IoErrorText() + ")");
     EXPECT_EQ(hook.Count(FileOp::Read), 0u);
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }

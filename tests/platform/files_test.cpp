@@ -239,42 +239,16 @@ TEST_F(FilesTest, LockedFileIsHeldByOneHandleAtATime) {
     EXPECT_TRUE(platform::FileState(".lock").Hidden);
 }
 
-TEST_F(FilesTest, DeletesFilesByNameWithoutRegardToCase) {
-    for (const char* name : {"x.VCU", "y.vcu", "Y.VCU", "z.vcu", "keep.vcu", "x.txt"}) {
+TEST_F(FilesTest, ListsFilesMatchingAWildcardButNoFolder) {
+    for (const char* name : {"x.VCU", "y.vcu", "keep.txt"}) {
         WriteBytes(dir / name, Bytes{1});
     }
     fs::create_directory(dir / "w.vcu");
-    platform::DeleteFilesIgnoringCase("*.vcu", {"x.vcu", "y.vcu", "w.vcu", "missing.vcu"});
-    std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) {
-        left.insert(entry.path().filename().string());
+    std::set<std::string> listed;
+    for (const platform::TListedFile& file : platform::ListFilesMatching("*.vcu")) {
+        listed.insert(file.Name);
     }
-    // Both of the names that differ only in case go (one file where case is ignored); the
-    // folder stays.
-    EXPECT_EQ(left, (std::set<std::string>{"a.vct", "z.vcu", "keep.vcu", "x.txt", "w.vcu"}));
-}
-
-TEST_F(FilesTest, DeletesManyFilesAndPulsesBeforeEach) {
-    // Many files: each wanted one goes, with a pulse before each, and the others stay.
-    std::vector<std::string> wanted;
-    std::set<std::string> kept{"a.vct"};
-    for (int i = 0; i < 700; ++i) {
-        const std::string name = "u" + std::to_string(i) + ".vcu";
-        WriteBytes(dir / name, Bytes{1});
-        if (i % 7 == 0) {
-            kept.insert(name);
-        } else {
-            wanted.push_back(name);
-        }
-    }
-    std::size_t pulses = 0;
-    platform::DeleteFilesIgnoringCase("*.vcu", wanted, [&] { ++pulses; });
-    std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) {
-        left.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(left, kept);
-    EXPECT_EQ(pulses, wanted.size());
+    EXPECT_EQ(listed, (std::set<std::string>{"x.VCU", "y.vcu"}));
 }
 
 TEST_F(FilesTest, BareNamesHaveNoFolderPart) {

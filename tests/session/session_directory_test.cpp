@@ -1,8 +1,10 @@
 #include "platform/errors.h"
 #include "session/session_directory.h"
+#include "session/undo_files.h"
 #include "tests/support/other_program.h"
 #include "tests/support/session_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -160,15 +162,62 @@ TEST(UndoFileTest, NameKeepsTheStemAndEndsInLowerCase) {
     }
 }
 
-TEST(UndoFileTest, DeleteRemovesOnlyTheUndoFileAndPassesOverAMissingOne) {
+// Which undo files a unit has, as one listing finds them: its own name first, another case of it
+// only where no unit of the folder owns that name exactly.
+TEST(UndoFileTest, EachUnitHasItsOwnUndoFileFirstAndAnUnownedCaseOfIt) {
     const TempDir dir;
     fs::current_path(dir.Path());
-    Touch(dir / "T.vct");
-    Touch(dir / "T.vcu");
-    session::DeleteUndoFile("T.vct");
-    EXPECT_FALSE(fs::exists(dir / "T.vcu"));
-    EXPECT_TRUE(fs::exists(dir / "T.vct"));
-    EXPECT_NO_THROW(session::DeleteUndoFile("T.vct"));
+    for (const char* name : {"A.vct", "t.vct", "T.VCU", "lone.vcu", "u.vct", "u.vcu"}) {
+        Touch(dir / name);
+    }
+    fs::create_directory(dir / "w.vcu");
+    if (NamesDifferInCase) {
+        for (const char* name : {"a.vct", "A.vcu", "a.vcu", "U.VCU"}) {
+            Touch(dir / name);
+        }
+    }
+    const session::TUndoFiles undo = session::TUndoFiles::List();
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* unit;
+        Names files;
+    } cases[] = {
+        // a.vcu is a.vct's own: never taken for A.vct's, where both exist
+        {"A.vct", NamesDifferInCase ? Names{"A.vcu"} : Names{}},
+        {"a.vct", NamesDifferInCase ? Names{"a.vcu"} : Names{}},
+        {"t.vct", {"T.VCU"}}, // no unit is T.vct: the case variant is t.vct's
+        {"w.vct", {}},        // a folder is no undo history
+        {"none.vct", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(undo.Of(c.unit), c.files) << c.unit;
+    }
+    Names ofU = undo.Of("u.vct");
+    std::sort(ofU.begin(), ofU.end());
+    EXPECT_EQ(ofU, NamesDifferInCase ? (Names{"U.VCU", "u.vcu"}) : Names{"u.vcu"})
+        << "its own and an unowned variant";
+}
+
+TEST(UndoFileTest, DeletingPassesOverAMissingFileAndPulsesBeforeEach) {
+    const TempDir dir;
+    fs::current_path(dir.Path());
+    for (int i = 0; i < 300; ++i) {
+        Touch(dir / ("u" + std::to_string(i) + ".vcu"));
+    }
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; i += 3) {
+        files.push_back("u" + std::to_string(i) + ".vcu");
+    }
+    files.push_back("missing.vcu");
+    std::size_t pulses = 0;
+    EXPECT_EQ(session::DeleteUndoFiles(files, [&] { ++pulses; }), std::vector<std::string>{});
+    EXPECT_EQ(pulses, files.size());
+    std::size_t left = 0;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        EXPECT_NE(std::stoi(entry.path().stem().string().substr(1)) % 3, 0) << entry.path();
+        ++left;
+    }
+    EXPECT_EQ(left, 200u);
 }
 
 } // namespace

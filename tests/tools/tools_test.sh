@@ -66,13 +66,14 @@ out=$(mix_bench --cancel "$session" 2>&1 | plain)
 check "mix_bench --cancel answers Cancel: nothing said" test "$out" = ""
 check "and nothing changed" diff -r "$scratch/before3" "$session"
 
-# A journal another program left in the folder: opening the folder sets it aside and says so.
+# Something at the journal's name that is no journal: opening the folder sets it aside as a damaged
+# record and says so.
 printf 'not a journal of ours' >"$session/.traymixer-journal"
 out=$(mix_bench --cancel "$session" 2>&1 | plain)
-check "a foreign journal is set aside with a notice on stdout" test "$out" = \
-    "Session Battle held a record of a run (.traymixer-journal) that this version of TrayMixer did not write. Nothing was changed; it was set aside as .traymixer-journal.foreign."
-check "its bytes kept" test "$(cat "$session/.traymixer-journal.foreign")" = "not a journal of ours"
-rm "$session/.traymixer-journal.foreign"
+check "a damaged journal is set aside with a notice on stdout" test "$out" = \
+    "The record of the last run of session Battle (.traymixer-journal) is damaged, so what that run did could not be checked. Nothing was changed; the record was set aside as .traymixer-journal.damaged. None of the units it still names clearly holds what that run gave it."
+check "its bytes kept" test "$(cat "$session/.traymixer-journal.damaged")" = "not a journal of ours"
+rm "$session/.traymixer-journal.damaged"
 check "and the units untouched" diff -r "$scratch/before3" "$session"
 
 # A unit file that is a link to a unit outside the session is never written through.

@@ -478,9 +478,10 @@ TEST_F(WindowTest, StartUpFolderIsRecoveredWhenTheWindowShows) {
     platform::GuardedCall(form.OnShow);
     ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
     EXPECT_EQ(platform::testing::ShownBoxes()[0].Text,
-              "Session Battle held a record of a run (.traymixer-journal) that this version of "
-              "TrayMixer did not write. Nothing was changed; it was set aside as "
-              ".traymixer-journal.foreign.");
+              "The record of the last run of session Battle (.traymixer-journal) is damaged, so "
+              "what that run did could not be checked. Nothing was changed; the record was set "
+              "aside as .traymixer-journal.damaged. None of the units it still names clearly "
+              "holds what that run gave it.");
     EXPECT_FALSE(fs::exists(session / std::string(journal::JournalName)));
 }
 

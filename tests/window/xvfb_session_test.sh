@@ -149,9 +149,9 @@ done
 [ "$tray" -ge 2 ] || fail "the sample session has only $tray Holding Tray units"
 $icon_ours || fail "the window's icon is not the program's: $icon_report"
 for box in "${off_centre[@]}"; do fail "$box, not 512,384"; done
-[ -e "$scratch/start/.traymixer-journal" ] && fail "the foreign journal is still in the start folder"
-[ "$(cat "$scratch/start/.traymixer-journal.foreign" 2>/dev/null)" = "not ours" ] ||
-    fail "the foreign journal was not set aside whole"
+[ -e "$scratch/start/.traymixer-journal" ] && fail "the journal of another program is still in the start folder"
+[ "$(cat "$scratch/start/.traymixer-journal.damaged" 2>/dev/null)" = "not ours" ] ||
+    fail "the journal of another program was not set aside whole"
 [ "$(printf '%s\n' "${before_positions[@]}" | sort)" = "$(printf '%s\n' "${after_positions[@]}" | sort)" ] ||
     fail "the tray positions are not the ones collected"
 

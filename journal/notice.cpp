@@ -1,0 +1,221 @@
+// Every sentence the player reads about a session's journal, made from a report in one place.
+#include "journal/journal_format.h"
+#include "journal/report.h"
+
+namespace journal {
+
+namespace {
+
+const std::string Journal(JournalName);
+
+// "1 unit", "3 units".
+std::string Units(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " unit" : " units");
+}
+
+std::string Mix(const TRecoveryReport& report) {
+    return "An interrupted mix of session " + report.Session;
+}
+
+// " These 2 units may still be mixed: a.vct and b.vct."
+std::string MaybeMixedSentence(const TRecoveryReport& report) {
+    const std::size_t named = report.MaybeMixed.size();
+    const std::size_t all = named + report.UnnamedMaybeMixed;
+    if (all == 0) {
+        return " None of the units it still names clearly holds what that run gave it.";
+    }
+    std::string sentence;
+    if (named == 0) {
+        sentence = all == 1 ? " One unit whose name cannot be read in it may still be mixed."
+                            : " " + Units(all) + " whose names cannot be read in it may still " +
+                                  "be mixed.";
+    } else if (all == 1) {
+        sentence = " This unit may still be mixed: " + report.MaybeMixed[0] + ".";
+    } else {
+        sentence = " These " + Units(all) +
+                   " may still be mixed: " + NameList(report.MaybeMixed, report.UnnamedMaybeMixed) +
+                   (report.UnnamedMaybeMixed == 0 ? "" : " whose names cannot be read") + ".";
+    }
+    return sentence + (all == 1 ? " Check it" : " Check them") +
+           " when the session is loaded into Tavrel; a copy of the session made before that run " +
+           "puts " + (all == 1 ? "it back as it was." : "them back as they were.");
+}
+
+// What was left of an undone run, with the words for one and for many.
+std::string UndoneLeft(const TRecoveryReport& report) {
+    const std::vector<std::string>& left = report.Left;
+    if (left.empty()) {
+        return ": every unit is back where it was.";
+    }
+    return left.size() == 1 ? ", but for one unit that was changed, moved or removed since, which "
+                              "was left as it is: " +
+                                  left[0] + "."
+                            : ", but for " + Units(left.size()) +
+                                  " that were changed, moved or removed since, which were left "
+                                  "as they are: " +
+                                  NameList(left) + ".";
+}
+
+std::string UndoGoneSentence(const TRecoveryReport& report) {
+    const std::vector<std::string>& gone = report.UndoGone;
+    if (gone.empty()) {
+        return "";
+    }
+    return gone.size() == 1 ? " The undo history of " + gone[0] + " was gone already."
+                            : " The undo histories of these " + Units(gone.size()) +
+                                  " were gone already: " + NameList(gone) + ".";
+}
+
+std::string FinishedText(const TRecoveryReport& report) {
+    const std::vector<std::string>& left = report.Left;
+    if (left.empty()) {
+        return Mix(report) + " was finished: the undo histories of its mixed units were deleted.";
+    }
+    if (left.size() >= report.Units) {
+        return Mix(report) + " was not finished: " +
+               (left.size() == 1 ? "its unit no longer holds what the mix gave it, so it was "
+                                   "left as it is: " +
+                                       left[0]
+                                 : "none of its units holds what the mix gave it any more, so "
+                                   "they were left as they are: " +
+                                       NameList(left)) +
+               ".";
+    }
+    return Mix(report) + " was finished, but for " +
+           (left.size() == 1 ? "one unit that no longer holds what the mix gave it, which was "
+                               "left as it is: " +
+                                   left[0]
+                             : Units(left.size()) +
+                                   " that no longer hold what the mix gave them, which were "
+                                   "left as they are: " +
+                                   NameList(left)) +
+           ".";
+}
+
+std::string RecordSentence(const TRecoveryReport& report) {
+    return report.Record == TRecordFate::SetAside
+               ? " The record of the run was kept as " + report.RecordName + "."
+               : "";
+}
+
+std::string FailureText(const TRecoveryReport& report) {
+    const std::string record =
+        "the record of the last run of session " + report.Session + " (" + Journal + ")";
+    switch (report.Failed) {
+    case TFailure::None:
+    case TFailure::CommitMark:
+        break;
+    case TFailure::ReadRecord:
+        return "Cannot read " + record + ": " + report.Why;
+    case TFailure::Units:
+    case TFailure::Folder:
+        return Mix(report) + " could not be " +
+               (report.Found == TFound::Committed ? "finished" : "undone") + " yet: " + report.Why +
+               ". Nothing is lost: its record was kept." + TryAgain();
+    case TFailure::UndoHistories:
+        return Mix(report) + " was finished but for the undo histories " +
+               (report.UndoLeft.size() == 1 ? "of one unit, which could not be deleted yet ("
+                                            : "of " + Units(report.UndoLeft.size()) +
+                                                  ", which could not be deleted yet (") +
+               report.Why + "): " + NameList(report.UndoLeft) +
+               ". Nothing is lost: its record was kept, and they go when the folder is next " +
+               "opened or MIX 'EM UP is pressed";
+    }
+    return "";
+}
+
+} // namespace
+
+TNotice NoticeOf(const TRecoveryReport& report) {
+    if (report.Failed != TFailure::None) {
+        return {FailureText(report), true};
+    }
+    switch (report.Found) {
+    case TFound::Nothing:
+    case TFound::DealFailed:
+        return {};
+    case TFound::OddEntry:
+        return {"Session " + report.Session + " held a folder, a link or another special file " +
+                    "named " + Journal + ", where TrayMixer keeps the record of a run. Nothing " +
+                    "was changed; it was set aside as " + report.RecordName + ".",
+                false};
+    case TFound::Foreign:
+        return {"Session " + report.Session + " held a record of a run (" + Journal +
+                    ") that this version of TrayMixer did not write. Nothing was changed; it " +
+                    "was set aside as " + report.RecordName + ".",
+                false};
+    case TFound::Damaged:
+        return {"The record of the last run of session " + report.Session + " (" + Journal +
+                    ") is damaged, so what that run did could not be checked. Nothing was " +
+                    "changed; the record was set aside as " + report.RecordName + "." +
+                    MaybeMixedSentence(report),
+                true};
+    case TFound::Uncommitted:
+        return {Mix(report) + " was undone" + UndoneLeft(report) + UndoGoneSentence(report) +
+                    RecordSentence(report),
+                !report.Left.empty()};
+    case TFound::Committed:
+        return {FinishedText(report) + RecordSentence(report), !report.Left.empty()};
+    }
+    return {};
+}
+
+std::string PutBackWords(const TRecoveryReport& report) {
+    const std::string session = report.Session;
+    switch (report.Mark) {
+    case TMark::Stands:
+        return "Session " + session + " was left mixed, since its record of the run says the " +
+               "run was finished and could not be changed (" + report.Why + "); the undo " +
+               "histories go when the folder is next opened or MIX 'EM UP is pressed";
+    case TMark::Unknown:
+        return "Session " + session + " was left mixed, since its record of the run could not " +
+               "be changed safely (" + report.Why + "); when the folder is next opened or MIX " +
+               "'EM UP is pressed, the run is finished or undone as the record on the disk says";
+    case TMark::Gone:
+        break;
+    }
+    if (report.Failed == TFailure::Units) {
+        return "Session " + session + " could not be put back yet (" + report.Why +
+               "). Nothing is lost: its record of the run was kept." + TryAgain();
+    }
+    const std::vector<std::string>& left = report.Left;
+    const std::string back =
+        left.empty()
+            ? "Every unit of session " + session + " was put back as it was"
+            : "Every other unit of session " + session + " was put back as it was; " +
+                  (left.size() == 1
+                       ? "this unit was changed by another program meanwhile and was left as "
+                         "it is: " +
+                             left[0]
+                       : "these " + Units(left.size()) +
+                             " were changed by another program meanwhile and were left as they "
+                             "are: " +
+                             NameList(left));
+    if (report.Record == TRecordFate::AtItsName) {
+        return back + ". Its record of the run (" + Journal + ") could not be removed (" +
+               report.Why + "); it goes when the folder is next opened or MIX 'EM UP is pressed";
+    }
+    return left.empty() ? "" : back;
+}
+
+std::string TryAgain() {
+    return " Close the program that uses its files or free the disk, then open the folder again "
+           "or press MIX 'EM UP";
+}
+
+std::string NameList(const std::vector<std::string>& names, std::size_t more) {
+    constexpr std::size_t Shown = 10;
+    const std::size_t named = names.size() > Shown ? Shown : names.size();
+    const std::size_t rest = names.size() - named + more;
+    std::string text;
+    for (std::size_t i = 0; i < named; ++i) {
+        text += i == 0 ? "" : (i + 1 == named && rest == 0 ? " and " : ", ");
+        text += names[i];
+    }
+    if (rest > 0) {
+        text += " and " + std::to_string(rest) + " more";
+    }
+    return text;
+}
+
+} // namespace journal

@@ -1,0 +1,471 @@
+// What recovery holds to, and the tests that hold it to that:
+//
+//  1. No unit byte is written before the journal and its folder are on the disk, so a journal
+//     that is missing or cut short was never acted on by a unit write of its run.
+//     (crash_durable_order_test; RecoveryTest.RunStoppedDeadAtAnyStep...)
+//  2. Undo histories go only after the commit mark is on the disk, so an undo history that the
+//     journal says a unit had, and which is gone, shows the run was committed: such a run is
+//     finished, never undone. (RecoveryTest.CommitShownByAGoneUndoHistoryIsFinished)
+//  3. A put-back takes the commit mark away, durably, before it puts any unit back; where the
+//     mark may still stand, every unit stays dealt and the words say what the next opening does.
+//     (RunPutBackTest.CommitThatFailsIsPutBackOrLeftAsTheNextOpeningFindsIt)
+//  4. A unit is written only when it holds its bytes from before, its dealt bytes, or a mix of
+//     the two; an entry that changes no byte is held by its unit whatever the deal drew. Any
+//     other unit is left as it is and named. (RecoveryTest.UnitChangedAfterACrash...,
+//     RecoveryTest.SecondMixKilledAtEachUndoDeletionIsFinishedNamingNobody)
+//  5. A journal is deleted without a word only when it is provably cut short before any unit
+//     was written: every unit name still readable in it names a unit that holds its bytes from
+//     before. Any other journal of ours that fails a check is damaged: set aside, never deleted,
+//     and every readable unit that may hold what its run gave it named.
+//     (RecoveryTest.JournalWithABitFlippedAnywhere..., JournalFormatTest.*)
+//  6. The journal leaves its name only after its notice was given: a recovery killed on the way
+//     is done again, and told, at the next opening. A step that fails keeps the journal at its
+//     name with what is left to do, and the words say so. (RecoveryFaultTest.*)
+#include "journal/recovery.h"
+
+#include "journal/checksum.h"
+#include "platform/errors.h"
+#include "session/session_directory.h"
+#include "session/undo_files.h"
+#include "session/unit_record.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+namespace journal {
+
+namespace {
+
+using platform::EInOutError;
+using platform::TLockedFile;
+using session::UnitRecordSize;
+
+const std::string Journal(JournalName);
+
+void Pulse(const TPulse& keepResponsive) {
+    if (keepResponsive) {
+        keepResponsive();
+    }
+}
+
+[[noreturn]] void Raise(const TRecoveryReport& report) {
+    throw EInOutError(NoticeOf(report).Text);
+}
+
+// What a unit a journal names holds now, compared with its entry.
+enum class TUnitNow {
+    Changed,   // not there as a plain file one record long, or bytes no deal or put-back gave it
+    Before,    // its bytes from before the deal
+    Dealt,     // exactly the bytes the deal gave it
+    Between,   // some of the dealt bytes: a write cut short
+    Unchanged, // its bytes from before, which are its dealt bytes too: the entry changes none
+};
+
+bool HoldsItsDeal(TUnitNow now) {
+    return now == TUnitNow::Dealt || now == TUnitNow::Unchanged;
+}
+
+// Compares `record` (one record, as its file holds it now) with the entry, and gives `before`
+// the record as it was before the deal where that can be told.
+TUnitNow Compare(const TJournalEntry& entry, std::span<const std::uint8_t> record,
+                 std::span<std::uint8_t> before) {
+    std::copy(record.begin(), record.end(), before.begin());
+    bool allBefore = true;
+    bool allDealt = true;
+    for (const TDealtByte& byte : entry.Bytes) {
+        const std::uint8_t now = record[byte.Offset];
+        if (now != byte.Before && now != byte.After) {
+            return TUnitNow::Changed;
+        }
+        allBefore = allBefore && now == byte.Before;
+        allDealt = allDealt && now == byte.After;
+        before[byte.Offset] = byte.Before;
+    }
+    if (Crc32c(before) != entry.BeforeChecksum) {
+        return TUnitNow::Changed;
+    }
+    if (allBefore && allDealt) {
+        return TUnitNow::Unchanged;
+    }
+    return allBefore ? TUnitNow::Before : allDealt ? TUnitNow::Dealt : TUnitNow::Between;
+}
+
+// Whether the unit's entry is a plain file one record long, as a run leaves it: anything else
+// (gone, a link, a folder, a FIFO, another length) was put there by someone else.
+bool IsUnitFile(const std::string& name) {
+    const platform::TFileState state = platform::FileState(name);
+    return state.Exists && state.PlainFile && !state.Hidden && !state.System &&
+           state.Size == UnitRecordSize;
+}
+
+using TRecord = std::array<std::uint8_t, UnitRecordSize>;
+
+// Reads the unit `name` without writing; false when it is no unit file one record long. Raises
+// EFOpenError when another program holds it.
+bool ReadUnit(const std::string& name, TRecord& record) {
+    if (!IsUnitFile(name)) {
+        return false;
+    }
+    // One byte of room more than a record tells a longer file from a whole one.
+    std::array<std::uint8_t, UnitRecordSize + 1> buffer{};
+    if (platform::ReadFileExclusive(name, buffer).Size != UnitRecordSize) {
+        return false;
+    }
+    std::copy_n(buffer.begin(), record.size(), record.begin());
+    return true;
+}
+
+// Looks at a unit a journal names, without writing: what it holds, and its bytes from before
+// the deal.
+TUnitNow Examine(const TJournalEntry& entry, TRecord& before) {
+    TRecord now;
+    return ReadUnit(entry.Name, now) ? Compare(entry, now, before) : TUnitNow::Changed;
+}
+
+// Whether a unit of a journal that is not followed may hold some of what its run gave it.
+bool MayBeMixed(const TJournalEntry& entry) {
+    try {
+        TRecord before;
+        const TUnitNow now = Examine(entry, before);
+        return now == TUnitNow::Dealt || now == TUnitNow::Between;
+    } catch (const platform::Exception&) {
+        return true; // held by another program: it may be
+    }
+}
+
+// Whether a record has the shape every deal leaves: both view flags clear, the hint cut. One
+// without it was never dealt, whatever a damaged journal says of it.
+bool LooksDealt(const TRecord& bytes) {
+    session::TUnitRecord record;
+    std::copy(bytes.begin(), bytes.end(), record.Bytes.begin());
+    session::TUnitRecord dealt = record;
+    session::ClearViewFlags(dealt);
+    session::CutStatusBarHint(dealt);
+    return dealt == record;
+}
+
+bool MayBeMixed(const TUncheckedName& name) {
+    try {
+        TRecord now;
+        return ReadUnit(name.Name, now) && LooksDealt(now) &&
+               !(name.BeforeKnown && Crc32c(now) == name.BeforeChecksum);
+    } catch (const platform::Exception&) {
+        return true;
+    }
+}
+
+// The units of a journal that is not followed which may hold what its run gave them.
+void LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const TPulse& pulse) {
+    for (const TJournalEntry& entry : journal.Entries) {
+        if (MayBeMixed(entry)) {
+            report.MaybeMixed.push_back(entry.Name);
+        }
+        Pulse(pulse);
+    }
+    for (const TUncheckedName& name : journal.Unchecked) {
+        if (MayBeMixed(name)) {
+            report.MaybeMixed.push_back(name.Name);
+        }
+        Pulse(pulse);
+    }
+    const std::size_t read = journal.Entries.size() + journal.Unchecked.size();
+    report.UnnamedMaybeMixed = journal.EntryCount > read ? journal.EntryCount - read : 0;
+}
+
+// "2024-05-01 12:00:00" as a part of a file name: "20240501-120000".
+std::string TimeStamp() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date(day);
+    const hh_mm_ss time(now - day);
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%04d%02u%02u-%02d%02d%02d", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                  int(time.minutes().count()), int(time.seconds().count()));
+    return text.data();
+}
+
+// A name to set the journal, or whatever has its name, aside under: a name already taken is
+// never replaced, and the time stamp and a count after it mean that names never run out.
+std::string FreeName(const std::string& kind) {
+    const std::string first = Journal + "." + kind;
+    const std::string stamped = first + "-" + TimeStamp();
+    for (std::uint64_t n = 0;; ++n) {
+        const std::string name = n == 0   ? first
+                                 : n == 1 ? stamped
+                                          : stamped + "-" + std::to_string(n);
+        if (!platform::FileState(name).Exists) {
+            return name;
+        }
+    }
+}
+
+// A journal to act on: the units are examined first, then undone or finished.
+void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& report,
+            const TPulse& pulse) {
+    const std::vector<TJournalEntry>& entries = journal.Entries;
+    std::vector<TUnitNow> now(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        TRecord before;
+        now[i] = Examine(entries[i], before);
+        if (now[i] != TUnitNow::Changed && !IsDealOf(entries[i], before)) {
+            // What no deal writes: the journal is not what a run of ours left.
+            report.Found = TFound::Damaged;
+            LookForMixed(journal, report, pulse);
+            return;
+        }
+        Pulse(pulse);
+    }
+    const session::TUndoFiles undo = session::TUndoFiles::List();
+    bool committed = journal.State == TJournalState::Committed;
+    if (!committed) {
+        bool undoGoneOfDealt = false;
+        bool notDealt = false;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            undoGoneOfDealt =
+                undoGoneOfDealt || (entries[i].HadUndoHistory && HoldsItsDeal(now[i]) &&
+                                    undo.Of(entries[i].Name).empty());
+            notDealt = notDealt || now[i] == TUnitNow::Before || now[i] == TUnitNow::Between;
+        }
+        // A unit not dealt says the deal never ended; then the undo history went some other way.
+        committed = undoGoneOfDealt && !notDealt;
+        report.CommitShownByUndo = committed;
+    }
+    if (committed) {
+        report.Found = TFound::Committed;
+        std::vector<std::string> toDelete;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (HoldsItsDeal(now[i])) {
+                for (std::string& name : undo.Of(entries[i].Name)) {
+                    toDelete.push_back(std::move(name));
+                }
+            } else {
+                report.Left.push_back(entries[i].Name);
+            }
+        }
+        report.UndoLeft = session::DeleteUndoFiles(toDelete, pulse, &report.Why);
+        if (!report.UndoLeft.empty()) {
+            report.Failed = TFailure::UndoHistories;
+        } else if (!toDelete.empty() && !platform::SyncDirectory()) {
+            report.Failed = TFailure::Folder;
+            report.Why = "Cannot save the folder of session " + report.Session +
+                         " safely to disk: " + platform::LastFailureText();
+        }
+    } else {
+        report.Found = TFound::Uncommitted;
+        // What is undone is what the disk holds: a mark taken away only in memory could
+        // otherwise come back under units already put back.
+        if (!file.Sync()) {
+            report.Failed = TFailure::Units;
+            report.Why = "Cannot save the record of the run (" + Journal +
+                         ") safely to disk: " + platform::LastFailureText();
+            return;
+        }
+        report.Left = RollBackUnits(entries, pulse);
+        for (const TJournalEntry& entry : entries) {
+            if (entry.HadUndoHistory && undo.Of(entry.Name).empty() &&
+                std::find(report.Left.begin(), report.Left.end(), entry.Name) ==
+                    report.Left.end()) {
+                report.UndoGone.push_back(entry.Name);
+            }
+        }
+    }
+    if (report.Failed == TFailure::None && !report.Left.empty()) {
+        // The journal holds the left units' bytes from before: kept, not deleted.
+        report.Record = TRecordFate::SetAside;
+        report.RecordName = FreeName("kept");
+    }
+}
+
+// Tells what was done, then lets the journal go as the notice said.
+bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, const TTell& tell) {
+    if (report.Failed != TFailure::None) {
+        Raise(report); // the journal stays at its name, for the next opening
+    }
+    if (const TNotice notice = NoticeOf(report); !notice.Text.empty()) {
+        tell(notice);
+    }
+    const std::string record =
+        "The record of the last run of session " + report.Session + " (" + Journal + ")";
+    if (report.Record == TRecordFate::SetAside) {
+        if (!file.Rename(report.RecordName)) {
+            throw EInOutError(record + " could not be set aside as " + report.RecordName + " (" +
+                              platform::LastFailureText() + "); it stays where it is, and is " +
+                              "looked at again when the folder is next opened or MIX 'EM UP " +
+                              "is pressed");
+        }
+        (void)platform::SyncDirectory(); // a rename lost to a power cut is only done again
+        return false;
+    }
+    const bool removed = keepAsLock ? file.Truncate(0) : file.Remove();
+    if (!removed) {
+        throw EInOutError(record + " could not be removed (" + platform::LastFailureText() +
+                          "); it goes when the folder is next opened or MIX 'EM UP is pressed");
+    }
+    // Gone from its name: should a power cut bring it back, the next opening finds every unit
+    // as this recovery left it, and says so again.
+    (void)(keepAsLock ? file.Sync() : platform::SyncDirectory());
+    return true;
+}
+
+} // namespace
+
+bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, const TTell& tell,
+                 const TPulse& keepResponsive) {
+    TRecoveryReport report;
+    report.Session = std::string(session::LastPart(folder));
+    TParsedJournal journal;
+    {
+        std::vector<std::uint8_t> content;
+        switch (file.ReadAll(content, MaxJournalSize())) {
+        case TLockedFile::TRead::Failed:
+            report.Failed = TFailure::ReadRecord;
+            report.Why = platform::LastFailureText();
+            Raise(report);
+        case TLockedFile::TRead::TooLong:
+            journal.State = TJournalState::Damaged; // longer than any run of ours writes
+            break;
+        case TLockedFile::TRead::Read:
+            if (content.empty()) {
+                // Made by a run that died before it wrote it, or just now by this one.
+                if (!keepAsLock) {
+                    (void)(file.Remove() && platform::SyncDirectory());
+                }
+                return true;
+            }
+            journal = ParseJournal(content);
+            break;
+        }
+    }
+    report.Units = journal.Entries.size();
+    bool drop = false;
+    try {
+        switch (journal.State) {
+        case TJournalState::Foreign:
+            report.Found = TFound::Foreign;
+            break;
+        case TJournalState::Torn:
+        case TJournalState::Damaged:
+            LookForMixed(journal, report, keepResponsive);
+            if (journal.State == TJournalState::Torn && report.MaybeMixed.empty()) {
+                drop = true;
+                break;
+            }
+            report.Found = TFound::Damaged;
+            report.UnnamedMaybeMixed =
+                journal.State == TJournalState::Torn ? 0 : report.UnnamedMaybeMixed;
+            break;
+        case TJournalState::Uncommitted:
+        case TJournalState::Committed:
+            Follow(journal, file, report, keepResponsive);
+            break;
+        }
+    } catch (const platform::Exception& error) {
+        if (report.Found != TFound::Uncommitted && report.Found != TFound::Committed) {
+            report.Found =
+                journal.State == TJournalState::Committed ? TFound::Committed : TFound::Uncommitted;
+        }
+        report.Failed = TFailure::Units;
+        report.Why = error.what();
+    }
+    if (drop) {
+        // Cut short while it was written, before any unit was: nothing to undo, nothing to tell.
+        const bool dropped = keepAsLock ? file.Truncate(0) && file.Sync()
+                                        : file.Remove() && platform::SyncDirectory();
+        if (!dropped) {
+            throw EInOutError("Cannot remove the record of a run of session " + report.Session +
+                              " (" + Journal +
+                              ") that was cut short: " + platform::LastFailureText());
+        }
+        return true;
+    }
+    if (report.Found == TFound::Foreign || report.Found == TFound::Damaged) {
+        report.Failed = TFailure::None; // nothing was written: only the record moves
+        report.Record = TRecordFate::SetAside;
+        report.RecordName = FreeName(report.Found == TFound::Foreign ? "foreign" : "damaged");
+    }
+    return TellAndLetGo(file, report, keepAsLock, tell);
+}
+
+void SetAsideOddEntry(const std::string& folder, const TTell& tell) {
+    const platform::TFileState state = platform::FileState(Journal);
+    if (!state.Exists || state.PlainFile) {
+        return;
+    }
+    TRecoveryReport report;
+    report.Session = std::string(session::LastPart(folder));
+    report.Found = TFound::OddEntry;
+    report.Record = TRecordFate::SetAside;
+    report.RecordName = FreeName("foreign");
+    // No unit hangs on it: moved first, then told.
+    if (!platform::RenameEntry(Journal, report.RecordName)) {
+        throw EInOutError("Session " + report.Session + " holds a folder, a link or another " +
+                          "special file named " + Journal + ", where TrayMixer keeps the " +
+                          "record of a run, and it could not be set aside (" +
+                          platform::LastFailureText() + "). Remove it or give it another name, " +
+                          "then open the folder again or press MIX 'EM UP");
+    }
+    (void)platform::SyncDirectory();
+    tell(NoticeOf(report));
+}
+
+void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& keepResponsive) {
+    SetAsideOddEntry(folder, tell);
+    if (!platform::FileState(Journal).Exists) {
+        return; // looked for, nothing opened
+    }
+    TLockedFile file;
+    TLockedFile::TOpen opened = TLockedFile::TOpen::Missing;
+    try {
+        opened = TLockedFile::Open(Journal, false, file);
+    } catch (const platform::Exception&) {
+        throw EInOutError("Cannot open the record of the last run of session " +
+                          std::string(session::LastPart(folder)) + " (" + Journal +
+                          "): " + platform::LastFailureText());
+    }
+    if (opened != TLockedFile::TOpen::Held) {
+        return; // no journal, or a run of its own holds it
+    }
+    (void)RecoverHeld(file, folder, false, tell, keepResponsive);
+}
+
+std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
+                                       const TPulse& keepResponsive) {
+    std::vector<std::string> changed;
+    std::array<std::uint8_t, UnitRecordSize + 1> buffer;
+    for (const TJournalEntry& entry : entries) {
+        Pulse(keepResponsive);
+        platform::THeldFile file;
+        if (!IsUnitFile(entry.Name) ||
+            platform::THeldFile::OpenForUpdate(entry.Name, file) ==
+                platform::THeldFile::TOpen::Missing ||
+            file.Read(buffer) != UnitRecordSize) {
+            changed.push_back(entry.Name);
+            continue;
+        }
+        TRecord before;
+        switch (Compare(entry, std::span(buffer).first(UnitRecordSize), before)) {
+        case TUnitNow::Changed:
+            changed.push_back(entry.Name);
+            break;
+        case TUnitNow::Before:
+        case TUnitNow::Unchanged:
+            break;
+        case TUnitNow::Dealt:
+        case TUnitNow::Between:
+            file.Overwrite(before);
+            break;
+        }
+    }
+    if (!entries.empty() && !platform::SyncFileSystem()) {
+        throw EInOutError("Cannot save the unit files safely to disk: " +
+                          platform::LastFailureText());
+    }
+    return changed;
+}
+
+} // namespace journal

@@ -1,0 +1,44 @@
+// Recovery: what a run that died, or could not put its session back, left in a session folder
+// is undone or finished, the player told, and only then the journal let go.
+#pragma once
+
+#include "journal/journal_format.h"
+#include "journal/report.h"
+#include "platform/files/files.h"
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace journal {
+
+using TPulse = std::function<void()>;
+
+// For a folder being opened (the working directory): recovers a journal left there, tells
+// `tell` what was done, and then lets the journal go as the notice said. Nothing is told when
+// there is nothing to tell, also when another run holds the session. Calls `keepResponsive` at
+// each unit looked at or recovered. Raises EInOutError when a recovery cannot finish: the
+// journal stays for next time, and the words say what is left.
+void RecoverSession(const std::string& folder, const TTell& tell,
+                    const TPulse& keepResponsive = {});
+
+// Recovers the journal held in `file`, as RecoverSession does. `keepAsLock`: a run holds it,
+// and keeps it, emptied, as its lock. False when the file no longer has the journal's name.
+bool RecoverHeld(platform::TLockedFile& file, const std::string& folder, bool keepAsLock,
+                 const TTell& tell, const TPulse& keepResponsive);
+
+// Something other than a plain file where the journal goes (a folder, a link, a FIFO) is moved
+// away without being opened, so that it never blocks the session, and told. Raises EInOutError
+// saying what to do when it cannot be moved.
+void SetAsideOddEntry(const std::string& folder, const TTell& tell);
+
+// Gives each unit a journal names its bytes from before the deal back, when its file holds
+// those, the ones the deal gave it, or a mix of the two (a write cut short); then makes them
+// durable. A unit that was changed since in any other way (another length, removed, a link, a
+// folder, other bytes) is left as it is, and its name returned. Raises the error of a unit file
+// that cannot be put back (held by another program, read-only) or of a failed sync.
+std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
+                                       const TPulse& keepResponsive = {});
+
+} // namespace journal

@@ -1,0 +1,92 @@
+// What a recovery of a session's journal, or the put-back of a deal that failed, found and did:
+// decided once, then told by NoticeOf in one voice.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace journal {
+
+// What the player is told, and whether the box warns.
+struct TNotice {
+    std::string Text;
+    bool Warning = false;
+};
+
+// Shows a notice and returns once the player has dismissed it.
+using TTell = std::function<void(const TNotice&)>;
+
+enum class TFound {
+    Nothing,     // no journal, an empty one, or one cut short before any unit was written
+    OddEntry,    // a folder, a link or a FIFO where the journal goes
+    Foreign,     // a journal of another version
+    Damaged,     // a journal of ours that fails a check: what its run did cannot be known
+    Uncommitted, // a run that did not commit: undone
+    Committed,   // a run that committed: finished
+    DealFailed,  // the put-back of this run's own deal, which failed
+};
+
+// Where the journal's record ends up once the notice was given.
+enum class TRecordFate {
+    Removed,   // its work is done
+    SetAside,  // kept under another name, `RecordName`
+    AtItsName, // kept where it is: a later opening goes on with it
+};
+
+// The step that failed, when one did.
+enum class TFailure {
+    None,
+    ReadRecord,    // the journal could not be read
+    Units,         // a unit could not be put back, or the units could not be made durable
+    UndoHistories, // undo histories of finished units could not all be deleted
+    Folder,        // the folder's entries could not be made durable
+    CommitMark,    // the put-back could not take the commit mark away
+};
+
+// The put-back's commit mark: whether a later opening may find the run finished.
+enum class TMark {
+    Gone,    // never whole, or taken away durably: the units were put back
+    Stands,  // whole and durable: the units stay dealt, a later opening finishes the run
+    Unknown, // on the disk or not: the units stay dealt, a later opening goes by what it finds
+};
+
+struct TRecoveryReport {
+    std::string Session; // the session's own name
+    TFound Found = TFound::Nothing;
+    // Committed by its mark, or shown committed by an undo history it deleted.
+    bool CommitShownByUndo = false;
+    std::size_t Units = 0; // the units its journal names
+    // Units changed, moved or removed since, which were left as they are.
+    std::vector<std::string> Left;
+    // Undone: units whose undo history the journal says they had, and which is gone.
+    std::vector<std::string> UndoGone;
+    // Finished: undo histories that could not be deleted yet.
+    std::vector<std::string> UndoLeft;
+    // Damaged: units that may still hold what the run gave them, and how many more there are
+    // whose names cannot be read.
+    std::vector<std::string> MaybeMixed;
+    std::size_t UnnamedMaybeMixed = 0;
+    TRecordFate Record = TRecordFate::Removed;
+    std::string RecordName; // SetAside: the name it was given
+    TFailure Failed = TFailure::None;
+    std::string Why; // the system's words for the failure
+    TMark Mark = TMark::Gone;
+};
+
+// The notice for a report of a recovery that did its work: empty Text when there is nothing to
+// tell. For a failure, the error's words (without the full stop the error box adds).
+TNotice NoticeOf(const TRecoveryReport& report);
+// What a failed deal's put-back adds to the error that stopped it; empty when every unit is
+// back and the journal gone.
+std::string PutBackWords(const TRecoveryReport& report);
+
+// What the player can do when the session could not be dealt with yet.
+std::string TryAgain();
+
+// Unit names for a sentence: "a.vct", "a.vct and b.vct", "a.vct, b.vct, ... and 3 more";
+// `more` names that are not given are counted in.
+std::string NameList(const std::vector<std::string>& names, std::size_t more = 0);
+
+} // namespace journal

@@ -1,0 +1,86 @@
+#include "session/undo_files.h"
+
+#include "platform/ascii_case.h"
+#include "platform/files/files.h"
+#include "session/session_directory.h"
+
+#include <algorithm>
+
+namespace session {
+
+TUndoFiles TUndoFiles::ListUndoFiles() {
+    TUndoFiles undo;
+    std::string pattern = "*";
+    pattern += UndoFileExtension;
+    for (const platform::TListedFile& file : platform::ListFilesMatching(pattern)) {
+        undo.byFolded_[platform::AsciiFolded(file.Name)].push_back(file.Name);
+        if (!file.ShortName.empty()) {
+            undo.byFolded_[platform::AsciiFolded(file.ShortName)].push_back(file.Name);
+        }
+    }
+    return undo;
+}
+
+TUndoFiles TUndoFiles::List(const UnitFileList& units) {
+    TUndoFiles undo = ListUndoFiles();
+    if (!undo.byFolded_.empty()) {
+        for (std::size_t i = 0; i < units.Count(); ++i) {
+            undo.owned_.insert(UndoFileName(units.Get(i)));
+        }
+    }
+    return undo;
+}
+
+TUndoFiles TUndoFiles::List() {
+    TUndoFiles undo = ListUndoFiles();
+    if (undo.byFolded_.empty()) {
+        return undo; // nothing to tell apart
+    }
+    std::string pattern = "*";
+    pattern += UnitFileExtension;
+    for (const platform::TListedFile& file : platform::ListFilesMatching(pattern)) {
+        if (HasUnitFileExtension(file.Name)) {
+            undo.owned_.insert(UndoFileName(file.Name));
+        }
+    }
+    return undo;
+}
+
+std::vector<std::string> TUndoFiles::Of(std::string_view unitName) const {
+    const std::string own = UndoFileName(unitName);
+    const auto found = byFolded_.find(platform::AsciiFolded(own));
+    if (found == byFolded_.end()) {
+        return {};
+    }
+    std::vector<std::string> files;
+    for (const std::string& name : found->second) {
+        if ((name == own || !owned_.contains(name)) &&
+            std::find(files.begin(), files.end(), name) == files.end()) {
+            files.push_back(name);
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> DeleteUndoFiles(const std::vector<std::string>& files,
+                                         const std::function<void()>& eachFile, std::string* why) {
+    std::vector<std::string> left;
+    for (const std::string& name : files) {
+        if (eachFile) {
+            eachFile();
+        }
+        if (platform::DeleteFile(name)) {
+            continue;
+        }
+        const std::string failure = platform::LastFailureText();
+        if (platform::FileState(name).Exists) {
+            if (why != nullptr && left.empty()) {
+                *why = failure;
+            }
+            left.push_back(name);
+        }
+    }
+    return left;
+}
+
+} // namespace session

@@ -1,0 +1,43 @@
+// The undo histories of a session's units, found in one listing of the folder.
+#pragma once
+
+#include "session/session_directory.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace session {
+
+class TUndoFiles {
+public:
+    // Lists the undo files and the unit files of the working directory.
+    static TUndoFiles List();
+    // Lists the undo files of the working directory, whose unit files `units` holds.
+    static TUndoFiles List(const UnitFileList& units);
+
+    // The undo files of unit `unitName`: its own name ('Tiger.vct' -> 'Tiger.vcu') first; another
+    // case of it (or, on Windows, a file whose short name it is) only where no unit of the folder
+    // has that name as its own undo file's: on a case-sensitive file system 'a.vcu' is the undo
+    // history of 'a.vct', not of 'A.vct'. Empty when it has none.
+    std::vector<std::string> Of(std::string_view unitName) const;
+
+private:
+    static TUndoFiles ListUndoFiles();
+    // Folded undo name -> the names on the disk that answer to it.
+    std::unordered_map<std::string, std::vector<std::string>> byFolded_;
+    // The undo file names the folder's units have as their own, exactly.
+    std::unordered_set<std::string> owned_;
+};
+
+// Deletes `files`, calling `eachFile` before each. The names of those that are still there
+// afterwards (a missing file is no failure, an undeletable one is), with the system's words for
+// the first failure in `why` when given.
+std::vector<std::string> DeleteUndoFiles(const std::vector<std::string>& files,
+                                         const std::function<void()>& eachFile = {},
+                                         std::string* why = nullptr);
+
+} // namespace session
