@@ -26,9 +26,13 @@ std::string MaybeMixedSentence(const TRecoveryReport& report) {
     }
     std::string sentence;
     if (named == 0) {
-        sentence = all == 1 ? " One unit whose name cannot be read in it may still be mixed."
-                            : " " + Units(all) + " whose names cannot be read in it may still " +
-                                  "be mixed.";
+        if (all == 1) {
+            sentence = " One unit whose name cannot be read in it may still be mixed.";
+        } else {
+            sentence = " ";
+            sentence += Units(all);
+            sentence += " whose names cannot be read in it may still be mixed.";
+        }
     } else if (all == 1) {
         sentence = " This unit may still be mixed: " + report.MaybeMixed[0] + ".";
     } else {

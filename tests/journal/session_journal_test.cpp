@@ -709,6 +709,170 @@ TEST_F(RecoveryTest, CommittedRunWhoseUnitsWerePutBackKeepsEveryUndoHistory) {
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
 }
 
+// A second mix of a mixed session: units already face down with their hints cut, the game having
+// made their undo histories again. A unit that draws its own position back has an entry that
+// changes no byte; it holds its deal whatever the draw, so a run killed at any undo deletion is
+// finished and nobody named.
+TEST_F(RecoveryTest, SecondMixKilledAtEachUndoDeletionIsFinishedNamingNobody) {
+    const auto undoAgain = [this] {
+        for (const char* undo : {"a.vcu", "B.vcu", "c.vcu", "d.VCU"}) {
+            WriteBytes(dir / undo, Bytes{'u'});
+        }
+    };
+    Run(); // the first mix
+    undoAgain();
+    const Snapshot mixed = TakeSnapshot(dir.Path());
+    for (std::size_t n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("killed at undo deletion " + std::to_string(n));
+        Restore(mixed);
+        RunAndCrashAt(FileOp::Delete, n);
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+                  "An interrupted mix of session " + Session() +
+                      " was finished: the undo histories of its mixed units were deleted.");
+        EXPECT_EQ(WholeRunProblems(), "");
+    }
+    // A single unit on the tray always draws its own position back.
+    Restore(mixed);
+    for (const char* name : {"B.vct", "c.VCT", "d.vct"}) {
+        fs::remove(dir / name);
+    }
+    unitFiles = session::UnitFileList();
+    unitFiles.ChooseSessionDirectory(Folder());
+    RunAndCrashAt(FileOp::Delete, 1);
+    const std::vector<journal::TJournalEntry> solo = JournalEntries();
+    ASSERT_EQ(solo.size(), 1u);
+    EXPECT_TRUE(solo[0].Bytes.empty());
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+              "An interrupted mix of session " + Session() +
+                  " was finished: the undo histories of its mixed units were deleted.");
+    EXPECT_FALSE(fs::exists(dir / "a.vcu"));
+    EXPECT_EQ(ReadBytes(dir / "a.vct"), mixed.at("a.vct"));
+}
+
+// The undo histories of a finished run are gone, and then its journal's commit mark is cut, or an
+// older copy of the journal, from before the commit, is put back as a backup would restore it:
+// the gone undo histories show that the run was committed. It is finished, never undone.
+TEST_F(RecoveryTest, CommitShownByAGoneUndoHistoryIsFinished) {
+    RunAndCrashAt(FileOp::JournalRemove, 1); // every undo history deleted, the journal left
+    const Bytes committed = ReadBytes(dir / Journal);
+    const Snapshot finished = TakeSnapshot(dir.Path());
+    ASSERT_EQ(journal::ParseJournal(committed).State, TJournalState::Committed);
+    const auto mark = journal::CommitMark();
+    for (const std::size_t cut : {std::size_t{1}, mark.size()}) {
+        SCOPED_TRACE(cut == 1 ? "the mark's last byte lost" : "a copy from before the commit");
+        Restore(finished);
+        WriteBytes(dir / Journal,
+                   Bytes(committed.begin(), committed.end() - static_cast<std::ptrdiff_t>(cut)));
+        const std::string notice = testing_support::RecoveredNotice(Folder());
+        EXPECT_EQ(notice, "An interrupted mix of session " + Session() +
+                              " was finished: the undo histories of its mixed units were deleted.");
+        EXPECT_EQ(WholeRunProblems(), "");
+        EXPECT_FALSE(fs::exists(dir / Journal));
+    }
+    // A unit not dealt says the deal never ended: the run is undone, and the undo histories the
+    // player lost are named rather than said to be back.
+    Restore(finished);
+    WriteBytes(dir / Journal, Bytes(committed.begin(),
+                                    committed.end() - static_cast<std::ptrdiff_t>(mark.size())));
+    WriteBytes(dir / "a.vct", before.at("a.vct"));
+    const std::string notice = testing_support::RecoveredNotice(Folder());
+    EXPECT_TRUE(notice.starts_with("An interrupted mix of session " + Session() +
+                                   " was undone: every unit is back where it was. The undo "
+                                   "histories of these"))
+        << notice;
+    for (const char* unit : {"B.vct", "c.VCT", "d.vct"}) {
+        EXPECT_NE(notice.find(unit), std::string::npos) << unit << ": " << notice;
+    }
+}
+
+// Recovery itself killed, or failing, at each of its own writing calls, then the folder opened
+// again: nothing is left half mixed, what the first said is true of the files, and the
+// second opening finishes the work and tells it, or has nothing left to tell.
+TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly) {
+    enum class Left { AsBefore, WholeRun };
+    const struct {
+        const char* what;
+        FileOp op;
+        std::size_t n;
+        Left left;
+        const char* done; // how a notice of the recovery starts
+    } runs[] = {
+        {"killed mid-deal", FileOp::Write, 3, Left::AsBefore, " was undone"},
+        {"killed at the first undo deletion", FileOp::Delete, 1, Left::WholeRun, " was finished"},
+    };
+    const FileOp steps[] = {FileOp::Open,        FileOp::Write,       FileOp::Sync,
+                            FileOp::Delete,      FileOp::JournalSync, FileOp::JournalRemove,
+                            FileOp::JournalWrite};
+    for (const auto& run : runs) {
+        for (const FileOp step : steps) {
+            for (std::size_t n = 1; n <= 3; ++n) {
+                for (const bool kill : {true, false}) {
+                    SCOPED_TRACE(std::string(run.what) +
+                                 (kill ? ", recovery killed" : ", failing") + " at call " +
+                                 std::to_string(n) + " of kind " +
+                                 std::to_string(static_cast<int>(step)));
+                    Restore(before);
+                    RunAndCrashAt(run.op, run.n);
+                    std::vector<std::string> told;
+                    const auto tell = [&told](const journal::TNotice& notice) {
+                        told.push_back(notice.Text);
+                    };
+                    bool reached = false;
+                    {
+                        RecordingHook hook;
+                        if (kill) {
+                            hook.At(step, n, [&reached](const std::string&) {
+                                reached = true;
+                                throw SimulatedCrash{};
+                            });
+                        } else {
+                            hook.At(step, n, [&reached](const std::string&) { reached = true; });
+                            hook.Fail(step, n);
+                        }
+                        try {
+                            journal::RecoverSession(Folder(), tell);
+                        } catch (const SimulatedCrash&) {
+                        } catch (const platform::Exception& error) {
+                            told.push_back(error.what());
+                        }
+                    }
+                    const std::string mix = "An interrupted mix of session " + Session();
+                    for (const std::string& text : told) {
+                        EXPECT_TRUE(text.starts_with(mix) || text.starts_with("The record of"))
+                            << text;
+                    }
+                    if (!reached) {
+                        continue; // recovery never made that call
+                    }
+                    // Whatever the first recovery did, the next opening finishes it.
+                    std::string again;
+                    try {
+                        again = testing_support::RecoveredNotice(Folder());
+                    } catch (const platform::Exception& error) {
+                        ADD_FAILURE() << "the second opening failed: " << error.what();
+                    }
+                    if (fs::exists(dir / Journal)) {
+                        ADD_FAILURE() << "the journal is still there after: " << again;
+                    }
+                    if (run.left == Left::AsBefore) {
+                        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+                    } else {
+                        EXPECT_EQ(WholeRunProblems(), "");
+                    }
+                    // Told at least once, in the words of what happened.
+                    told.push_back(again);
+                    const bool toldDone =
+                        std::any_of(told.begin(), told.end(), [&](const std::string& text) {
+                            return text.starts_with(mix + run.done);
+                        });
+                    EXPECT_TRUE(toldDone) << (told.empty() ? "" : told.front()) << " / " << again;
+                    EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "");
+                }
+            }
+        }
+    }
+}
+
 // One bit flipped anywhere in the journal of a run that died mid-deal or after its commit: the
 // journal is set aside, never removed, nothing is written, and the notice names the units that
 // may still be mixed, as far as their entries can still be read.
@@ -752,11 +916,15 @@ TEST_F(RecoveryTest, JournalWithABitFlippedAnywhereIsSetAsideWithANotice) {
             Snapshot expected = crashed;
             expected.erase(Journal);
             EXPECT_EQ(Difference(now, expected), "");
+            EXPECT_EQ(notice.find("did not write"), std::string::npos) << "ours: " << notice;
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 const bool named = notice.find(entries[i].Name) != std::string::npos;
+                const std::size_t start = i == 0 ? HeaderSize : ends[i - 1];
+                // A name stays readable unless the flip fell in it or in its length.
+                const bool readable = i != hit || at >= start + 2 + entries[i].Name.size();
                 if (i >= dealtUnits) {
                     EXPECT_FALSE(named) << entries[i].Name << " was never dealt: " << notice;
-                } else if (at >= 8 && i != hit) {
+                } else if (readable) {
                     EXPECT_TRUE(named) << entries[i].Name << " may still be mixed: " << notice;
                 }
             }
