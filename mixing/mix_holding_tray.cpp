@@ -199,7 +199,7 @@ void DealUnit(const TJournalEntry& entry, std::size_t& written, std::uint32_t& d
     }
     std::array<std::uint8_t, session::UnitRecordSize + 1> buffer;
     const std::span<std::uint8_t> record(buffer.data(), session::UnitRecordSize);
-    if (file.Read(buffer, session::UnitRecordSize) != session::UnitRecordSize ||
+    if (file.Read(buffer) != session::UnitRecordSize ||
         journal::Crc32c(record) != entry.BeforeChecksum) {
         ChangedDuringTheRun(entry.Name);
     }

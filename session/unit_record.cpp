@@ -44,8 +44,7 @@ TUnitRecord Load(const std::string& name, platform::TAskIdentity askIdentity,
                  std::optional<platform::TFileIdentity>* identity) {
     // One byte of room more than a record tells a longer file from a whole one.
     std::array<std::uint8_t, UnitRecordSize + 1> buffer;
-    platform::TReadResult read =
-        platform::ReadFileExclusive(name, buffer, UnitRecordSize, askIdentity);
+    platform::TReadResult read = platform::ReadFileExclusive(name, buffer, askIdentity);
     if (read.Size != UnitRecordSize) {
         throw platform::EInOutError("Unit file " + name + " is " + std::to_string(read.Size) +
                                     " bytes long, not one unit record of " +

@@ -39,13 +39,14 @@ struct TReadResult {
 // Decides from the bytes read whether the caller needs to know which file they came from.
 using TAskIdentity = bool (*)(std::span<const std::uint8_t> bytes);
 
-// Opens the existing file `name` for reading without sharing, reads it into `buffer` until
-// `wanted` bytes (by default the buffer's size) are in or the file ends, and closes it: a read
-// may stop short on a network file system, so it is read again. When `askIdentity` says so for
-// what was read, the file's identity is told too, from the handle that read it. Raises
-// EFOpenError when the file cannot be opened (missing, locked, denied, a link).
+// Opens the existing file `name` for reading without sharing, reads it into `buffer` until it
+// holds all but its last byte or the file ends, and closes it: the last byte is room to tell a
+// file longer than what the caller wants, and a read that stops short, as it may on a network
+// file system, is read on. When `askIdentity` says so for what was read, the file's identity is
+// told too, from the handle that read it. Raises EFOpenError when the file cannot be opened
+// (missing, locked, denied, a link).
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              std::size_t wanted = SIZE_MAX, TAskIdentity askIdentity = nullptr);
+                              TAskIdentity askIdentity = nullptr);
 
 // Creates `name` anew without sharing (an existing file is replaced, but only once it is held),
 // so that it holds exactly `data`, and closes it. Raises EFCreateError when the file cannot be
@@ -83,10 +84,9 @@ public:
     THeldFile& operator=(const THeldFile&) = delete;
     ~THeldFile();
 
-    // Reads from the start into `buffer`, until `wanted` bytes are in or the file ends, as
-    // ReadFileExclusive does; the file's whole size, which may exceed what was read. Raises
-    // EFOpenError.
-    std::size_t Read(std::span<std::uint8_t> buffer, std::size_t wanted = SIZE_MAX);
+    // Reads from the start into `buffer` as ReadFileExclusive does; the file's whole size, which
+    // may exceed what was read. Raises EFOpenError.
+    std::size_t Read(std::span<std::uint8_t> buffer);
     // Writes `data` over the start of the file, in place. On Windows it is on the disk when this
     // returns; on POSIX once SyncFileSystem has run. Raises EFCreateError.
     void Overwrite(std::span<const std::uint8_t> data);

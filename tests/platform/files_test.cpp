@@ -52,14 +52,14 @@ TEST_F(FilesTest, ReadTellsWhichFileItReadWhenAsked) {
     const platform::TAskIdentity always = [](std::span<const std::uint8_t>) { return true; };
     const platform::TAskIdentity never = [](std::span<const std::uint8_t>) { return false; };
     std::uint8_t buffer[8];
-    const auto a = platform::ReadFileExclusive("a.vct", buffer, SIZE_MAX, always);
-    const auto second = platform::ReadFileExclusive("second name.vct", buffer, SIZE_MAX, always);
-    const auto b = platform::ReadFileExclusive("b.vct", buffer, SIZE_MAX, always);
+    const auto a = platform::ReadFileExclusive("a.vct", buffer, always);
+    const auto second = platform::ReadFileExclusive("second name.vct", buffer, always);
+    const auto b = platform::ReadFileExclusive("b.vct", buffer, always);
     ASSERT_TRUE(a.Identity && second.Identity && b.Identity);
     EXPECT_EQ(*a.Identity, *second.Identity);
     EXPECT_NE(*a.Identity, *b.Identity);
     EXPECT_EQ(a.Size, 5u);
-    EXPECT_FALSE(platform::ReadFileExclusive("a.vct", buffer, SIZE_MAX, never).Identity);
+    EXPECT_FALSE(platform::ReadFileExclusive("a.vct", buffer, never).Identity);
     EXPECT_FALSE(platform::ReadFileExclusive("a.vct", buffer).Identity) << "not asked";
 }
 

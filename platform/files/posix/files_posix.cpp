@@ -163,7 +163,7 @@ EInOutError FolderError(const std::string& path, int error) {
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              std::size_t wanted, TAskIdentity askIdentity) {
+                              TAskIdentity askIdentity) {
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw EFOpenError(name);
     }
@@ -174,7 +174,7 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (!fd.valid() || !HoldExclusively(fd)) {
         throw EFOpenError(name);
     }
-    const ssize_t got = ReadUntil(fd.get(), buffer, wanted, std::nullopt);
+    const ssize_t got = ReadUntil(fd.get(), buffer, AllButTheLast(buffer), std::nullopt);
     if (got < 0) {
         throw EFOpenError(name);
     }
@@ -272,9 +272,9 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     return TOpen::Held;
 }
 
-std::size_t THeldFile::Read(std::span<std::uint8_t> buffer, std::size_t wanted) {
+std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     const int fd = static_cast<int>(handle_);
-    const ssize_t got = ReadUntil(fd, buffer, wanted, 0);
+    const ssize_t got = ReadUntil(fd, buffer, AllButTheLast(buffer), 0);
     if (got < 0) {
         throw EFOpenError(name_);
     }
@@ -293,9 +293,8 @@ void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
     if (NoticeFileOperation(FileOp::Write, name_) || !WriteAllAt(fd, data, 0)) {
         throw EFCreateError(name_);
     }
-    // The unit's way to the disk starts now, so that the one sync after the deal finds little
-    // left to wait for; that sync, not this, reports what could not be written.
-    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // Not started on its way to the disk here: the one sync after the deal writes every unit at
+    // once, and sooner than a start per unit would have it (measured on ext4).
 }
 
 TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {

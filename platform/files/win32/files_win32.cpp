@@ -214,7 +214,7 @@ EInOutError FolderError(const std::string& path, DWORD error) {
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              std::size_t wanted, TAskIdentity askIdentity) {
+                              TAskIdentity askIdentity) {
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw EFOpenError(name);
     }
@@ -238,7 +238,7 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
         attributes = info.dwFileAttributes;
     }
     std::size_t got = 0;
-    if (!IsPlainFile(attributes) || !ReadUntil(file.get(), buffer, 0, wanted, got)) {
+    if (!IsPlainFile(attributes) || !ReadUntil(file.get(), buffer, 0, AllButTheLast(buffer), got)) {
         throw EFOpenError(name);
     }
     TReadResult result{got, std::nullopt};
@@ -334,10 +334,10 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     return TOpen::Held;
 }
 
-std::size_t THeldFile::Read(std::span<std::uint8_t> buffer, std::size_t wanted) {
+std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     std::size_t got = 0;
-    if (!ReadUntil(file, buffer, 0, wanted, got)) {
+    if (!ReadUntil(file, buffer, 0, AllButTheLast(buffer), got)) {
         throw EFOpenError(name_);
     }
     std::size_t size = got;
