@@ -70,8 +70,7 @@ std::vector<TDealtByte> HintAndFlagChanges(const TUnitRecord& record) {
 struct TCollected {
     std::vector<std::int32_t> TrayIndex; // per list index: its place in Units, or -1
     std::vector<TTrayUnit> Units;
-    // Which file each Holding Tray unit was read from, with its list index.
-    std::vector<std::pair<platform::TFileIdentity, std::uint32_t>> TrayFiles;
+    std::vector<std::uint32_t> TrayListIndex; // per place in Units: its list index
 };
 
 void KeepResponsive(const MixContext& context) {
@@ -82,7 +81,7 @@ void KeepResponsive(const MixContext& context) {
 
 // Pools unit `i` of the list when it lies on the Holding Tray.
 void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& record,
-                 const std::optional<platform::TFileIdentity>& file, TCollected& collected) {
+                 TCollected& collected) {
     if (session::IsTrayUnit(record)) {
         context.TrayPositions.Add(PositionText(record.X(), record.Y()));
         TTrayUnit unit;
@@ -92,31 +91,56 @@ void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& re
         unit.HintAndFlags = HintAndFlagChanges(record);
         collected.TrayIndex[i] = static_cast<std::int32_t>(collected.Units.size());
         collected.Units.push_back(std::move(unit));
-        if (file) {
-            collected.TrayFiles.emplace_back(*file, static_cast<std::uint32_t>(i));
-        }
+        collected.TrayListIndex.push_back(static_cast<std::uint32_t>(i));
     }
 }
 
 // Two names of one file on the tray would be dealt twice, the second time over the first
-// deal's bytes, which the run would take for another program's change. Of the pairs of names
-// of one file, the one whose second name comes first in the list is named.
-void RefuseTwoNamesOfOneFile(const MixContext& context, TCollected& collected) {
-    std::vector<std::pair<platform::TFileIdentity, std::uint32_t>>& files = collected.TrayFiles;
-    std::sort(files.begin(), files.end());
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> first;
-    for (std::size_t k = 1; k < files.size(); ++k) {
-        if (files[k].first == files[k - 1].first && (!first || files[k].second < first->second)) {
-            first = {files[k - 1].second, files[k].second};
-        }
+// deal's bytes, which the run would take for another program's change. Two names of one file
+// gave the same bytes to the collect pass, so only tray units whose bytes have the same
+// checksum are asked which file they are: a run of distinct units asks the system nothing more.
+// Of the pairs of names of one file, the one whose second name comes first in the list is named.
+void RefuseTwoNamesOfOneFile(const MixContext& context, const TCollected& collected) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byChecksum; // checksum, list index
+    byChecksum.reserve(collected.Units.size());
+    for (std::size_t k = 0; k < collected.Units.size(); ++k) {
+        byChecksum.emplace_back(collected.Units[k].Checksum, collected.TrayListIndex[k]);
     }
-    if (first) {
-        throw platform::EInOutError("Unit files " + context.UnitFiles.Get(first->first) + " and " +
-                                    context.UnitFiles.Get(first->second) +
+    std::sort(byChecksum.begin(), byChecksum.end());
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> named;
+    for (std::size_t start = 0; start < byChecksum.size();) {
+        std::size_t end = start + 1;
+        while (end < byChecksum.size() && byChecksum[end].first == byChecksum[start].first) {
+            ++end;
+        }
+        // Alike bytes: each later name against the earlier ones, in the list's order.
+        std::vector<std::pair<platform::TFileIdentity, std::uint32_t>> seen;
+        for (std::size_t k = start; k < end && end - start > 1; ++k) {
+            const std::uint32_t index = byChecksum[k].second;
+            const std::optional<platform::TFileIdentity> file =
+                platform::FileIdentity(context.UnitFiles.Get(index));
+            if (!file) {
+                continue;
+            }
+            const auto same = std::find_if(seen.begin(), seen.end(), [&](const auto& earlier) {
+                return earlier.first == *file;
+            });
+            if (same != seen.end()) {
+                if (!named || index < named->second) {
+                    named = {same->second, index};
+                }
+                break;
+            }
+            seen.emplace_back(*file, index);
+        }
+        start = end;
+    }
+    if (named) {
+        throw platform::EInOutError("Unit files " + context.UnitFiles.Get(named->first) + " and " +
+                                    context.UnitFiles.Get(named->second) +
                                     " are one file under two names, which a run would deal "
                                     "twice; remove one of the names or give it a copy of its own");
     }
-    files = {};
 }
 
 // Reads every unit file in the list's order and pools the Holding Tray positions. Whether a
@@ -125,10 +149,8 @@ void RefuseTwoNamesOfOneFile(const MixContext& context, TCollected& collected) {
 TCollected Collect(const MixContext& context, std::size_t count) {
     TCollected collected;
     collected.TrayIndex.assign(count, -1);
-    std::optional<platform::TFileIdentity> file;
     for (std::size_t i = 0; i < count; ++i) {
-        const TUnitRecord record = session::LoadUnitFile(context.UnitFiles.Get(i), file);
-        CollectUnit(context, i, record, file, collected);
+        CollectUnit(context, i, session::LoadUnitFile(context.UnitFiles.Get(i)), collected);
         KeepResponsive(context);
     }
     RefuseTwoNamesOfOneFile(context, collected);

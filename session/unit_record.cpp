@@ -29,22 +29,10 @@ void TUnitRecord::SetHint(std::string_view text) {
     std::copy_n(text.begin(), length, Bytes.begin() + HintOffset + 1);
 }
 
-namespace {
-
-// Asked of the bytes while the file is still held, so the answer costs no second lookup.
-bool IsTrayUnitBytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < UnitRecordSize) {
-        return false; // not a record: the size check stops the run
-    }
-    return static_cast<std::int32_t>(platform::ReadLittleEndian32(
-               bytes.subspan(TUnitRecord::LocationCodeOffset))) != TUnitRecord::OffTrayLocation;
-}
-
-TUnitRecord Load(const std::string& name, platform::TAskIdentity askIdentity,
-                 std::optional<platform::TFileIdentity>* identity) {
+TUnitRecord LoadUnitFile(const std::string& name) {
     // One byte of room more than a record tells a longer file from a whole one.
     std::array<std::uint8_t, UnitRecordSize + 1> buffer;
-    platform::TReadResult read = platform::ReadFileExclusive(name, buffer, askIdentity);
+    const platform::TReadResult read = platform::ReadFileExclusive(name, buffer);
     if (read.Size != UnitRecordSize) {
         throw platform::EInOutError("Unit file " + name + " is " + std::to_string(read.Size) +
                                     " bytes long, not one unit record of " +
@@ -52,21 +40,7 @@ TUnitRecord Load(const std::string& name, platform::TAskIdentity askIdentity,
     }
     TUnitRecord record;
     std::copy_n(buffer.begin(), UnitRecordSize, record.Bytes.begin());
-    if (identity != nullptr) {
-        *identity = read.Identity;
-    }
     return record;
-}
-
-} // namespace
-
-TUnitRecord LoadUnitFile(const std::string& name) {
-    return Load(name, nullptr, nullptr);
-}
-
-TUnitRecord LoadUnitFile(const std::string& name,
-                         std::optional<platform::TFileIdentity>& trayFile) {
-    return Load(name, IsTrayUnitBytes, &trayFile);
 }
 
 void SaveUnitFile(const std::string& name, const TUnitRecord& record) {

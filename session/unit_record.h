@@ -2,12 +2,9 @@
 // byte is the game's own and goes back to disk exactly as it was read.
 #pragma once
 
-#include "platform/files/files.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,11 +46,6 @@ private:
 // Reads the unit file `name` (opened without sharing). Raises EFOpenError when it cannot be
 // opened, and EInOutError when the file is not exactly one record long.
 TUnitRecord LoadUnitFile(const std::string& name);
-
-// The same, for a run about to deal the tray: of a Holding Tray unit, `trayFile` is told which
-// file was read, so that two names of one file can be refused before anything is written; of
-// any other unit it is left empty, at no cost.
-TUnitRecord LoadUnitFile(const std::string& name, std::optional<platform::TFileIdentity>& trayFile);
 
 // Replaces the unit file `name` by exactly the record's 1564 bytes. Raises EFCreateError.
 void SaveUnitFile(const std::string& name, const TUnitRecord& record);

@@ -23,30 +23,17 @@ struct TSearchRec {
     bool System = false;
 };
 
-// Which file a name leads to: two names of one file (hard links) have the same identity.
-struct TFileIdentity {
-    std::uint64_t Device = 0; // on Windows, the volume's serial number
-    std::uint64_t Index = 0;  // the inode; on Windows, the file index
-    auto operator<=>(const TFileIdentity&) const = default;
-};
-
 // What a read tells of the file beside its bytes.
 struct TReadResult {
-    std::size_t Size = 0;                  // the file's whole size, which may exceed what was read
-    std::optional<TFileIdentity> Identity; // when asked for
+    std::size_t Size = 0; // the file's whole size, which may exceed what was read
 };
-
-// Decides from the bytes read whether the caller needs to know which file they came from.
-using TAskIdentity = bool (*)(std::span<const std::uint8_t> bytes);
 
 // Opens the existing file `name` for reading without sharing, reads it into `buffer` until it
 // holds all but its last byte or the file ends, and closes it: the last byte is room to tell a
 // file longer than what the caller wants, and a read that stops short, as it may on a network
-// file system, is read on. When `askIdentity` says so for what was read, the file's identity is
-// told too, from the handle that read it. Raises EFOpenError when the file cannot be opened
-// (missing, locked, denied, a link).
-TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              TAskIdentity askIdentity = nullptr);
+// file system, is read on. Raises EFOpenError when the file cannot be opened (missing, locked,
+// denied, a link).
+TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer);
 
 // Creates `name` anew without sharing (an existing file is replaced, but only once it is held),
 // so that it holds exactly `data`, and closes it. Raises EFCreateError when the file cannot be
@@ -158,6 +145,18 @@ struct TFileState {
     std::uint64_t Size = 0;
 };
 TFileState FileState(const std::string& name);
+
+// Which file an entry of the working directory is: two names of one file (hard links) have the
+// same identity.
+struct TFileIdentity {
+    std::uint64_t Device = 0; // on Windows, the volume's serial number
+    std::uint64_t Index = 0;  // the inode; on Windows, the file index
+    auto operator<=>(const TFileIdentity&) const = default;
+};
+// The identity of the entry `name`, looked at without following a link and without opening it
+// for its content, so that a file another program holds is told too; empty when it cannot be
+// told (gone, or a system that tells none).
+std::optional<TFileIdentity> FileIdentity(const std::string& name);
 
 // Whether `name` names an entry of the working directory itself: no folder or drive part, not
 // "." or "..", no NUL.

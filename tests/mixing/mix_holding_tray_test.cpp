@@ -590,6 +590,20 @@ TEST_F(MixRunFailureTest, TwoNamesOfOneTrayFileAreRefusedBeforeAnythingIsWritten
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
 
+TEST_F(MixRunFailureTest, TrayUnitsWithTheSameBytesInFilesOfTheirOwnAreDealt) {
+    // A copy of the tray unit B.vct, byte for byte: two units, each dealt.
+    WriteBytes(dir / "zz.vct", before.at("B.vct"));
+    before = TakeSnapshot(dir.Path());
+    unitFiles = session::UnitFileList();
+    Choose();
+    Run();
+    EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session Battle."});
+    EXPECT_EQ(trayPositions.Count(), 5u);
+    for (const char* name : {"B.vct", "zz.vct"}) {
+        EXPECT_EQ(ReadRecord(dir / name).Bytes[1551], 0) << name << " was dealt";
+    }
+}
+
 TEST_F(MixRunFailureTest, ReadOnlyOffTrayUnitDoesNotStopTheRun) {
     fs::permissions(dir / "off1.vct", fs::perms::owner_read);
     Run();

@@ -41,26 +41,27 @@ TEST_F(FilesTest, ReadsWholeFileAndTellsItsSize) {
     EXPECT_EQ(platform::ReadFileExclusive("a.vct", small).Size, 5u) << "size of the whole file";
 }
 
-// Asked for, a read tells which file it read: two names of one file alike, another file not.
-TEST_F(FilesTest, ReadTellsWhichFileItReadWhenAsked) {
+// Two names of one file have one identity; another file, and a link, have their own, and a
+// file another program holds is told too.
+TEST_F(FilesTest, IdentityTellsNamesOfOneFile) {
     std::error_code failed;
     fs::create_hard_link(dir / "a.vct", dir / "second name.vct", failed);
     if (failed) {
         GTEST_SKIP() << "this file system makes no hard links: " << failed.message();
     }
     WriteBytes(dir / "b.vct", original);
-    const platform::TAskIdentity always = [](std::span<const std::uint8_t>) { return true; };
-    const platform::TAskIdentity never = [](std::span<const std::uint8_t>) { return false; };
-    std::uint8_t buffer[8];
-    const auto a = platform::ReadFileExclusive("a.vct", buffer, always);
-    const auto second = platform::ReadFileExclusive("second name.vct", buffer, always);
-    const auto b = platform::ReadFileExclusive("b.vct", buffer, always);
-    ASSERT_TRUE(a.Identity && second.Identity && b.Identity);
-    EXPECT_EQ(*a.Identity, *second.Identity);
-    EXPECT_NE(*a.Identity, *b.Identity);
-    EXPECT_EQ(a.Size, 5u);
-    EXPECT_FALSE(platform::ReadFileExclusive("a.vct", buffer, never).Identity);
-    EXPECT_FALSE(platform::ReadFileExclusive("a.vct", buffer).Identity) << "not asked";
+    const HeldByOther holder(dir / "a.vct");
+    const auto a = platform::FileIdentity("a.vct");
+    const auto second = platform::FileIdentity("second name.vct");
+    const auto b = platform::FileIdentity("b.vct");
+    ASSERT_TRUE(a && second && b);
+    EXPECT_EQ(*a, *second);
+    EXPECT_NE(*a, *b);
+    EXPECT_FALSE(platform::FileIdentity("missing.vct"));
+    if (MakeLink(dir / "a.vct", dir / "link.vct")) {
+        const auto link = platform::FileIdentity("link.vct");
+        EXPECT_TRUE(!link || *link != *a) << "the link is not followed";
+    }
 }
 
 TEST_F(FilesTest, OpenRefusedForMissingLockedOrLinkedFile) {

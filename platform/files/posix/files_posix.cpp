@@ -162,8 +162,7 @@ EInOutError FolderError(const std::string& path, int error) {
 
 } // namespace
 
-TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              TAskIdentity askIdentity) {
+TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw EFOpenError(name);
     }
@@ -178,19 +177,14 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     if (got < 0) {
         throw EFOpenError(name);
     }
-    TReadResult result{static_cast<std::size_t>(got), std::nullopt};
-    const bool ask = askIdentity != nullptr && askIdentity(buffer.first(result.Size));
-    if (ask || result.Size == buffer.size()) {
-        // Which file it is, and the real size of a file that filled the buffer.
+    TReadResult result{static_cast<std::size_t>(got)};
+    if (result.Size == buffer.size()) {
+        // The real size of a file that filled the buffer.
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0) {
             throw EFOpenError(name);
         }
         result.Size = std::max(result.Size, static_cast<std::size_t>(st.st_size));
-        if (ask) {
-            result.Identity = TFileIdentity{static_cast<std::uint64_t>(st.st_dev),
-                                            static_cast<std::uint64_t>(st.st_ino)};
-        }
     }
     return result;
 }
@@ -499,6 +493,15 @@ TFileState FileState(const std::string& name) {
     state.Hidden = !name.empty() && name.front() == '.';
     state.Size = static_cast<std::uint64_t>(st.st_size);
     return state;
+}
+
+std::optional<TFileIdentity> FileIdentity(const std::string& name) {
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return TFileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                         static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool IsBareFileName(std::string_view name) {

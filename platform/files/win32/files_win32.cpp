@@ -213,47 +213,24 @@ EInOutError FolderError(const std::string& path, DWORD error) {
 
 } // namespace
 
-TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              TAskIdentity askIdentity) {
+TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw EFOpenError(name);
     }
     // Where the handle leads is not asked: a read through a link changes nothing, and every
-    // handle that writes a unit (THeldFile, CreateFileExclusive) refuses one.
+    // handle that writes a unit (THeldFile, CreateFileExclusive) refuses one. Its kind is asked
+    // before anything is read: a device is never read.
     const Handle file(
         ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
-    if (!file.valid()) {
-        throw EFOpenError(name);
-    }
-    // The kind is asked before anything is read: a device is never read. Where the caller may
-    // want to know which file this is, the whole information record is asked instead of the
-    // attributes alone: it tells that and the size in the same call.
-    BY_HANDLE_FILE_INFORMATION info{};
     DWORD attributes = 0;
-    if (askIdentity != nullptr ? !::GetFileInformationByHandle(file.get(), &info)
-                               : !AttributesOf(file, attributes)) {
-        throw EFOpenError(name);
-    }
-    if (askIdentity != nullptr) {
-        attributes = info.dwFileAttributes;
-    }
     std::size_t got = 0;
-    if (!IsPlainFile(attributes) || !ReadUntil(file.get(), buffer, 0, AllButTheLast(buffer), got)) {
+    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes) ||
+        !ReadUntil(file.get(), buffer, 0, AllButTheLast(buffer), got)) {
         throw EFOpenError(name);
     }
-    TReadResult result{got, std::nullopt};
-    if (askIdentity != nullptr) {
-        result.Size = std::max<std::size_t>(
-            got, static_cast<std::size_t>(std::min<std::uint64_t>(
-                     (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-                     SIZE_MAX)));
-        if (askIdentity(buffer.first(got))) {
-            result.Identity = TFileIdentity{
-                info.dwVolumeSerialNumber,
-                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-        }
-    } else if (got == buffer.size() && !SizeOf(file, result.Size)) {
-        // Only a full buffer may hide more.
+    // Only a full buffer may hide more.
+    TReadResult result{got};
+    if (got == buffer.size() && !SizeOf(file, result.Size)) {
         throw EFOpenError(name);
     }
     return result;
@@ -553,6 +530,21 @@ TFileState FileState(const std::string& name) {
             file.valid() && IsNamedFile(file, name) && ::GetFileType(file.get()) == FILE_TYPE_DISK;
     }
     return state;
+}
+
+std::optional<TFileIdentity> FileIdentity(const std::string& name) {
+    // Opened for no access at all: asking for attributes passes by a program that holds the
+    // file without sharing.
+    const Handle file(::CreateFileA(name.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, OpenFlags, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) {
+        return std::nullopt;
+    }
+    return TFileIdentity{info.dwVolumeSerialNumber,
+                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+                             info.nFileIndexLow};
 }
 
 bool IsBareFileName(std::string_view name) {
