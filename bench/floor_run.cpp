@@ -108,6 +108,18 @@ int FloorRun(const std::string& dir) {
     std::vector<std::string> names;
     std::vector<std::string> undoFiles;
     floor_os::List(names, undoFiles);
+    // In the list's order, as a run collects: case-free, ties by byte order.
+    {
+        std::vector<std::pair<std::string, std::string>> keyed;
+        keyed.reserve(names.size());
+        for (std::string& name : names) {
+            keyed.emplace_back(platform::AsciiFolded(name), std::move(name));
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            names[i] = std::move(keyed[i].second);
+        }
+    }
     std::unordered_map<std::string, std::vector<const std::string*>> undoByFolded;
     for (const std::string& name : undoFiles) {
         undoByFolded[platform::AsciiFolded(name)].push_back(&name);

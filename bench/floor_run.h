@@ -1,9 +1,9 @@
 // The least a mixing run can cost on its one thread and still do what a run owes its session:
 // one listing of the folder for the units and their undo files; every unit read through an
-// exclusive open in the list's order; the shuffle; the journal of the deal written and made
-// durable; every unit read again in the shuffled order, each tray unit through one handle that
-// reads, checks and rewrites it in place; the unit files made durable; the commit, durably; the
-// undo deletions, durably; the journal's removal. Bare system calls and nothing else.
+// exclusive open in the list's order (by name, case ignored); the shuffle; the journal of the deal
+// written and made durable; every unit read again in the shuffled order, each tray unit through one
+// handle that reads, checks and rewrites it in place; the unit files made durable; the commit,
+// durably; the undo deletions, durably; the journal's removal. Bare system calls and nothing else.
 #pragma once
 
 #include <cstdint>
