@@ -2,25 +2,31 @@
 //
 //  1. No unit byte is written before the journal and its folder are on the disk, so a journal
 //     that is missing or cut short was never acted on by a unit write of its run.
-//     (crash_durable_order_test; RecoveryTest.RunStoppedDeadAtAnyStep...)
+//     (crash_durable_order_test; RecoveryTest.RunStoppedDeadAtAnyStepIsUndoneOrFinished...)
 //  2. Undo histories go only after the commit mark is on the disk, so an undo history that the
 //     journal says a unit had, and which is gone, shows the run was committed: such a run is
 //     finished, never undone. (RecoveryTest.CommitShownByAGoneUndoHistoryIsFinished)
 //  3. A put-back takes the commit mark away, durably, before it puts any unit back; where the
 //     mark may still stand, every unit stays dealt and the words say what the next opening does.
-//     (RunPutBackTest.CommitThatFailsIsPutBackOrLeftAsTheNextOpeningFindsIt)
+//     (MixRunFailureTest.FailedCommitIsPutBackOnlyWhereTheRecordAgrees)
 //  4. A unit is written only when it holds its bytes from before, its dealt bytes, or a mix of
 //     the two; an entry that changes no byte is held by its unit whatever the deal drew. Any
 //     other unit is left as it is and named. (RecoveryTest.UnitChangedAfterACrash...,
 //     RecoveryTest.SecondMixKilledAtEachUndoDeletionIsFinishedNamingNobody)
-//  5. A journal is deleted without a word only when it is provably cut short before any unit
-//     was written: every unit name still readable in it names a unit that holds its bytes from
-//     before. Any other journal of ours that fails a check is damaged: set aside, never deleted,
-//     and every readable unit that may hold what its run gave it named.
-//     (RecoveryTest.JournalWithABitFlippedAnywhere..., JournalFormatTest.*)
+//  5. A journal is deleted without a word only when it is cut short before any unit was
+//     written, as far as anything can tell: no unit it names holds what the deal gave it, and
+//     the units it counts are all named, or one holding its bytes from before shows the deal
+//     never began (a deal writes its units in the order of their entries), or no name in it is
+//     whole. Any other journal of ours that fails a check is damaged: set aside, never deleted,
+//     and every readable unit that may hold what its run gave it named, the rest counted.
+//     (RecoveryTest.JournalWithABitFlippedAnywhere..., RecoveryTest.TornJournalIsDropped...,
+//     JournalFormatTest.*)
 //  6. The journal leaves its name only after its notice was given: a recovery killed on the way
 //     is done again, and told, at the next opening. A step that fails keeps the journal at its
-//     name with what is left to do, and the words say so. (RecoveryFaultTest.*)
+//     name with what is left to do, and the words say so.
+//     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly)
+//  7. What a notice says is what the files show: crash_truth_oracle_test judges every kind of
+//     notice against them with a model of a finished run of its own.
 #include "journal/recovery.h"
 
 #include "journal/checksum.h"
@@ -125,14 +131,14 @@ TUnitNow Examine(const TJournalEntry& entry, TRecord& before) {
     return ReadUnit(entry.Name, now) ? Compare(entry, now, before) : TUnitNow::Changed;
 }
 
-// Whether a unit of a journal that is not followed may hold some of what its run gave it.
-bool MayBeMixed(const TJournalEntry& entry) {
+// What a unit of a journal that is not followed holds, as far as it can be told; held by
+// another program, it may be anything.
+std::optional<TUnitNow> Look(const TJournalEntry& entry) {
     try {
         TRecord before;
-        const TUnitNow now = Examine(entry, before);
-        return now == TUnitNow::Dealt || now == TUnitNow::Between;
+        return Examine(entry, before);
     } catch (const platform::Exception&) {
-        return true; // held by another program: it may be
+        return std::nullopt;
     }
 }
 
@@ -157,22 +163,34 @@ bool MayBeMixed(const TUncheckedName& name) {
     }
 }
 
-// The units of a journal that is not followed which may hold what its run gave them.
-void LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const TPulse& pulse) {
+// The units of a journal that is not followed which may hold what its run gave them. True when
+// one of its entries shows that the deal never began: its unit holds its bytes from before,
+// and a deal writes its units in the order of their entries.
+bool LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const TPulse& pulse) {
+    bool dealNeverBegan = false;
     for (const TJournalEntry& entry : journal.Entries) {
-        if (MayBeMixed(entry)) {
+        const std::optional<TUnitNow> now = Look(entry);
+        if (!now || *now == TUnitNow::Dealt || *now == TUnitNow::Between) {
             report.MaybeMixed.push_back(entry.Name);
+        } else if (*now == TUnitNow::Before && report.MaybeMixed.empty()) {
+            dealNeverBegan = true;
         }
         Pulse(pulse);
     }
+    std::size_t read = journal.Entries.size();
     for (const TUncheckedName& name : journal.Unchecked) {
-        if (MayBeMixed(name)) {
-            report.MaybeMixed.push_back(name.Name);
+        // A name that names no unit file may itself be what the damage hit: counted with the
+        // names that cannot be read.
+        if (platform::FileState(name.Name).Exists) {
+            ++read;
+            if (MayBeMixed(name)) {
+                report.MaybeMixed.push_back(name.Name);
+            }
         }
         Pulse(pulse);
     }
-    const std::size_t read = journal.Entries.size() + journal.Unchecked.size();
     report.UnnamedMaybeMixed = journal.EntryCount > read ? journal.EntryCount - read : 0;
+    return dealNeverBegan && report.MaybeMixed.empty();
 }
 
 // "2024-05-01 12:00:00" as a part of a file name: "20240501-120000".
@@ -215,7 +233,7 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
         if (now[i] != TUnitNow::Changed && !IsDealOf(entries[i], before)) {
             // What no deal writes: the journal is not what a run of ours left.
             report.Found = TFound::Damaged;
-            LookForMixed(journal, report, pulse);
+            (void)LookForMixed(journal, report, pulse);
             return;
         }
         Pulse(pulse);
@@ -350,14 +368,17 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
             break;
         case TJournalState::Torn:
         case TJournalState::Damaged:
-            LookForMixed(journal, report, keepResponsive);
-            if (journal.State == TJournalState::Torn && report.MaybeMixed.empty()) {
+            // Cut short while it was written, before any unit was: nothing to undo. So when no
+            // unit it names holds its deal, and every unit it counts is named or the deal shows
+            // it never began; or when it was cut before any name in it was whole.
+            if (const bool neverBegan = LookForMixed(journal, report, keepResponsive);
+                journal.State == TJournalState::Torn && report.MaybeMixed.empty() &&
+                (neverBegan || report.UnnamedMaybeMixed == 0 ||
+                 (journal.Entries.empty() && journal.Unchecked.empty()))) {
                 drop = true;
                 break;
             }
             report.Found = TFound::Damaged;
-            report.UnnamedMaybeMixed =
-                journal.State == TJournalState::Torn ? 0 : report.UnnamedMaybeMixed;
             break;
         case TJournalState::Uncommitted:
         case TJournalState::Committed:

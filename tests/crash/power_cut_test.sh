@@ -52,32 +52,36 @@ strace -f -qq -o "$scratch/calls" -e trace="$(IFS=,; echo "${kinds[*]}")" \
     { echo "FAIL: the run without a stop is not whole"; exit 1; }
 umount "$disk"
 
-# The run's process, stopped or gone.
-wait_stopped() { # STRACE_PID
-    local child state
-    for _ in $(seq 500); do
-        child=$(pgrep -P "$1" | head -n 1)
-        if [ -n "$child" ]; then
-            state=$(sed -n 's/^State:\t\(.\).*/\1/p' "/proc/$child/status" 2>/dev/null)
-            [ "$state" = T ] || [ "$state" = t ] && { echo "$child"; return 0; }
+# The run's process, stopped by the signal or gone. Only the stop strace tells of counts: a
+# traced process shows the state t at every system call strace looks at, long before the one
+# aimed at.
+wait_stopped() { # STRACE_PID STRACE_LOG
+    local child
+    for _ in $(seq 2000); do
+        if grep -q "stopped by SIGSTOP" "$2" 2>/dev/null; then
+            child=$(pgrep -P "$1" | head -n 1)
+            [ -n "$child" ] && { echo "$child"; return 0; }
         fi
         kill -0 "$1" 2>/dev/null || return 1
         sleep 0.01
     done
+    echo "FAIL: no stop within 20 s" >&2
     return 1
 }
 
 declare -A outcome=([before]=0 [whole]=0 [half]=0 [finished]=0)
+declare -A with_journal=()
 failed=0
 for kind in "${kinds[@]}"; do
     calls=$(grep -cE "^[0-9]+ +$kind\(" "$scratch/calls")
     for k in $(seq 1 "$calls"); do
         cp --sparse=always "$scratch/pristine.img" "$scratch/run.img"
         mount_image "$scratch/run.img" "$disk"
-        strace -f -qq -o /dev/null -e trace="$kind" -e inject="$kind:signal=STOP:when=$k" \
+        rm -f "$scratch/trace"
+        strace -f -qq -o "$scratch/trace" -e trace="$kind" -e inject="$kind:signal=STOP:when=$k" \
             "$mix_bench" "$disk/Battle" >/dev/null 2>&1 &
         tracer=$!
-        if run=$(wait_stopped "$tracer"); then
+        if run=$(wait_stopped "$tracer" "$scratch/trace"); then
             # The power goes: the disk as it is now.
             cp --sparse=always "$scratch/run.img" "$scratch/cut.img"
             kill -KILL "$run" 2>/dev/null
@@ -95,6 +99,14 @@ for kind in "${kinds[@]}"; do
             continue
         fi
         mount_image "$scratch/cut.img" "$copy" || { failed=1; echo "FAIL: stopped at $kind #$k: the copy does not mount"; continue; }
+        # Where the cut landed, told by the journal's size on the copy: from the deal's sync on,
+        # the journal was on the disk whole, so a copy without it was taken too early.
+        journal_size=$(stat -c %s "$copy/Battle/.traymixer-journal" 2>/dev/null || echo 0)
+        [ "$journal_size" -gt 0 ] && with_journal[$kind]=$((${with_journal[$kind]:-0} + 1))
+        if [ "$kind" = syncfs ] && [ "$journal_size" -eq 0 ]; then
+            failed=1
+            echo "FAIL: stopped at syncfs #$k, yet the copy holds no journal: copied before the stop"
+        fi
         "$mix_bench" --cancel "$copy/Battle" >"$scratch/recovered" 2>&1
         result=$(python3 "$here/check_session.py" "$scratch/before" "$copy/Battle")
         case $result in
@@ -111,7 +123,7 @@ for kind in "${kinds[@]}"; do
         fi
         umount "$copy"
     done
-    echo "$kind: $calls calls, the power cut at each"
+    echo "$kind: $calls calls, the power cut at each; ${with_journal[$kind]:-0} copies held a journal"
 done
 echo "outcomes: ${outcome[before]} as before, ${outcome[whole]} whole runs, ${outcome[half]} half mixed (${outcome[finished]} calls made on another thread: the run finished first)"
 [ "$failed" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"

@@ -771,6 +771,7 @@ TEST_F(MixRunFailureTest, FailedCommitIsPutBackOnlyWhereTheRecordAgrees) {
         std::string error;
         Left left;
         std::string recovered;
+        std::size_t lastSyncFailing = 2; // the commit's; later ones are the put-back's
     } cases[] = {
         {"only the sync fails", false, false, syncFailed, Left::AsBefore, ""},
         {"the journal cannot be removed either", false, true,
@@ -791,6 +792,26 @@ TEST_F(MixRunFailureTest, FailedCommitIsPutBackOnlyWhereTheRecordAgrees) {
          Left::Dealt,
          "An interrupted mix of session " + session +
              " was finished: the undo histories of its mixed units were deleted."},
+        {"the mark is taken away, but not durably: it is written again", false, false,
+         syncFailed + ". Session " + session +
+             " was left mixed, since its record of the run says the run was finished and "
+             "could not be changed (" +
+             IoErrorText() +
+             "); the undo histories go when the folder is next opened or MIX 'EM UP is pressed",
+         Left::Dealt,
+         "An interrupted mix of session " + session +
+             " was finished: the undo histories of its mixed units were deleted.",
+         3},
+        {"nor can the mark written again be made durable", false, false,
+         syncFailed + ". Session " + session +
+             " was left mixed, since its record of the run could not be changed safely (" +
+             IoErrorText() +
+             "); when the folder is next opened or MIX 'EM UP is pressed, the run is finished "
+             "or undone as the record on the disk says",
+         Left::Dealt,
+         "An interrupted mix of session " + session +
+             " was finished: the undo histories of its mixed units were deleted.",
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -804,7 +825,8 @@ TEST_F(MixRunFailureTest, FailedCommitIsPutBackOnlyWhereTheRecordAgrees) {
         Bytes dealt; // a.vct as the deal left it
         {
             RecordingHook hook;
-            hook.Fail(FileOp::JournalSync, 2); // the first makes the entries durable
+            // The first makes the entries durable.
+            hook.Fail(FileOp::JournalSync, 2, c.lastSyncFailing);
             hook.At(FileOp::JournalSync, 2,
                     [&](const std::string&) { dealt = ReadBytes(dir / "a.vct"); });
             if (c.truncateFails) {
