@@ -134,23 +134,28 @@ TRecoveryReport TSessionJournal::PutBack(std::span<const TJournalEntry> written,
         report.Record = TRecordFate::AtItsName;
         return report;
     }
-    if (const std::string why = Remove(); !why.empty()) {
+    if (std::string why; !TryEnd(why)) {
         report.Record = TRecordFate::AtItsName;
         report.Why = why;
     }
     return report;
 }
 
-std::string TSessionJournal::Remove() {
+bool TSessionJournal::TryEnd(std::string& why) {
     if (file_.Remove()) {
         // Should a power cut bring the name back, the next opening finds every unit as the
         // journal's end left it, and says so.
         (void)platform::SyncDirectory();
-        return "";
+        return true;
     }
-    const std::string why = platform::LastFailureText();
+    why = platform::LastFailureText();
     // An empty journal left behind is dropped without a word when the folder is next opened.
-    return file_.IsOpen() && file_.Truncate(0) && file_.Sync() ? "" : why;
+    return file_.IsOpen() && file_.Truncate(0) && file_.Sync();
+}
+
+void TSessionJournal::End() {
+    std::string why;
+    (void)TryEnd(why);
 }
 
 } // namespace journal

@@ -29,10 +29,11 @@ public:
     // the commit mark may stand, and ends the journal. The report says what was done and left.
     TRecoveryReport PutBack(std::span<const TJournalEntry> written,
                             const TPulse& keepResponsive = {});
-    // Ends the journal: the name goes and the lock with it. Where the name cannot go, the
-    // journal is emptied instead. Empty when one of the two was done; otherwise the system's
-    // words for why not.
-    std::string Remove();
+    // Ends the journal of a run whose units are as the journal's end has them (not yet written,
+    // or dealt and committed): the name goes and the lock with it. Where the name cannot go,
+    // the journal is emptied instead; where neither can be done, the next opening finds the
+    // run as it is and says so, so nothing here is an error.
+    void End();
 
     // The session's own name, as the notices give it.
     std::string SessionName() const;
@@ -48,6 +49,8 @@ private:
     TSessionJournal(platform::TLockedFile file, std::string folder);
     // Takes a mark that may be on the disk away again, durably; the mark as it is left.
     TMark DropCommitMark(std::string& why);
+    // End, telling whether it was done; `why` gets the system's words when not.
+    bool TryEnd(std::string& why);
 
     platform::TLockedFile file_;
     std::string folder_;

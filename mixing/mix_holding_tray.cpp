@@ -380,7 +380,7 @@ void MixHoldingTray(const MixContext& context) {
                 journal.Write(entries);
             }
         } catch (const std::exception&) {
-            (void)journal.Remove(); // no unit was written: the session is as it was
+            journal.End(); // no unit was written: the session is as it was
             throw;
         }
         std::vector<std::uint32_t> dealtChecksums;
@@ -388,7 +388,7 @@ void MixHoldingTray(const MixContext& context) {
         // Undo histories go only once the deal is committed: nothing is left to put back then.
         changed = DeleteUndoHistories(context, entries, dealtChecksums, undo);
         // Should the journal stay, the next opening of the folder finishes the run again.
-        (void)journal.Remove();
+        journal.End();
     }
     context.Notify("Done shuffling Session " + std::string(session::LastPart(context.SessionDir)) +
                    "." + ChangedAfterTheDeal(changed));

@@ -265,7 +265,7 @@ def main():
         pristines.append(second)
         counts = {folder: None for folder in pristines}
         session = os.path.join(scratch, "Battle")
-        rounds, failures = {}, 0
+        rounds, faults, failures = {}, {}, 0
         end = time.time() + seconds
         while time.time() < end:
             pristine = rng.choice(pristines)
@@ -299,6 +299,8 @@ def main():
             problems = Round(before, crashed, unit, blind).judge(final, notices)
             label = what.split(",")[0]
             rounds[label] = rounds.get(label, 0) + 1
+            if recovery_fault:
+                faults[recovery_fault] = faults.get(recovery_fault, 0) + 1
             if problems:
                 failures += 1
                 print(f"FAIL (seed {seed}): killed at {kind} #{k}, {what}: " +
@@ -306,6 +308,9 @@ def main():
         total = sum(rounds.values())
         for label in sorted(rounds):
             print(f"{label}: {rounds[label]} rounds")
+        for fault in sorted(faults):
+            print(f"of them, recovery itself {'killed' if fault == 'kill' else 'failing'}: "
+                  f"{faults[fault]} rounds")
         print(f"{total} rounds in {seconds:.0f} s (seed {seed}); {failures} contradicted")
         print(f"{1 if failures == 0 else 0} passed, {1 if failures else 0} failed")
         return 1 if failures else 0

@@ -763,6 +763,15 @@ TEST_F(MixRunFailureTest, FailedCommitIsPutBackOnlyWhereTheRecordAgrees) {
     const std::string syncFailed = "Cannot save the record of the run (.traymixer-journal) of "
                                    "session " +
                                    session + " safely to disk: " + IoErrorText();
+    const std::string leftMixed =
+        syncFailed + ". Session " + session +
+        " was left mixed, since its record of the run says the run was finished and could not "
+        "be changed (" +
+        IoErrorText() +
+        "); the undo histories go when the folder is next opened or MIX 'EM UP is pressed";
+    const std::string finished = "An interrupted mix of session " + session +
+                                 " was finished: the undo histories of its mixed units were "
+                                 "deleted.";
     enum class Left { AsBefore, Dealt };
     const struct {
         const char* what;
@@ -783,25 +792,9 @@ TEST_F(MixRunFailureTest, FailedCommitIsPutBackOnlyWhereTheRecordAgrees) {
          "An interrupted mix of session " + session +
              " was undone: every unit is back where it "
              "was."},
-        {"the commit mark cannot be taken away", true, true,
-         syncFailed + ". Session " + session +
-             " was left mixed, since its record of the run says the run was finished and "
-             "could not be changed (" +
-             IoErrorText() +
-             "); the undo histories go when the folder is next opened or MIX 'EM UP is pressed",
-         Left::Dealt,
-         "An interrupted mix of session " + session +
-             " was finished: the undo histories of its mixed units were deleted."},
-        {"the mark is taken away, but not durably: it is written again", false, false,
-         syncFailed + ". Session " + session +
-             " was left mixed, since its record of the run says the run was finished and "
-             "could not be changed (" +
-             IoErrorText() +
-             "); the undo histories go when the folder is next opened or MIX 'EM UP is pressed",
-         Left::Dealt,
-         "An interrupted mix of session " + session +
-             " was finished: the undo histories of its mixed units were deleted.",
-         3},
+        {"the commit mark cannot be taken away", true, true, leftMixed, Left::Dealt, finished},
+        {"the mark is taken away, but not durably: it is written again", false, false, leftMixed,
+         Left::Dealt, finished, 3},
         {"nor can the mark written again be made durable", false, false,
          syncFailed + ". Session " + session +
              " was left mixed, since its record of the run could not be changed safely (" +
