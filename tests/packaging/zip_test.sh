@@ -27,6 +27,10 @@ folder=$scratch/unpacked/$name
 check "the license is the program's" \
     grep -q "^Copyright (c) 2026 The TrayMixer developers"$'\r'"$" "$folder/LICENSE.txt"
 check "the read-me names this version" grep -q "^TrayMixer $version for Windows" "$folder/README.txt"
+for said in "Windows Vista, 7, 8, 8.1, 10 and 11" "Close Tavrel first" ".traymixer-journal" \
+    "F5" "Ctrl+H" "drop its folder on TrayMixer.exe"; do
+    check "the read-me says $said" grep -qF "$said" "$folder/README.txt"
+done
 check "the texts have Windows' line ends" \
     test "$(cat "$folder/LICENSE.txt" "$folder/README.txt" | grep -vc $'\r$')" = 0
 out=$(timeout 60 "${launcher[@]}" "$folder/TrayMixer.exe" --version | tr -d '\r')

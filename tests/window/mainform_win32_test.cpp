@@ -4,6 +4,11 @@
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
+#include <algorithm>
+#include <cctype>
+#include <commctrl.h>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -107,6 +112,50 @@ void AnswerRealBox(std::function<void(HWND)> check) {
     ::SetTimer(nullptr, 0, 20, LookForBox);
 }
 
+// A run asked for at another DPI (wine_dpi_test.sh) really has the screen at it.
+TEST_F(WindowTest, ScreenIsAtTheDpiAsked) {
+    const char* asked = std::getenv("TRAYMIXER_TEST_DPI");
+    if (asked == nullptr) {
+        GTEST_SKIP() << "no DPI asked for";
+    }
+    const HDC screen = ::GetDC(nullptr);
+    EXPECT_EQ(::GetDeviceCaps(screen, LOGPIXELSY), std::atoi(asked));
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(Scaled(96), std::atoi(asked));
+}
+
+// The library whose window procedure a control's class has.
+HMODULE ClassLibrary(const platform::TControl& control) {
+    wchar_t name[32] = {};
+    ::GetClassNameW(control.impl().hwnd, name, 32);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    HMODULE library = nullptr;
+    if (::GetClassInfoExW(nullptr, name, &windowClass)) {
+        ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             reinterpret_cast<LPCWSTR>(windowClass.lpfnWndProc), &library);
+    }
+    return library;
+}
+
+// The manifest brings the themed controls of common controls 6, so the layout's figures, which
+// the other tests check, are checked on those: the button answers a message only that library's
+// buttons know, and the labels and lists are of the same library.
+TEST_F(WindowTest, ControlsAreThoseOfCommonControls6) {
+    TForm1 form;
+    SIZE ideal{};
+    EXPECT_TRUE(::SendMessageA(form.Button1.impl().hwnd, BCM_GETIDEALSIZE, 0,
+                               reinterpret_cast<LPARAM>(&ideal)));
+    EXPECT_GT(ideal.cx, 0);
+    const HMODULE library = ClassLibrary(form.Button1);
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(library, ::GetModuleHandleA("user32.dll"));
+    EXPECT_EQ(ClassLibrary(form.Label1), library);
+    EXPECT_EQ(ClassLibrary(form.FileListBox1), library);
+    EXPECT_EQ(ClassLibrary(form.DirectoryListBox1), library);
+}
+
 // Every text fits the box the layout gives it, in the font the window really uses.
 TEST_F(WindowTest, EveryTextFitsItsBox) {
     TForm1 form;
@@ -124,6 +173,73 @@ TEST_F(WindowTest, EveryTextFitsItsBox) {
     const SIZE caption = platform::win32::MeasureText(
         platform::win32::FontOf(form.Button1.impl().hwnd), form.Button1.Caption());
     EXPECT_LE(caption.cx, form.Button1.Bounds().Width);
+}
+
+// Where controls overlap, the one the layout creates later lies above and the one below paints
+// nothing there: a long folder name in Label2 runs under Label4, whose third line stays whole.
+TEST_F(WindowTest, ControlsAreClippedByTheirSiblings) {
+    TForm1 form;
+    std::vector<HWND> topDown;
+    for (HWND child = ::GetWindow(form.impl().hwnd, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        EXPECT_NE(::GetWindowLongA(child, GWL_STYLE) & WS_CLIPSIBLINGS, 0)
+            << platform::win32::WindowText(child);
+        topDown.push_back(child);
+    }
+    const auto depth = [&topDown](const platform::TControl& control) {
+        return std::find(topDown.begin(), topDown.end(), control.impl().hwnd) - topDown.begin();
+    };
+    // The layout's order of creation, from the bottom up.
+    const platform::TControl* created[] = {&form.Label2,       &form.Label1,
+                                           &form.Label3,       &form.Label4,
+                                           &form.FileListBox1, &form.DirectoryListBox1,
+                                           &form.Button1};
+    for (std::size_t i = 1; i < std::size(created); ++i) {
+        EXPECT_LT(depth(*created[i]), depth(*created[i - 1])) << "row " << i << " lies above";
+    }
+    // A name wider than the list overlaps Label4 from below.
+    const fs::path longName = root / "A folder whose name is far wider than the list of folders";
+    fs::create_directory(longName);
+    form.DirectoryListBox1.OpenDirectory(longName.string());
+    RECT label2 = platform::win32::BoundsInParent(form.Label2.impl().hwnd);
+    const RECT label4 = platform::win32::BoundsInParent(form.Label4.impl().hwnd);
+    RECT overlap{};
+    EXPECT_TRUE(::IntersectRect(&overlap, &label2, &label4)) << "the case the order is for";
+}
+
+// The folder glyphs grow with the rows, as the rows grow with the screen's DPI: the list's first
+// row, drawn into a bitmap of our own, holds a glyph about as wide as the row is high.
+TEST_F(WindowTest, FolderGlyphsGrowWithTheRows) {
+    TForm1 form;
+    const HWND list = form.DirectoryListBox1.impl().hwnd;
+    RECT row{};
+    ASSERT_NE(::SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)), LB_ERR);
+    EXPECT_EQ(row.bottom - row.top, Scaled(16));
+    RECT client{};
+    ::GetClientRect(list, &client);
+    const HDC screen = ::GetDC(nullptr);
+    const HDC dc = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ::ReleaseDC(nullptr, screen);
+    const HGDIOBJ previous = ::SelectObject(dc, bitmap);
+    ::SendMessageA(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    // The glyph's outline colour, in the first row.
+    int left = client.right;
+    int right = -1;
+    for (int y = row.top; y < row.bottom; ++y) {
+        for (int x = 0; x < client.right; ++x) {
+            if (::GetPixel(dc, x, y) == RGB(130, 100, 20)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    ::SelectObject(dc, previous);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ASSERT_GE(right, left) << "a folder glyph is drawn";
+    EXPECT_GE(right - left + 1, Scaled(14)) << "the glyph is " << right - left + 1 << " wide";
+    EXPECT_LE(right - left + 1, Scaled(16));
 }
 
 TEST_F(WindowTest, KeyboardOpensAFolderAndPressesTheButton) {
@@ -162,6 +278,82 @@ TEST_F(WindowTest, KeyboardOpensAFolderAndPressesTheButton) {
     ::PostMessageA(button, WM_KEYUP, VK_SPACE, 0);
     Pump(form);
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 2u) << "two questions asked";
+}
+
+// With the manifest's UTF-8 code page, a folder named outside any one code page is listed as it
+// is named, opens from the list and is mixed.
+TEST_F(WindowTest, FolderOutsideTheCodePageOpensFromTheListAndMixes) {
+    ASSERT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8)) << "the manifest's code page is honoured";
+    const std::u8string u8name = u8"\u0141\u00f3d\u017a \u03a9mega"; // Łódź Ωmega
+    const std::string name(u8name.begin(), u8name.end());
+    session = root.Path() / fs::path(u8name);
+    fs::create_directory(session);
+    WriteUnit("a.vct", 10, 20, 0);
+    WriteUnit("b.vct", 30, 40, 2);
+    WriteUnit("c.vct", 50, 60, 5);
+    WriteUnit("off.vct", 1, 2, 1);
+    before = TakeSnapshot(session);
+    TForm1 form;
+    form.Show();
+    const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+    const auto entry = std::find(entries.begin(), entries.end(), name);
+    ASSERT_NE(entry, entries.end()) << "listed by its own name";
+    // Chosen and opened as a person does, with the arrow keys' selection and Enter.
+    form.DirectoryListBox1.SetSelectedIndex(static_cast<int>(entry - entries.begin()));
+    ::PostMessageA(form.DirectoryListBox1.impl().hwnd, WM_KEYDOWN, VK_RETURN, 0);
+    Pump(form);
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), root.Path().string() + "\\" + name);
+    EXPECT_EQ(fs::current_path(), session);
+    EXPECT_EQ(form.Label2.Caption(), Shown(form, session));
+    EXPECT_EQ(ListedUnits(form), (std::vector<std::string>{"a.vct", "b.vct", "c.vct", "off.vct"}));
+    platform::testing::AnswerNextBoxes({true, true});
+    form.Button1.Click();
+    ASSERT_EQ(platform::testing::ShownBoxes().size(), 2u);
+    EXPECT_EQ(platform::testing::ShownBoxes()[1].Text, "Done shuffling Session " + name + ".");
+    EXPECT_TRUE(Mixed());
+}
+
+// A folder on another drive than the one the program started on is shown from that drive's
+// root down, whether the list starts there or opens it, and the list goes back to the first
+// drive as well.
+TEST_F(WindowTest, FolderOnAnotherDriveIsShownFromItsRoot) {
+    const std::string home = root.Path().string();
+    // Wine's Z: is the whole Unix file system, a drive of its own beside C:.
+    char drives[256] = {};
+    ::GetLogicalDriveStringsA(sizeof drives, drives);
+    std::string other;
+    for (const char* drive = drives; *drive != '\0'; drive += std::strlen(drive) + 1) {
+        if (::GetDriveTypeA(drive) == DRIVE_FIXED &&
+            std::toupper(drive[0]) != std::toupper(home[0])) {
+            other = drive;
+            break;
+        }
+    }
+    if (other.empty()) {
+        GTEST_SKIP() << "no second fixed drive here";
+    }
+    {
+        // Started there, as a folder given on the command line starts it.
+        fs::current_path(other);
+        const TForm1 started;
+        EXPECT_EQ(started.DirectoryListBox1.Directory(), other);
+        const std::vector<std::string> entries = started.DirectoryListBox1.Entries();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.front(), other);
+        fs::current_path(root.Path());
+    }
+    TForm1 form;
+    form.Show();
+    form.DirectoryListBox1.OpenDirectory(other);
+    std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), other) << "the other drive's root heads the list";
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), other);
+    EXPECT_TRUE(platform::SameDirectory(platform::GetCurrentDir(), other));
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    entries = form.DirectoryListBox1.Entries();
+    EXPECT_EQ(entries.front(), home.substr(0, 3));
+    EXPECT_EQ(ListedUnits(form), (std::vector<std::string>{"a.vct", "b.vct", "c.vct", "off.vct"}));
 }
 
 TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
@@ -345,6 +537,103 @@ TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
         c.show();
         EXPECT_GT(needed, Scaled(60)) << c.box;
         EXPECT_GE(width, needed) << c.box;
+    }
+}
+
+// The question takes the screen's width before it wraps, and wraps only at a space: a path is
+// never cut. A box carries the program's icon and offers no minimise or maximise.
+TEST_F(WindowTest, RealQuestionKeepsItsPathOnOneLine) {
+    RECT work{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int screen = work.right - work.left;
+    const std::string question = "Are you sure you want to mix up the Holding Tray for session ";
+    // Paths in the boxes' font (the window's): one that leaves the question on one line, one
+    // three quarters of the screen wide, which cannot stand beside the question, and one wider
+    // than the screen.
+    const TForm1 form;
+    const HFONT font = platform::win32::FontOf(form.Label1.impl().hwnd);
+    const auto width = [font](const std::string& text) {
+        return platform::win32::MeasureText(font, text).cx;
+    };
+    const auto pathOf = [&](int wanted) {
+        std::string path = "C:\\Games\\";
+        while (width(path + "Battle?") < wanted) {
+            path += 'W';
+        }
+        return path + "\\Battle";
+    };
+    enum class TExpect { OneLine, PathOnItsOwnLine, WithinTheScreen };
+    const struct {
+        const char* what;
+        std::string path;
+        TExpect expect;
+    } cases[] = {
+        {"a path that fits beside the question", pathOf(screen / 3), TExpect::OneLine},
+        {"a path too long to stand beside it", pathOf(screen * 3 / 4), TExpect::PathOnItsOwnLine},
+        {"a path wider than the screen", pathOf(screen * 3 / 2), TExpect::WithinTheScreen},
+    };
+    for (const auto& c : cases) {
+        const std::string text = question + c.path + "?";
+        SIZE shown{};
+        LONG boxWidth = 0;
+        LONG line = 0;
+        LONG pathWidth = 0;
+        AnswerRealBox([&](HWND box) {
+            for (HWND label : Children(box, "Static")) {
+                std::string shownText = platform::win32::WindowText(label);
+                std::replace(shownText.begin(), shownText.end(), '\n', ' ');
+                if (shownText == text) {
+                    const RECT r = platform::win32::BoundsInParent(label);
+                    shown = {r.right - r.left, r.bottom - r.top};
+                    const HFONT shownIn = platform::win32::FontOf(label);
+                    line = platform::win32::MeasureText(shownIn, text).cy;
+                    pathWidth = platform::win32::MeasureText(shownIn, c.path + "?").cx;
+                }
+            }
+            RECT r{};
+            ::GetWindowRect(box, &r);
+            boxWidth = r.right - r.left;
+            PressKey(box, VK_ESCAPE);
+        });
+        platform::ConfirmationDialog(text);
+        ASSERT_GT(shown.cy, 0) << c.what;
+        EXPECT_LE(boxWidth, screen) << c.what;
+        switch (c.expect) {
+        case TExpect::OneLine:
+            EXPECT_EQ(shown.cy, line) << c.what;
+            break;
+        case TExpect::PathOnItsOwnLine:
+            EXPECT_EQ(shown.cy, 2 * line) << c.what;
+            EXPECT_GE(shown.cx, pathWidth) << c.what << ": the path whole on its line";
+            break;
+        case TExpect::WithinTheScreen:
+            EXPECT_GT(shown.cy, 2 * line) << c.what;
+            break;
+        }
+    }
+}
+
+TEST_F(WindowTest, RealBoxesCarryTheProgramsIconAndNoMinimiseOrMaximise) {
+    const struct {
+        const char* box;
+        std::function<void()> show;
+    } cases[] = {
+        {"the question", [] { platform::ConfirmationDialog("?"); }},
+        {"the notice", [] { platform::NoticeDialog("."); }},
+        {"the error box", [] { platform::ErrorBox("x"); }},
+    };
+    for (const auto& c : cases) {
+        bool looked = false;
+        AnswerRealBox([&](HWND box) {
+            looked = true;
+            EXPECT_NE(::SendMessageA(box, WM_GETICON, ICON_BIG, 0), 0) << c.box;
+            EXPECT_NE(::SendMessageA(box, WM_GETICON, ICON_SMALL, 0), 0) << c.box;
+            const LONG style = ::GetWindowLongA(box, GWL_STYLE);
+            EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0) << c.box;
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        });
+        c.show();
+        EXPECT_TRUE(looked) << c.box;
     }
 }
 

@@ -39,6 +39,27 @@ using FindHandle = Owned<::FindClose>;
 // The link itself is opened, never its target, so that it can be refused.
 constexpr DWORD OpenFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
 
+// Whether the last part of `name` is one Windows gives to a device (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9) whatever its case, its extension and the spaces before it: "COM1.vct" and "NUL .vct"
+// open the serial port and the null device, not a file of that name. Such an entry, made by
+// another system in the folder, is no unit file and is never opened.
+bool IsDeviceName(std::string_view name) {
+    const std::size_t folder = name.find_last_of("\\/:");
+    if (folder != std::string_view::npos) {
+        name.remove_prefix(folder + 1);
+    }
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.remove_suffix(1);
+    }
+    const std::string folded = AsciiFolded(stem);
+    if (folded == "con" || folded == "prn" || folded == "aux" || folded == "nul") {
+        return true;
+    }
+    return folded.size() == 4 && (folded.starts_with("com") || folded.starts_with("lpt")) &&
+           folded[3] >= '1' && folded[3] <= '9';
+}
+
 // A unit file is a file of its own: not a folder, not a link, not a device.
 bool IsPlainFile(DWORD attributes) {
     return (attributes &
@@ -120,7 +141,10 @@ std::string PathOf(HANDLE handle) {
         return {};
     }
     const int chars = static_cast<int>(name->FileNameLength / sizeof(WCHAR));
-    std::string path(static_cast<std::size_t>(chars) * 2, '\0');
+    // Measured first: in the UTF-8 code page one character may take three bytes.
+    const int needed =
+        ::WideCharToMultiByte(CP_ACP, 0, name->FileName, chars, nullptr, 0, nullptr, nullptr);
+    std::string path(static_cast<std::size_t>(std::max(needed, 0)), '\0');
     const int length = ::WideCharToMultiByte(CP_ACP, 0, name->FileName, chars, path.data(),
                                              static_cast<int>(path.size()), nullptr, nullptr);
     path.resize(static_cast<std::size_t>(std::max(length, 0)));
@@ -185,6 +209,15 @@ std::size_t RootLength(const std::string& path) {
     return path.empty() || !IsSeparator(path[0]) ? 0 : 1;
 }
 
+// The system's error at a refused open or create, kept for LastFailureText: throwing the
+// exception may itself clear what GetLastError holds.
+thread_local DWORD keptFailure = 0;
+
+template <class Refusal> Refusal Refused(const std::string& name) {
+    keptFailure = ::GetLastError();
+    return Refusal(name);
+}
+
 EInOutError LastError() {
     return EInOutError(static_cast<int>(::GetLastError()));
 }
@@ -215,7 +248,11 @@ EInOutError FolderError(const std::string& path, DWORD error) {
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
     if (NoticeFileOperation(FileOp::Read, name)) {
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
+    }
+    if (IsDeviceName(name)) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        throw Refused<EFOpenError>(name);
     }
     // Where the handle leads is not asked: a read through a link changes nothing, and every
     // handle that writes a unit (THeldFile, CreateFileExclusive) refuses one. Its kind is asked
@@ -226,19 +263,23 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     std::size_t got = 0;
     if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes) ||
         !ReadUntil(file.get(), buffer, 0, AllButTheLast(buffer), got)) {
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
     }
     // Only a full buffer may hide more.
     TReadResult result{got};
     if (got == buffer.size() && !SizeOf(file, result.Size)) {
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
     }
     return result;
 }
 
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data) {
     if (NoticeFileOperation(FileOp::Create, name)) {
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
+    }
+    if (IsDeviceName(name)) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        throw Refused<EFCreateError>(name);
     }
     // Opened, not truncated: nothing is written before the file is held and its attributes
     // are known, so a refused create leaves it as it was.
@@ -249,16 +290,20 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
     if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes) ||
         !IsNamedFile(file, name) || (attributes & FILE_ATTRIBUTE_READONLY) != 0 ||
         !SizeOf(file, size)) {
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
     // Written over in place; only a file longer than the new content needs cutting.
     if (!WriteAll(file.get(), data) || (size > data.size() && !::SetEndOfFile(file.get()))) {
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
 }
 
 bool DeleteFile(const std::string& name) {
     if (NoticeFileOperation(FileOp::Delete, name)) {
+        return false;
+    }
+    if (IsDeviceName(name)) {
+        ::SetLastError(ERROR_INVALID_NAME);
         return false;
     }
     return ::DeleteFileA(name.c_str()) != 0;
@@ -272,7 +317,8 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
         return found;
     }
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            !IsDeviceName(entry.cFileName)) {
             found.push_back({entry.cFileName, entry.cAlternateFileName});
         }
     } while (::FindNextFileA(search.get(), &entry));
@@ -281,7 +327,11 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
 
 THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& file) {
     if (NoticeFileOperation(FileOp::Open, name)) {
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
+    }
+    if (IsDeviceName(name)) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        throw Refused<EFOpenError>(name);
     }
     HANDLE raw = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, OpenFlags, nullptr);
@@ -293,17 +343,17 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
         const DWORD attributes = ::GetFileAttributesA(name.c_str());
         if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
             IsPlainFile(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            throw EFCreateError(name);
+            throw Refused<EFCreateError>(name);
         }
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
     }
     Handle held(raw);
     DWORD attributes = 0;
     if (!AttributesOf(held, attributes) || !IsPlainFile(attributes) || !IsNamedFile(held, name)) {
-        throw EFOpenError(name);
+        throw Refused<EFOpenError>(name);
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
     file = THeldFile();
     file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
@@ -315,13 +365,13 @@ std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     std::size_t got = 0;
     if (!ReadUntil(file, buffer, 0, AllButTheLast(buffer), got)) {
-        throw EFOpenError(name_);
+        throw Refused<EFOpenError>(name_);
     }
     std::size_t size = got;
     if (got == buffer.size()) {
         LARGE_INTEGER bytes{};
         if (!::GetFileSizeEx(file, &bytes)) {
-            throw EFOpenError(name_);
+            throw Refused<EFOpenError>(name_);
         }
         size = static_cast<std::size_t>(
             std::min<std::uint64_t>(static_cast<std::uint64_t>(bytes.QuadPart), SIZE_MAX));
@@ -336,17 +386,36 @@ void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
     if (NoticeFileOperation(FileOp::Write, name_) ||
         ::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
         !WriteAll(file, data) || !::FlushFileBuffers(file)) {
-        throw EFCreateError(name_);
+        throw Refused<EFCreateError>(name_);
     }
 }
 
 TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
     if (NoticeFileOperation(FileOp::Lock, name)) {
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
-    HANDLE raw = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                               create ? OPEN_ALWAYS : OPEN_EXISTING,
-                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (IsDeviceName(name)) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        throw Refused<EFCreateError>(name);
+    }
+    const auto open = [&name](DWORD disposition) {
+        return ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                             disposition, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr);
+    };
+    // Made only where no entry is: Wine follows a dangling link of its Unix system to make the
+    // file it points to, wherever that is, and then reports the link as there already.
+    HANDLE raw = open(OPEN_EXISTING);
+    if (raw == INVALID_HANDLE_VALUE && create && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        raw = open(CREATE_NEW);
+        if (raw == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
+            // Made by another run meanwhile (then it is held), or a dangling link.
+            raw = open(OPEN_EXISTING);
+            if (raw == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+                ::SetLastError(ERROR_FILE_EXISTS);
+            }
+        }
+    }
     if (raw == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
@@ -355,12 +424,12 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
         if (!create && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
             return TOpen::Missing;
         }
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
     Handle held(raw);
     DWORD attributes = 0;
     if (!AttributesOf(held, attributes) || !IsPlainFile(attributes) || !IsNamedFile(held, name)) {
-        throw EFCreateError(name);
+        throw Refused<EFCreateError>(name);
     }
     // The share mode keeps other Windows programs out; Wine keeps a byte-range lock visible
     // to the programs of the system it runs on, the Linux build among them.
@@ -433,10 +502,11 @@ bool TLockedFile::Remove() {
     return true;
 }
 
-bool TLockedFile::Rename(const std::string& newName) {
-    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
-        return false;
-    }
+namespace {
+
+// Gives the entry an open handle holds the bare name `newName` in its own folder, never
+// replacing an entry of that name.
+bool RenameHeld(HANDLE handle, const std::string& newName) {
     // FILE_RENAME_INFO ends in the new name, in UTF-16.
     const int length = ::MultiByteToWideChar(CP_ACP, 0, newName.c_str(), -1, nullptr, 0);
     if (length <= 0) {
@@ -449,8 +519,15 @@ bool TLockedFile::Rename(const std::string& newName) {
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
     ::MultiByteToWideChar(CP_ACP, 0, newName.c_str(), -1, rename->FileName, length);
-    if (!::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileRenameInfo, rename,
-                                      static_cast<DWORD>(info.size()))) {
+    return ::SetFileInformationByHandle(handle, FileRenameInfo, rename,
+                                        static_cast<DWORD>(info.size())) != 0;
+}
+
+} // namespace
+
+bool TLockedFile::Rename(const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalRemove, name_) ||
+        !RenameHeld(reinterpret_cast<HANDLE>(handle_), newName)) {
         return false;
     }
     name_ = newName;
@@ -469,24 +546,34 @@ bool RenameEntry(const std::string& name, const std::string& newName) {
     if (NoticeFileOperation(FileOp::JournalRemove, name)) {
         return false;
     }
-    // Wine shows a link of its Unix system as the file it points to, and moves that file, not
-    // the link: an entry whose path is not its own name is refused.
-    {
-        const Handle entry(::CreateFileA(
-            name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (entry.valid() && !IsNamedFile(entry, name)) {
-            ::SetLastError(ERROR_NOT_SUPPORTED);
-            return false;
-        }
+    if (IsDeviceName(name) || IsDeviceName(newName)) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return false;
     }
-    // Without MOVEFILE_REPLACE_EXISTING: an entry of that name is never replaced.
-    return ::MoveFileExA(name.c_str(), newName.c_str(), 0) != 0;
+    // The entry itself, opened as a reparse point: a symbolic link or a junction is renamed,
+    // never its target; a folder with it, and a FIFO is opened without waiting for a writer.
+    const Handle entry(::CreateFileA(
+        name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!entry.valid()) {
+        return false;
+    }
+    // Wine opens the target of a link of its Unix system, whatever the flag asks, and would
+    // move that: an entry whose path is not its own name is refused.
+    if (!IsNamedFile(entry, name)) {
+        ::SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    return RenameHeld(entry.get(), newName);
 }
 
 std::string LastFailureText() {
-    const DWORD error = ::GetLastError();
-    return ErrorText(error != 0 ? error : ERROR_GEN_FAILURE);
+    DWORD error = ::GetLastError();
+    if (error == 0) {
+        error = keptFailure != 0 ? keptFailure : ERROR_GEN_FAILURE;
+    }
+    return ErrorText(error);
 }
 
 bool SyncDirectory() {
@@ -501,6 +588,12 @@ bool SyncFileSystem() {
 
 TFileState FileState(const std::string& name) {
     TFileState state;
+    if (IsDeviceName(name)) {
+        // Asking would open the device. Whatever lies there under that name, it is no file
+        // anyone may touch.
+        state.Exists = true;
+        return state;
+    }
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) {
         // Wine has no attributes for a FIFO of its Unix system, though the folder lists it:
@@ -533,6 +626,9 @@ TFileState FileState(const std::string& name) {
 }
 
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {
+    if (IsDeviceName(name)) {
+        return std::nullopt;
+    }
     // Opened for no access at all: asking for attributes passes by a program that holds the
     // file without sharing.
     const Handle file(::CreateFileA(name.c_str(), 0,
@@ -582,7 +678,7 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
         }
         const DWORD attributes = found.dwFileAttributes;
         entries.push_back({.Name = name,
-                           .PlainFile = IsPlainFile(attributes),
+                           .PlainFile = IsPlainFile(attributes) && !IsDeviceName(name),
                            .Directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                            .Hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0,
                            .System = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0});

@@ -2,6 +2,8 @@
 // message loop with the keyboard navigation of a dialog (Tab between the controls).
 #include "platform/forms/win32/win32_impl.h"
 
+#include <commctrl.h>
+
 namespace platform {
 
 namespace {
@@ -39,6 +41,10 @@ struct TApplication::Impl {};
 
 TApplication::TApplication(int&, char**)
     : impl_(std::make_unique<Impl>()), title_(TitleFromProgramPath(ProgramPath(), "\\/:")) {
+    // With the manifest's common controls 6, the buttons, labels and lists made after this are
+    // the themed ones of that library; without it, the system's plain ones.
+    const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&classes);
     Current() = this;
 }
 

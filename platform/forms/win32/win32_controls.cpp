@@ -34,13 +34,14 @@ HFONT win32::FontOf(HWND window) {
     return reinterpret_cast<HFONT>(::SendMessageA(window, WM_GETFONT, 0, 0));
 }
 
-SIZE win32::MeasureText(HFONT font, const std::string& text, int wrapWidth) {
+SIZE win32::MeasureText(HFONT font, const std::string& text, int wrapWidth, bool breakLongWords) {
     const HDC dc = ::GetDC(nullptr);
     const HGDIOBJ previous =
         ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
     RECT rect{0, 0, wrapWidth, 0};
-    const UINT format =
-        DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+    const UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS |
+                        (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE) |
+                        (breakLongWords ? DT_EDITCONTROL : 0);
     ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, format);
     ::SelectObject(dc, previous);
     ::ReleaseDC(nullptr, dc);
@@ -52,8 +53,11 @@ std::unique_ptr<TControl::Impl> win32::MakeChild(TForm& owner, const char* windo
     auto impl = std::make_unique<TControl::Impl>();
     impl->owner = &owner;
     const HWND parent = owner.impl().hwnd;
-    impl->hwnd = ::CreateWindowExA(exStyle, windowClass, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 0,
-                                   0, parent, nullptr, Instance(), nullptr);
+    // Each control paints only where no control above it lies, so that the order the layout
+    // gives them holds where they overlap (a long folder name in Label2 runs under Label4).
+    impl->hwnd =
+        ::CreateWindowExA(exStyle, windowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+                          0, 0, 0, 0, parent, nullptr, Instance(), nullptr);
     // The form finds a control's record from its window when passing notifications on.
     ::SetWindowLongPtrA(impl->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl.get()));
     ::SendMessageA(impl->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(parent)), FALSE);

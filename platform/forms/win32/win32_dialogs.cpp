@@ -24,6 +24,8 @@ struct TDialogSpec {
     LPCSTR Icon = nullptr; // a system icon, or none
     std::vector<TDialogButton> Buttons;
     int DefaultId = IDOK;
+    // The question names a session's path: it takes up to the screen's width before it wraps.
+    bool OneLineFirst = false;
 };
 
 // Sizes at 96 dpi.
@@ -37,6 +39,8 @@ constexpr int TextToButtons = 14;
 struct TDialogState {
     const TDialogSpec* Spec;
     HFONT Font;
+    HICON BigIcon;
+    HICON SmallIcon;
 };
 
 HWND AddChild(HWND dialog, const char* windowClass, const char* text, DWORD style, int id, RECT r,
@@ -58,6 +62,48 @@ int TitleBarWidth(const std::string& title) {
     return win32::MeasureText(font.get(), title).cx + win32::Scaled(TitleBarButtonsRoom);
 }
 
+// The width a box's text wraps at: half the screen's work area, or more, up to all the room
+// there is, so that no word is broken, a path least of all ("C:\Games\Tavrel\Sessions\Battle"
+// holds no space); the question first takes all that room before it wraps.
+int WrapWidth(HFONT font, const std::string& text, int half, int room, bool oneLineFirst) {
+    int widest = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        widest =
+            std::max<int>(widest, win32::MeasureText(font, text.substr(start, end - start)).cx);
+        start = end + 1;
+    }
+    const int wanted = oneLineFirst ? room : std::max(half, widest + 1);
+    return std::max(1, std::min(wanted, room));
+}
+
+// The text with its lines broken at spaces only, each line as long as `width` lets it: the
+// system's own wrapping under Wine also breaks after a backslash or a slash, inside a path.
+std::string BrokenAtSpaces(HFONT font, const std::string& text, int width) {
+    std::string broken;
+    std::string line;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        const std::string word = text.substr(start, end - start);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && win32::MeasureText(font, longer).cx > width) {
+            broken += line + "\n";
+            line = word;
+        } else {
+            line = longer;
+        }
+        if (end == text.size()) {
+            return broken + line;
+        }
+        if (text[end] == '\n') {
+            broken += line + "\n";
+            line.clear();
+        }
+        start = end + 1;
+    }
+}
+
 // Lays the dialog out from its text: icon and text side by side, the buttons centred below,
 // the whole centred on the screen's work area and at least as wide as its title bar needs.
 void BuildDialog(HWND dialog, const TDialogState& state) {
@@ -65,9 +111,22 @@ void BuildDialog(HWND dialog, const TDialogState& state) {
     const int margin = win32::Scaled(Margin);
     RECT work{};
     ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    const SIZE text = win32::MeasureText(state.Font, spec.Text, (work.right - work.left) / 2);
     const int iconSize = spec.Icon != nullptr ? ::GetSystemMetrics(SM_CXICON) : 0;
     const int iconSpace = spec.Icon != nullptr ? iconSize + win32::Scaled(IconGap) : 0;
+    RECT frameOnly{0, 0, 0, 0};
+    ::AdjustWindowRectEx(&frameOnly, static_cast<DWORD>(::GetWindowLongA(dialog, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongA(dialog, GWL_EXSTYLE)));
+    const int room =
+        (work.right - work.left) - (frameOnly.right - frameOnly.left) - 2 * margin - iconSpace;
+    const int wrapWidth =
+        WrapWidth(state.Font, spec.Text, (work.right - work.left) / 2, room, spec.OneLineFirst);
+    const std::string lines = BrokenAtSpaces(state.Font, spec.Text, wrapWidth);
+    SIZE text = win32::MeasureText(state.Font, lines, wrapWidth);
+    if (text.cx > wrapWidth) {
+        // Only a word wider than the whole screen is broken, as the label breaks it.
+        text = win32::MeasureText(state.Font, lines, wrapWidth, true);
+        text.cx = std::min<LONG>(text.cx, wrapWidth);
+    }
     const int buttonWidth = win32::Scaled(ButtonWidth);
     const int buttonHeight = win32::Scaled(ButtonHeight);
     const int buttonGap = win32::Scaled(ButtonGap);
@@ -87,7 +146,7 @@ void BuildDialog(HWND dialog, const TDialogState& state) {
                        0);
     }
     const int textTop = margin + (bodyHeight - text.cy) / 2;
-    AddChild(dialog, "STATIC", spec.Text.c_str(), SS_LEFT | SS_NOPREFIX, -1,
+    AddChild(dialog, "STATIC", lines.c_str(), SS_LEFT | SS_NOPREFIX, -1,
              {margin + iconSpace, textTop, margin + iconSpace + text.cx, textTop + text.cy},
              state.Font);
     int left = (clientWidth - buttonsWidth) / 2;
@@ -99,6 +158,10 @@ void BuildDialog(HWND dialog, const TDialogState& state) {
     }
 
     ::SetWindowTextA(dialog, spec.Title.c_str());
+    // The program's icon where the system shows the box's (the task switcher, a window
+    // manager's frame), not the system's default one.
+    ::SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(state.BigIcon));
+    ::SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(state.SmallIcon));
     RECT frame{0, 0, clientWidth, clientHeight};
     ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongA(dialog, GWL_STYLE)), FALSE,
                          static_cast<DWORD>(::GetWindowLongA(dialog, GWL_EXSTYLE)));
@@ -165,7 +228,14 @@ int RunDialog(const TDialogSpec& spec) {
         ::CreateFontA(-win32::Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                       DEFAULT_PITCH | FF_SWISS, "MS Sans Serif"));
-    const TDialogState state{&spec, font.get()};
+    const auto icon = [](int sizeMetricX, int sizeMetricY) {
+        return win32::IconOwner(static_cast<HICON>(
+            ::LoadImageA(win32::Instance(), "MAINICON", IMAGE_ICON, ::GetSystemMetrics(sizeMetricX),
+                         ::GetSystemMetrics(sizeMetricY), 0)));
+    };
+    const win32::IconOwner bigIcon = icon(SM_CXICON, SM_CYICON);
+    const win32::IconOwner smallIcon = icon(SM_CXSMICON, SM_CYSMICON);
+    const TDialogState state{&spec, font.get(), bigIcon.get(), smallIcon.get()};
     const std::vector<std::uint16_t> dialogTemplate = EmptyTemplate();
     // Modal to the window the user is in, which does not respond until it is answered.
     const INT_PTR result = ::DialogBoxIndirectParamA(
@@ -180,8 +250,8 @@ bool ConfirmationDialog(const std::string& text) {
     if (const auto answer = box_script::Shown(TBoxKind::Confirmation, "Confirm", text)) {
         return *answer;
     }
-    const TDialogSpec spec{
-        "Confirm", text, IDI_QUESTION, {{"&Yes", IDYES}, {"Cancel", IDCANCEL}}, IDYES};
+    const TDialogSpec spec{"Confirm", text, IDI_QUESTION, {{"&Yes", IDYES}, {"Cancel", IDCANCEL}},
+                           IDYES,     true};
     return RunDialog(spec) == IDYES;
 }
 

@@ -6,30 +6,34 @@
 #include "platform/forms/directory_entries.h"
 #include "platform/forms/win32/win32_impl.h"
 
+#include <cmath>
+
 namespace platform {
 
 namespace {
 
 constexpr int IndentPerLevel = 8; // at 96 dpi
-constexpr int GlyphWidth = 16;
 constexpr LPARAM OpenFlag = 0x10000;
 
-// A small folder: a tab and a body, drawn open (lighter, with a raised front) or closed.
+// A small folder: a tab and a body, drawn open (lighter, with a raised front) or closed, in a
+// square of the row's height (its figures are for 16 pixels, and grow with the rows).
 void DrawFolder(HDC dc, int left, int top, int height, bool open) {
-    const int unit = std::max(1, height / 16);
-    const int bodyTop = top + height / 2 - 4 * unit;
+    const auto at = [height](int design) {
+        return static_cast<int>(std::lround(design * height / 16.0));
+    };
+    const int bodyTop = top + height / 2 - at(4);
     const win32::GdiOwner<HBRUSH> fill(
         ::CreateSolidBrush(open ? RGB(255, 230, 140) : RGB(230, 190, 80)));
     const win32::GdiOwner<HPEN> edge(::CreatePen(PS_SOLID, 1, RGB(130, 100, 20)));
     const HGDIOBJ oldBrush = ::SelectObject(dc, fill.get());
     const HGDIOBJ oldPen = ::SelectObject(dc, edge.get());
-    ::Rectangle(dc, left + unit, bodyTop - 2 * unit, left + 7 * unit, bodyTop + unit);
-    ::Rectangle(dc, left + unit, bodyTop, left + 14 * unit, bodyTop + 9 * unit);
+    ::Rectangle(dc, left + at(1), bodyTop - at(2), left + at(7), bodyTop + at(1));
+    ::Rectangle(dc, left + at(1), bodyTop, left + at(14), bodyTop + at(9));
     if (open) {
-        const POINT front[] = {{left + 3 * unit, bodyTop + 3 * unit},
-                               {left + 15 * unit, bodyTop + 3 * unit},
-                               {left + 13 * unit, bodyTop + 9 * unit},
-                               {left + unit, bodyTop + 9 * unit}};
+        const POINT front[] = {{left + at(3), bodyTop + at(3)},
+                               {left + at(15), bodyTop + at(3)},
+                               {left + at(13), bodyTop + at(9)},
+                               {left + at(1), bodyTop + at(9)}};
         ::Polygon(dc, front, 4);
     }
     ::SelectObject(dc, oldBrush);
@@ -56,7 +60,7 @@ void DrawEntry(const DRAWITEMSTRUCT& item) {
     ::SendMessageA(list, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
     text.resize(length);
     RECT textRect = item.rcItem;
-    textRect.left = left + win32::Scaled(GlyphWidth) + 2;
+    textRect.left = left + height + 2; // after the glyph, as wide as the row is high
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect,

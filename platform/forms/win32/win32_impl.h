@@ -75,7 +75,10 @@ RECT BoundsInParent(HWND child);
 // A window's text, in the ANSI code page like every text of the program.
 std::string WindowText(HWND window);
 // The size a text takes in `font`: on one line, or wrapped to `wrapWidth` when it is given.
-SIZE MeasureText(HFONT font, const std::string& text, int wrapWidth = 0);
+// A word wider than that stands out past it, or with `breakLongWords` is broken as a label of
+// that width breaks it.
+SIZE MeasureText(HFONT font, const std::string& text, int wrapWidth = 0,
+                 bool breakLongWords = false);
 
 } // namespace win32
 } // namespace platform
