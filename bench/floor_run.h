@@ -1,7 +1,13 @@
-// The least a mixing run could cost, on its one thread: list the unit files, read each twice,
-// write each tray unit once and delete its undo file, with bare system calls and nothing else.
+// The least a mixing run can cost on its one thread and still do what a run owes its session:
+// one listing of the folder for the units and their undo files; every unit read through an
+// exclusive open in the list's order (by name, case ignored); the shuffle; the journal of the deal
+// written and made durable; every unit read again in the shuffled order, each tray unit through one
+// handle that reads, checks and rewrites it in place; the unit files made durable; the commit,
+// durably; the undo deletions, durably; the journal's removal. Bare system calls and nothing else.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,14 +19,27 @@ int FloorRun(const std::string& dir);
 namespace floor_os {
 constexpr unsigned RecordBuffer = 1565; // one record and one byte more, as a run reads
 void Enter(const std::string& dir);
-// The plain, unhidden entries of the working directory whose names end in ".vct".
-std::vector<std::string> ListUnitFiles();
-// Reads exactly one record into `record` (RecordBuffer bytes long).
+// One listing of the working directory: the plain, unhidden entries whose names end in ".vct",
+// and the names of those that end in ".vcu".
+void List(std::vector<std::string>& units, std::vector<std::string>& undoFiles);
+// Reads exactly one record into `record` (RecordBuffer bytes long) through an exclusive open.
 void ReadRecord(const std::string& name, unsigned char* record);
-void WriteRecord(const std::string& name, const unsigned char* record);
-// Deletes the undo files of the units `dealt` names, where they exist, the cheapest way the OS
-// has: on Windows, where asking for a missing name scans the folder, one listing first.
-void DeleteUndoFiles(const std::vector<const std::string*>& dealt);
+// Through one exclusive handle: reads the record into `record`, lets `deal` check and change
+// it, and writes it back in place (on Windows, flushed, as there is no one sync for a folder).
+void DealRecord(const std::string& name, unsigned char* record,
+                void (*deal)(unsigned char*, const void*), const void* plan);
+// The session's lock, the journal file, made hidden and held without sharing.
+void LockJournal();
+// Writes `bytes` into the journal at `offset` and makes them durable.
+void WriteJournal(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+// Makes the folder's entries durable.
+void SyncFolder();
+// Makes every unit file written durable: one call for the whole file system (nothing on
+// Windows, where each was flushed as it was written).
+void SyncUnitFiles();
+void DeleteFile(const std::string& name);
+// Removes the journal through its handle, which lets go of the lock.
+void RemoveJournal();
 } // namespace floor_os
 
 } // namespace bench

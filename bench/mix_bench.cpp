@@ -1,8 +1,9 @@
 // mix_bench DIR: one mixing run on the session DIR, answered Yes, its notices on stdout. DIR is
 // opened as the window opens a folder: a journal an interrupted run left there is recovered
 // first. mix_bench --cancel DIR: the same, with the question answered Cancel.
-// mix_bench --floor DIR: the same file input and output with bare system calls and nothing
-// else, one file at a time.
+// mix_bench --floor DIR: the least a run can cost and still do what it owes the session (one
+// listing, the exclusive reads, the journal and its syncs, the deal in place, the commit, the
+// undo deletions), with bare system calls and nothing else, one file at a time.
 // mix_bench --pulses DIR: a run as the first, printing the longest wait between two of the
 // run's pulses (the points where a window paints), the last one up to the notice included; and
 // the same of the recovery of a journal found in DIR first.

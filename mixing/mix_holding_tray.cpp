@@ -13,8 +13,10 @@
 #include <array>
 #include <charconv>
 #include <exception>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace mixing {
@@ -68,6 +70,7 @@ std::vector<TDealtByte> HintAndFlagChanges(const TUnitRecord& record) {
 struct TCollected {
     std::vector<std::int32_t> TrayIndex; // per list index: its place in Units, or -1
     std::vector<TTrayUnit> Units;
+    std::vector<std::uint32_t> TrayListIndex; // per place in Units: its list index
 };
 
 void KeepResponsive(const MixContext& context) {
@@ -88,20 +91,69 @@ void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& re
         unit.HintAndFlags = HintAndFlagChanges(record);
         collected.TrayIndex[i] = static_cast<std::int32_t>(collected.Units.size());
         collected.Units.push_back(std::move(unit));
+        collected.TrayListIndex.push_back(static_cast<std::uint32_t>(i));
     }
 }
 
-// Reads every unit file in the list's order and pools the Holding Tray positions. Each Holding
-// Tray unit file is checked to be writable here, so that a run which would stop at one does
-// so before anything is written.
+// Two names of one file on the tray would be dealt twice, the second time over the first
+// deal's bytes, which the run would take for another program's change. Two names of one file
+// gave the same bytes to the collect pass, so only tray units whose bytes have the same
+// checksum are asked which file they are: a run of distinct units asks the system nothing more.
+// Of the pairs of names of one file, the one whose second name comes first in the list is named.
+void RefuseTwoNamesOfOneFile(const MixContext& context, const TCollected& collected) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byChecksum; // checksum, list index
+    byChecksum.reserve(collected.Units.size());
+    for (std::size_t k = 0; k < collected.Units.size(); ++k) {
+        byChecksum.emplace_back(collected.Units[k].Checksum, collected.TrayListIndex[k]);
+    }
+    std::sort(byChecksum.begin(), byChecksum.end());
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> named;
+    for (std::size_t start = 0; start < byChecksum.size();) {
+        std::size_t end = start + 1;
+        while (end < byChecksum.size() && byChecksum[end].first == byChecksum[start].first) {
+            ++end;
+        }
+        // Alike bytes: each later name against the earlier ones, in the list's order.
+        std::vector<std::pair<platform::TFileIdentity, std::uint32_t>> seen;
+        for (std::size_t k = start; k < end && end - start > 1; ++k) {
+            const std::uint32_t index = byChecksum[k].second;
+            const std::optional<platform::TFileIdentity> file =
+                platform::FileIdentity(context.UnitFiles.Get(index));
+            if (!file) {
+                continue;
+            }
+            const auto same = std::find_if(seen.begin(), seen.end(), [&](const auto& earlier) {
+                return earlier.first == *file;
+            });
+            if (same != seen.end()) {
+                if (!named || index < named->second) {
+                    named = {same->second, index};
+                }
+                break;
+            }
+            seen.emplace_back(*file, index);
+        }
+        start = end;
+    }
+    if (named) {
+        throw platform::EInOutError("Unit files " + context.UnitFiles.Get(named->first) + " and " +
+                                    context.UnitFiles.Get(named->second) +
+                                    " are one file under two names, which a run would deal "
+                                    "twice; remove one of the names or give it a copy of its own");
+    }
+}
+
+// Reads every unit file in the list's order and pools the Holding Tray positions. Whether a
+// unit file can be written is not asked here: the deal meets a read-only or locked one where
+// its order has it, and puts back what it wrote before.
 TCollected Collect(const MixContext& context, std::size_t count) {
     TCollected collected;
     collected.TrayIndex.assign(count, -1);
     for (std::size_t i = 0; i < count; ++i) {
-        CollectUnit(context, i, session::LoadUnitFileCheckingTray(context.UnitFiles.Get(i)),
-                    collected);
+        CollectUnit(context, i, session::LoadUnitFile(context.UnitFiles.Get(i)), collected);
         KeepResponsive(context);
     }
+    RefuseTwoNamesOfOneFile(context, collected);
     return collected;
 }
 

@@ -2,32 +2,20 @@
 
 #include "platform/errors.h"
 #include "platform/files/files.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 
 namespace session {
 
-namespace {
-
-std::int32_t ReadLittleEndian32(const std::uint8_t* bytes) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
-    }
-    return static_cast<std::int32_t>(value);
-}
-
-} // namespace
-
 std::int32_t TUnitRecord::ReadInt32(std::size_t offset) const {
-    return ReadLittleEndian32(Bytes.data() + offset);
+    return static_cast<std::int32_t>(
+        platform::ReadLittleEndian32(std::span(Bytes).subspan(offset)));
 }
 
 void TUnitRecord::WriteInt32(std::size_t offset, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i) {
-        Bytes[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    }
+    platform::WriteLittleEndian32(std::span(Bytes).subspan(offset),
+                                  static_cast<std::uint32_t>(value));
 }
 
 std::string_view TUnitRecord::Hint() const {
@@ -41,12 +29,10 @@ void TUnitRecord::SetHint(std::string_view text) {
     std::copy_n(text.begin(), length, Bytes.begin() + HintOffset + 1);
 }
 
-namespace {
-
-TUnitRecord Load(const std::string& name, platform::TAskWritable askWritable) {
+TUnitRecord LoadUnitFile(const std::string& name) {
     // One byte of room more than a record tells a longer file from a whole one.
     std::array<std::uint8_t, UnitRecordSize + 1> buffer;
-    const platform::TReadResult read = platform::ReadFileExclusive(name, buffer, askWritable);
+    const platform::TReadResult read = platform::ReadFileExclusive(name, buffer);
     if (read.Size != UnitRecordSize) {
         throw platform::EInOutError("Unit file " + name + " is " + std::to_string(read.Size) +
                                     " bytes long, not one unit record of " +
@@ -54,29 +40,7 @@ TUnitRecord Load(const std::string& name, platform::TAskWritable askWritable) {
     }
     TUnitRecord record;
     std::copy_n(buffer.begin(), UnitRecordSize, record.Bytes.begin());
-    if (askWritable != nullptr && IsTrayUnit(record) && !read.Writable) {
-        throw platform::EFCreateError(name);
-    }
     return record;
-}
-
-// Asked while the file is still held, so the check costs no second lookup of the file.
-bool IsTrayUnitBytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < UnitRecordSize) {
-        return false; // not a record: the size check stops the run
-    }
-    return ReadLittleEndian32(bytes.data() + TUnitRecord::LocationCodeOffset) !=
-           TUnitRecord::OffTrayLocation;
-}
-
-} // namespace
-
-TUnitRecord LoadUnitFile(const std::string& name) {
-    return Load(name, nullptr);
-}
-
-TUnitRecord LoadUnitFileCheckingTray(const std::string& name) {
-    return Load(name, IsTrayUnitBytes);
 }
 
 void SaveUnitFile(const std::string& name, const TUnitRecord& record) {

@@ -47,10 +47,6 @@ private:
 // opened, and EInOutError when the file is not exactly one record long.
 TUnitRecord LoadUnitFile(const std::string& name);
 
-// The same, for a run about to deal the tray: a Holding Tray unit whose file could not be saved
-// now (read-only, no permission) raises EFCreateError, so that a run stops before it writes.
-TUnitRecord LoadUnitFileCheckingTray(const std::string& name);
-
 // Replaces the unit file `name` by exactly the record's 1564 bytes. Raises EFCreateError.
 void SaveUnitFile(const std::string& name, const TUnitRecord& record);
 

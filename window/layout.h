@@ -8,11 +8,8 @@
 
 namespace mainform {
 
-enum class TControlClass { Form, Label, Button, DirectoryListBox, FileListBox };
-
 struct TLayoutRow {
     std::string_view Name;
-    TControlClass Class;
     platform::TBounds Bounds; // at 96 dpi; the form's are its outer bounds
     std::string_view Text;
     platform::TAlignment Alignment = platform::TAlignment::LeftJustify;
@@ -37,15 +34,13 @@ inline constexpr std::string_view MixesHint = "Mixes the Holding Tray of the ses
 using platform::TAlignment;
 
 inline constexpr TLayoutRow Form1Layout[] = {
-    {"Form1", TControlClass::Form, {200, 104, 429, 300}, "Tavrel Holding Tray Mixer"},
+    {"Form1", {200, 104, 429, 300}, "Tavrel Holding Tray Mixer"},
     {"Label2",
-     TControlClass::Label,
      {8, 260, 213, 13},
      "Selected session directory is displayed here...",
      TAlignment::LeftJustify,
      true},
     {"Label1",
-     TControlClass::Label,
      {236, 12, 181, 53},
      "Select the Tavrel Session whose Holding Tray units you want randomly distributed, then "
      "press MIX 'EM UP.",
@@ -53,7 +48,6 @@ inline constexpr TLayoutRow Form1Layout[] = {
      false,
      true},
     {"Label3",
-     TControlClass::Label,
      {236, 68, 167, 65},
      "(this will put all units on the Holding Tray FACE DOWN, erase their UNDO HISTORIES, "
      "TOGGLE OFF THEIR HINTS, and DELETE THEIR STATUS BAR HINTS)",
@@ -62,7 +56,6 @@ inline constexpr TLayoutRow Form1Layout[] = {
      true},
     // Three lines in a box 41 high: the text is wrapped at its spaces, or it would not fit.
     {"Label4",
-     TControlClass::Label,
      {236, 228, 177, 41},
      "You must reload the session into Tavrel after this action -- this utility works on "
      "files, not on Tavrel's memory.",
@@ -70,7 +63,6 @@ inline constexpr TLayoutRow Form1Layout[] = {
      false,
      true},
     {"FileListBox1",
-     TControlClass::FileListBox,
      {336, 228, 81, 41},
      "",
      TAlignment::LeftJustify,
@@ -81,7 +73,6 @@ inline constexpr TLayoutRow Form1Layout[] = {
      2,
      "*.vct"},
     {"DirectoryListBox1",
-     TControlClass::DirectoryListBox,
      {5, 4, 220, 253},
      "",
      TAlignment::LeftJustify,
@@ -93,7 +84,6 @@ inline constexpr TLayoutRow Form1Layout[] = {
      {},
      "Session folders"},
     {"Button1",
-     TControlClass::Button,
      {232, 140, 185, 85},
      "MIX 'EM UP",
      TAlignment::LeftJustify,

@@ -4,7 +4,9 @@
 
 #include "platform/files/files.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,12 @@ namespace platform {
 // Sets the system's last error as an input/output failure would: for an operation a test hook
 // made fail, so that LastFailureText has words for it.
 void SetHookFailure();
+
+// How much a read of a file into `buffer` waits for before it stops at a short read: all but the
+// buffer's last byte, which is room to tell a longer file.
+inline std::size_t AllButTheLast(std::span<const std::uint8_t> buffer) {
+    return buffer.size() > 1 ? buffer.size() - 1 : buffer.size();
+}
 
 // Closes a handle THeldFile or TLockedFile holds (never the -1 of none).
 void CloseFileHandle(std::intptr_t handle);

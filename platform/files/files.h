@@ -2,9 +2,11 @@
 // files goes through here; one backend per OS implements it.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,20 +25,15 @@ struct TSearchRec {
 
 // What a read tells of the file beside its bytes.
 struct TReadResult {
-    std::size_t Size = 0;  // the file's whole size, which may exceed what was read
-    bool Writable = false; // when asked for: a CreateFileExclusive of it would not be refused
-                           // now for its read-only state or its permissions
+    std::size_t Size = 0; // the file's whole size, which may exceed what was read
 };
 
-// Decides from the bytes read whether the caller needs to know if the file is writable.
-using TAskWritable = bool (*)(std::span<const std::uint8_t> bytes);
-
-// Opens the existing file `name` for reading without sharing, reads it into `buffer` (at most
-// buffer.size() bytes) and closes it. Raises EFOpenError when the file cannot be opened
-// (missing, locked, denied, a link). When `askWritable` says so for what was read, the file
-// is checked, while it is still held, for whether it could be written.
-TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              TAskWritable askWritable = nullptr);
+// Opens the existing file `name` for reading without sharing, reads it into `buffer` until it
+// holds all but its last byte or the file ends, and closes it: the last byte is room to tell a
+// file longer than what the caller wants, and a read that stops short, as it may on a network
+// file system, is read on. Raises EFOpenError when the file cannot be opened (missing, locked,
+// denied, a link).
+TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer);
 
 // Creates `name` anew without sharing (an existing file is replaced, but only once it is held),
 // so that it holds exactly `data`, and closes it. Raises EFCreateError when the file cannot be
@@ -74,8 +71,8 @@ public:
     THeldFile& operator=(const THeldFile&) = delete;
     ~THeldFile();
 
-    // Reads from the start into `buffer`; the file's whole size, which may exceed what was read.
-    // Raises EFOpenError.
+    // Reads from the start into `buffer` as ReadFileExclusive does; the file's whole size, which
+    // may exceed what was read. Raises EFOpenError.
     std::size_t Read(std::span<std::uint8_t> buffer);
     // Writes `data` over the start of the file, in place. On Windows it is on the disk when this
     // returns; on POSIX once SyncFileSystem has run. Raises EFCreateError.
@@ -148,6 +145,18 @@ struct TFileState {
     std::uint64_t Size = 0;
 };
 TFileState FileState(const std::string& name);
+
+// Which file an entry of the working directory is: two names of one file (hard links) have the
+// same identity.
+struct TFileIdentity {
+    std::uint64_t Device = 0; // on Windows, the volume's serial number
+    std::uint64_t Index = 0;  // the inode; on Windows, the file index
+    auto operator<=>(const TFileIdentity&) const = default;
+};
+// The identity of the entry `name`, looked at without following a link and without opening it
+// for its content, so that a file another program holds is told too; empty when it cannot be
+// told (gone, or a system that tells none).
+std::optional<TFileIdentity> FileIdentity(const std::string& name);
 
 // Whether `name` names an entry of the working directory itself: no folder or drive part, not
 // "." or "..", no NUL.

@@ -1,5 +1,5 @@
-// For the backends: every message box is recorded, and one that a test has answered in
-// advance is not shown.
+// For the backends: a message box is recorded when a test asks for them, and one that a test has
+// answered in advance is not shown.
 #pragma once
 
 #include "platform/forms/forms.h"
@@ -8,7 +8,7 @@
 
 namespace platform::box_script {
 
-// Records the box; the answer a test gave for it, if any.
+// Records the box where a test asks for them; the answer a test gave for it, if any.
 std::optional<bool> Shown(TBoxKind kind, const std::string& title, const std::string& text);
 
 } // namespace platform::box_script

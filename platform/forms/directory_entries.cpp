@@ -1,9 +1,9 @@
 #include "platform/forms/directory_entries.h"
 
+#include "platform/ascii_case.h"
 #include "platform/files/files.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace platform {
 
@@ -11,8 +11,8 @@ namespace {
 
 bool CaseFreeLess(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) <
-               std::tolower(static_cast<unsigned char>(y));
+        return static_cast<unsigned char>(AsciiLower(x)) <
+               static_cast<unsigned char>(AsciiLower(y));
     });
 }
 

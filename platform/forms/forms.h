@@ -187,9 +187,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The message boxes. Each is recorded, and a test may answer the next ones in place of a
-// person; otherwise the real box is shown and waited for. A box's lines are broken at spaces
-// only (BreakAtSpaces), its size is fixed, and it asks for no minimise or maximise button.
+// The message boxes. Once a test has asked for them, each is recorded, and a test may answer
+// the next ones in place of a person; otherwise the real box is shown and waited for. A box's
+// lines are broken at spaces only (BreakAtSpaces), its size is fixed, and it asks for no
+// minimise or maximise button.
 enum class TBoxKind { Confirmation, Notice, Warning, Error };
 struct TShownBox {
     TBoxKind Kind;
@@ -214,6 +215,7 @@ void ErrorBox(const std::string& message);
 namespace testing {
 // Answers for the next boxes, in order (true: Yes or OK, false: Cancel).
 void AnswerNextBoxes(std::vector<bool> answers);
+// The boxes shown since the first call of either of these.
 std::vector<TShownBox>& ShownBoxes();
 } // namespace testing
 

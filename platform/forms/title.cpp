@@ -1,6 +1,5 @@
+#include "platform/ascii_case.h"
 #include "platform/forms/forms.h"
-
-#include <cctype>
 
 namespace platform {
 
@@ -12,7 +11,7 @@ std::string TitleFromProgramPath(std::string_view programPath, std::string_view 
     name = name.substr(0, name.find('.'));
     std::string title(name);
     for (std::size_t i = 1; i < title.size(); ++i) {
-        title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+        title[i] = AsciiLower(title[i]);
     }
     return title;
 }

@@ -7,6 +7,7 @@
 #include "mixing/mix_holding_tray.h"
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
+#include "platform/little_endian.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
 #include "tests/support/other_program.h"
@@ -182,13 +183,9 @@ TEST(JournalFormatTest, JournalsOfOursHoldingWhatNoRunWritesAreDamagedAnotherVer
     // A header field set to `value`, its checksum made to hold.
     const auto withHeader = [](std::size_t field, std::uint32_t value) {
         std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
-        for (std::size_t i = 0; i < 4; ++i) {
-            bytes[8 + 4 * field + i] = static_cast<std::uint8_t>(value >> (8 * i));
-        }
+        platform::WriteLittleEndian32(std::span(bytes).subspan(8 + 4 * field), value);
         const std::uint32_t crc = journal::Crc32c(std::span(bytes).first(HeaderSize - 4));
-        for (std::size_t i = 0; i < 4; ++i) {
-            bytes[HeaderSize - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-        }
+        platform::WriteLittleEndian32(std::span(bytes).subspan(HeaderSize - 4), crc);
         return bytes;
     };
     const auto withVersion = [&](std::uint32_t version) { return withHeader(0, version); };
@@ -307,19 +304,18 @@ protected:
     std::string WholeRunProblems() const {
         const Snapshot now = TakeSnapshot(dir.Path());
         std::multiset<std::pair<std::int32_t, std::int32_t>> was, is;
-        for (const char* name : {"a.vct", "B.vct", "c.VCT", "d.vct"}) {
+        // Each tray unit's hint after the cut: the short hint and one bar.
+        const std::pair<const char*, const char*> cutHints[] = {
+            {"a.vct", "Tiger|"}, {"B.vct", "Rifles|"}, {"c.VCT", "|"}, {"d.vct", "a|"}};
+        for (const auto& [name, hint] : cutHints) {
             TUnitRecord old;
             std::copy_n(before.at(name).begin(), old.Bytes.size(), old.Bytes.begin());
-            if (!now.contains(name)) {
-                return std::string(name) + " is gone";
+            if (!now.contains(name) || now.at(name).size() != old.Bytes.size()) {
+                return std::string(name) + " is gone or not one record";
             }
             TUnitRecord dealt;
             std::copy_n(now.at(name).begin(), dealt.Bytes.size(), dealt.Bytes.begin());
-            TUnitRecord expected = old;
-            session::SetPosition(expected, dealt.X(), dealt.Y());
-            session::ClearViewFlags(expected);
-            session::CutStatusBarHint(expected);
-            if (expected != dealt) {
+            if (now.at(name) != DealtBytes(before.at(name), dealt.X(), dealt.Y(), hint)) {
                 return std::string(name) + " is not dealt";
             }
             was.insert({old.X(), old.Y()});

@@ -13,6 +13,7 @@
 #include <climits>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -79,6 +80,12 @@ protected:
 
 using Position = std::pair<std::int32_t, std::int32_t>;
 
+TUnitRecord ReadRecordOf(const Bytes& bytes) {
+    TUnitRecord record;
+    std::copy_n(bytes.begin(), record.Bytes.size(), record.Bytes.begin());
+    return record;
+}
+
 TEST_F(MixRunTest, DealsTrayPositionsAmongTrayUnitsAndLeavesTheRestAlone) {
     AddMixedSession();
     // An undo history found by the Windows rule of case, and one of another unit's name.
@@ -88,27 +95,22 @@ TEST_F(MixRunTest, DealsTrayPositionsAmongTrayUnitsAndLeavesTheRestAlone) {
     Choose();
     Run();
 
-    const std::set<std::string> trayNames = {"a.vct", "B.vct", "c.VCT", "d.vct"};
+    // Each tray unit's hint after the cut: the short hint and one bar.
+    const std::map<std::string, std::string> cutHints = {
+        {"a.vct", "Tiger|"}, {"B.vct", "Rifles|"}, {"c.VCT", "|"}, {"d.vct", "a|"}};
     std::multiset<Position> positionsBefore;
     std::multiset<Position> positionsAfter;
-    for (const std::string& name : trayNames) {
+    for (const auto& [name, hint] : cutHints) {
         TUnitRecord old;
         const Bytes& oldBytes = before.at(name);
         std::copy(oldBytes.begin(), oldBytes.end(), old.Bytes.begin());
         const TUnitRecord now = ReadRecord(dir / name);
         positionsBefore.insert({old.X(), old.Y()});
         positionsAfter.insert({now.X(), now.Y()});
-        EXPECT_EQ(now.Bytes[1551], 0) << name;
-        EXPECT_EQ(now.Bytes[1553], 0) << name;
-        EXPECT_EQ(now.Hint(), std::string(session::ShortPart(old.Hint())) + "|") << name;
         EXPECT_FALSE(fs::exists(dir / session::UndoFileName(name))) << name;
         EXPECT_FALSE(fs::exists(dir / (name.substr(0, name.size() - 4) + ".VCU"))) << name;
         // Apart from the dealt fields, every byte is the unit's own.
-        TUnitRecord expected = old;
-        session::SetPosition(expected, now.X(), now.Y());
-        session::ClearViewFlags(expected);
-        session::CutStatusBarHint(expected);
-        EXPECT_EQ(RecordBytes(now), RecordBytes(expected)) << name;
+        EXPECT_EQ(RecordBytes(now), DealtBytes(oldBytes, now.X(), now.Y(), hint)) << name;
     }
     EXPECT_EQ(positionsAfter, positionsBefore);
     for (const char* name : {"off1.vct", "off1.vcu", "off2.vct", "off2.vcu", "ab.vcu"}) {
@@ -307,64 +309,68 @@ TEST_F(ManyUnitsTest, PoolKeepsTheListsOrder) {
     ASSERT_EQ(notices.size(), 1u);
 }
 
-TEST_F(ManyUnitsTest, UnitsTurningTrayAfterCollectingStopTheRunAndAllIsPutBack) {
+// An off-tray unit that another program puts on the tray after it was collected leaves the pool
+// with no entry for it: the deal, which reads each off-tray unit again at its turn, stops there
+// with a list error before that unit is written, and whatever it wrote before is put back.
+TEST_F(ManyUnitsTest, UnitTurningTrayAfterCollectingStopsTheDealThereAndAllIsPutBack) {
+    const struct {
+        const char* what;
+        std::size_t read;                // just before this read of the run
+        std::vector<std::string> turned; // these units; none: the unit about to be read
+        std::size_t writesBefore;        // at least this many writes of the deal before
+    } cases[] = {
+        {"two units far apart, once collected", Units + 1, {Name(1), Name(2000)}, 0},
+        {"the first unit the deal reads again", Units + 1, {}, 0},
+        {"a unit long after the deal began writing", Units + 1000, {}, 100},
+    };
     Choose();
     const Snapshot was = TakeSnapshot(dir.Path());
-    Snapshot expected = was;
-    // The run pulses once per unit it reads: at the last unit collected, another program puts
-    // two units that were off the tray on it.
-    int pulses = 0;
-    pulse = [&] {
-        if (++pulses == Units) {
-            for (const int i : {1, 2000}) {
-                Bytes changed = was.at(Name(i));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Snapshot expected = was;
+        std::set<std::string> turned(c.turned.begin(), c.turned.end());
+        std::size_t writesBefore = 0;
+        RecordingHook hook;
+        hook.At(FileOp::Read, c.read, [&](const std::string& name) {
+            writesBefore = hook.Count(FileOp::Write);
+            if (turned.empty()) {
+                turned.insert(name);
+            }
+            for (const std::string& unit : turned) {
+                Bytes changed = was.at(unit);
                 changed[TUnitRecord::LocationCodeOffset] = 0;
-                WriteBytes(dir / Name(i), changed);
-                expected[Name(i)] = changed;
+                WriteBytes(dir / unit, changed);
+                expected[unit] = changed;
+            }
+        });
+        try {
+            Run();
+            ADD_FAILURE() << "the run went through";
+        } catch (const platform::EListError& e) {
+            EXPECT_EQ(e.Message(), "List index out of bounds");
+        }
+        // The deal stopped at the first turned unit of its order, having read again each
+        // off-tray unit before it.
+        std::size_t reads = Units;
+        for (std::size_t i = 0; i < unitFiles.Count(); ++i) {
+            const std::string& name = unitFiles.Get(i);
+            if (!was.contains(name) || session::IsTrayUnit(ReadRecordOf(was.at(name)))) {
+                continue;
+            }
+            ++reads;
+            if (turned.contains(name)) {
+                break;
             }
         }
-    };
-    try {
-        Run();
-        ADD_FAILURE() << "the run went through";
-    } catch (const platform::EListError& e) {
-        EXPECT_EQ(e.Message(), "List index out of bounds");
+        EXPECT_EQ(hook.Count(FileOp::Read), reads) << "the run stopped at the unit";
+        EXPECT_GE(writesBefore, c.writesBefore);
+        EXPECT_EQ(hook.Count(FileOp::Delete), 0u);
+        EXPECT_TRUE(notices.empty());
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+        for (const std::string& unit : turned) {
+            WriteBytes(dir / unit, was.at(unit));
+        }
     }
-    EXPECT_GT(pulses, Units) << "the units off the tray were read again";
-    EXPECT_TRUE(notices.empty());
-    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
-}
-
-TEST_F(ManyUnitsTest, UnitTurningTrayJustBeforeTheDealReachesItStopsThereAndAllIsPutBack) {
-    Choose();
-    const Snapshot was = TakeSnapshot(dir.Path());
-    Snapshot expected = was;
-    // The deal reads again only the units that were off the tray: just before its thousandth
-    // such read, long after it began writing, another program puts that unit on the tray.
-    RecordingHook hook;
-    constexpr std::size_t Turn = Units + 1000;
-    std::string turned;
-    std::size_t writesBefore = 0;
-    hook.At(FileOp::Read, Turn, [&](const std::string& name) {
-        turned = name;
-        writesBefore = hook.Count(FileOp::Write);
-        Bytes changed = was.at(name);
-        changed[TUnitRecord::LocationCodeOffset] = 0;
-        WriteBytes(dir / name, changed);
-        expected[name] = changed;
-    });
-    try {
-        Run();
-        ADD_FAILURE() << "the run went through";
-    } catch (const platform::EListError& e) {
-        EXPECT_EQ(e.Message(), "List index out of bounds");
-    }
-    ASSERT_FALSE(turned.empty());
-    EXPECT_GT(writesBefore, 100u) << "the deal had dealt units before it met this one";
-    EXPECT_EQ(hook.Count(FileOp::Read), Turn) << "the run stopped at that unit";
-    EXPECT_EQ(hook.Count(FileOp::Delete), 0u);
-    EXPECT_TRUE(notices.empty());
-    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
 }
 
 TEST_F(ManyUnitsTest, HardLinkedNamesOfOneOffTrayUnitAreEachReadAndLeftAlone) {
@@ -479,12 +485,123 @@ protected:
     std::string failedName;
 };
 
-TEST_F(MixRunFailureTest, ReadOnlyTrayUnitStopsTheRunBeforeAnyWrite) {
+TEST_F(MixRunFailureTest, ReadOnlyTrayUnitStopsTheDealWhereItIsMetAndAllIsPutBack) {
     MakeReadOnly(dir / "c.VCT");
     RecordingHook hook;
     RunExpectingError<platform::EFCreateError>("Cannot create file c.VCT");
-    EXPECT_EQ(hook.Count(FileOp::Write), 0u);
+    // The deal wrote every tray unit it met before c.VCT, in the shuffled order.
+    std::size_t trayBefore = 0;
+    for (std::size_t i = 0; i < unitFiles.Count() && unitFiles.Get(i) != "c.VCT"; ++i) {
+        trayBefore += unitFiles.Get(i).starts_with("off") ? 0 : 1;
+    }
+    std::size_t writtenBefore = 0;
+    for (const auto& [op, name] : hook.ops) {
+        if (op == FileOp::Open && name == "c.VCT") {
+            break;
+        }
+        writtenBefore += op == FileOp::Write ? 1 : 0;
+    }
+    EXPECT_EQ(writtenBefore, trayBefore);
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+}
+
+// A read-only tray unit and a unit another program holds: the run stops at the one its own
+// order meets first (collect reads every unit, then the deal writes the tray ones in the
+// shuffled order), and every file is as it was.
+TEST_F(MixRunTest, ReadOnlyAndHeldUnitsStopTheRunWhereItsOwnOrderMeetsThem) {
+    for (int i = 1; i <= 8; ++i) {
+        Add({.Name = "u" + std::to_string(i) + ".vct",
+             .X = i,
+             .Y = -i,
+             .Location = i % 4 == 1 ? 1 : 0});
+    }
+    MakeReadOnly(dir / "u2.vct");
+    const Snapshot before = TakeSnapshot(dir.Path());
+    const struct {
+        const char* what;
+        bool heldFromTheStart; // or taken once every unit was collected
+    } cases[] = {{"u6.vct held from the start", true}, {"u6.vct taken after collecting", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<std::string> named;
+        const std::uint32_t seeds = c.heldFromTheStart ? 8 : 64;
+        for (std::uint32_t seed = 1; seed <= seeds && named.size() < 2; ++seed) {
+            random.Seed(seed);
+            unitFiles = session::UnitFileList();
+            Choose();
+            HeldByOther holder;
+            if (c.heldFromTheStart) {
+                holder.Take(dir / "u6.vct");
+            }
+            int pulses = 0;
+            pulse = [&] {
+                if (++pulses == 8 && !c.heldFromTheStart) {
+                    holder.Take(dir / "u6.vct");
+                }
+            };
+            std::string message;
+            RecordingHook hook;
+            try {
+                Run();
+                ADD_FAILURE() << "the run went through";
+            } catch (const platform::Exception& e) {
+                message = e.Message();
+            }
+            holder.Release();
+            const std::vector<std::string> order = ListNames();
+            const auto u2 = std::find(order.begin(), order.end(), "u2.vct");
+            const auto u6 = std::find(order.begin(), order.end(), "u6.vct");
+            const bool u6First = c.heldFromTheStart || u6 < u2;
+            EXPECT_EQ(message, u6First ? "Cannot open file u6.vct" : "Cannot create file u2.vct")
+                << "seed " << seed;
+            if (c.heldFromTheStart) {
+                EXPECT_EQ(hook.Count(FileOp::Write), 0u) << "stopped while collecting";
+            }
+            EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "") << "seed " << seed;
+            named.insert(message);
+        }
+        EXPECT_EQ(named.size(), c.heldFromTheStart ? 1u : 2u) << "both orders were tried";
+    }
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(MixRunFailureTest, TwoNamesOfOneTrayFileAreRefusedBeforeAnythingIsWritten) {
+    // A second and a third name of the tray unit B.vct, one of them before it in the list.
+    for (const char* name : {"zz.vct", "A0.vct"}) {
+        std::error_code failed;
+        fs::create_hard_link(dir / "B.vct", dir / name, failed);
+        if (failed) {
+            GTEST_SKIP() << "this file system makes no hard links: " << failed.message();
+        }
+    }
+    before = TakeSnapshot(dir.Path());
+    unitFiles = session::UnitFileList();
+    Choose();
+    const std::vector<std::string> order = ListNames();
+    RecordingHook hook;
+    RunExpectingError<platform::EInOutError>(
+        "Unit files A0.vct and B.vct are one file under two names, which a run would deal twice; "
+        "remove one of the names or give it a copy of its own");
+    EXPECT_EQ(hook.Count(FileOp::Read), 8u) << "every unit was collected";
+    for (const FileOp write : {FileOp::Open, FileOp::Write, FileOp::Delete, FileOp::JournalWrite}) {
+        EXPECT_EQ(hook.Count(write), 0u) << "nothing is written";
+    }
+    EXPECT_EQ(ListNames(), order) << "the list keeps its order";
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+}
+
+TEST_F(MixRunFailureTest, TrayUnitsWithTheSameBytesInFilesOfTheirOwnAreDealt) {
+    // A copy of the tray unit B.vct, byte for byte: two units, each dealt.
+    WriteBytes(dir / "zz.vct", before.at("B.vct"));
+    before = TakeSnapshot(dir.Path());
+    unitFiles = session::UnitFileList();
+    Choose();
+    Run();
+    EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session Battle."});
+    EXPECT_EQ(trayPositions.Count(), 5u);
+    for (const char* name : {"B.vct", "zz.vct"}) {
+        EXPECT_EQ(ReadRecord(dir / name).Bytes[1551], 0) << name << " was dealt";
+    }
 }
 
 TEST_F(MixRunFailureTest, ReadOnlyOffTrayUnitDoesNotStopTheRun) {
@@ -529,23 +646,6 @@ TEST_F(MixRunFailureTest, WriteCutShortIsPutBack) {
     hook.Fail(FileOp::Write, 2);
     RunExpectingError<platform::EFCreateError>("Cannot create file ", &failedName);
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
-}
-
-TEST_F(MixRunFailureTest, UnitTurningTrayBetweenThePassesStopsWithListError) {
-    RecordingHook hook;
-    // After collecting (six reads), another program puts off1.vct on the tray.
-    Bytes changed = before.at("off1.vct");
-    changed[TUnitRecord::LocationCodeOffset] = 9;
-    hook.At(FileOp::Read, 7, [&](const std::string&) { WriteBytes(dir / "off1.vct", changed); });
-    RunExpectingError<platform::EListError>("List index out of bounds");
-    // Found when the deal read it again at its turn; whatever the deal wrote before is back.
-    const auto reads = std::count(hook.ops.begin(), hook.ops.end(),
-                                  std::pair(FileOp::Read, std::string("off1.vct")));
-    EXPECT_EQ(reads, 2) << "collected, then read again at its turn";
-    Snapshot expected = before;
-    expected["off1.vct"] = changed;
-    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
-    EXPECT_EQ(hook.Count(FileOp::Delete), 0u);
 }
 
 TEST_F(MixRunFailureTest, OfTwoBadUnitsTheOneTheDealMeetsFirstIsNamed) {

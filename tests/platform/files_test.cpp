@@ -41,6 +41,29 @@ TEST_F(FilesTest, ReadsWholeFileAndTellsItsSize) {
     EXPECT_EQ(platform::ReadFileExclusive("a.vct", small).Size, 5u) << "size of the whole file";
 }
 
+// Two names of one file have one identity; another file, and a link, have their own, and a
+// file another program holds is told too.
+TEST_F(FilesTest, IdentityTellsNamesOfOneFile) {
+    std::error_code failed;
+    fs::create_hard_link(dir / "a.vct", dir / "second name.vct", failed);
+    if (failed) {
+        GTEST_SKIP() << "this file system makes no hard links: " << failed.message();
+    }
+    WriteBytes(dir / "b.vct", original);
+    const HeldByOther holder(dir / "a.vct");
+    const auto a = platform::FileIdentity("a.vct");
+    const auto second = platform::FileIdentity("second name.vct");
+    const auto b = platform::FileIdentity("b.vct");
+    ASSERT_TRUE(a && second && b);
+    EXPECT_EQ(*a, *second);
+    EXPECT_NE(*a, *b);
+    EXPECT_FALSE(platform::FileIdentity("missing.vct"));
+    if (MakeLink(dir / "a.vct", dir / "link.vct")) {
+        const auto link = platform::FileIdentity("link.vct");
+        EXPECT_TRUE(!link || *link != *a) << "the link is not followed";
+    }
+}
+
 TEST_F(FilesTest, OpenRefusedForMissingLockedOrLinkedFile) {
     std::vector<std::string> refused = {"missing.vct", "a.vct"};
     if (MakeLink("a.vct", dir / "link.vct")) {
@@ -86,19 +109,6 @@ TEST_F(FilesTest, RefusedCreateLeavesFileUntouched) {
     for (const char* name : {"a.vct", "outside.vct", "ro.vct"}) {
         EXPECT_EQ(ReadBytes(dir / name), original) << name;
     }
-}
-
-// Read-only binds root and an administrator too.
-TEST_F(FilesTest, ReadTellsWhetherACreateWouldBeRefusedWhenAsked) {
-    WriteBytes(dir / "ro.vct", original);
-    MakeReadOnly(dir / "ro.vct");
-    std::uint8_t buffer[8];
-    const platform::TAskWritable always = [](std::span<const std::uint8_t>) { return true; };
-    const platform::TAskWritable never = [](std::span<const std::uint8_t>) { return false; };
-    EXPECT_TRUE(platform::ReadFileExclusive("a.vct", buffer, always).Writable);
-    EXPECT_FALSE(platform::ReadFileExclusive("ro.vct", buffer, always).Writable);
-    EXPECT_FALSE(platform::ReadFileExclusive("a.vct", buffer, never).Writable) << "not asked";
-    EXPECT_THROW(platform::CreateFileExclusive("ro.vct", original), platform::EFCreateError);
 }
 
 TEST_F(FilesTest, DeleteRemovesALinkNotItsTarget) {

@@ -73,15 +73,12 @@ TEST(Win32FilesTest, UnitFileListFollowsTheAttributes) {
 
 // The attribute refuses the create even where the system would let a write open through (an
 // administrator under some emulators), and the file keeps every byte.
-TEST(Win32FilesTest, ReadOnlyAttributeRefusesCreateAndTellsRead) {
+TEST(Win32FilesTest, ReadOnlyAttributeRefusesCreate) {
     const TempDir dir;
     fs::current_path(dir.Path());
     const Bytes original{1, 2, 3};
     WriteBytes(dir / "ro.vct", original);
     AddAttribute(dir / "ro.vct", FILE_ATTRIBUTE_READONLY);
-    std::uint8_t buffer[8];
-    const platform::TAskWritable always = [](std::span<const std::uint8_t>) { return true; };
-    EXPECT_FALSE(platform::ReadFileExclusive("ro.vct", buffer, always).Writable);
     EXPECT_THROW(platform::CreateFileExclusive("ro.vct", Bytes{9}), platform::EFCreateError);
     EXPECT_EQ(testing_support::ReadBytes(dir / "ro.vct"), original);
 }

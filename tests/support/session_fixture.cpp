@@ -1,7 +1,9 @@
 #include "tests/support/session_fixture.h"
 
+#include "platform/little_endian.h"
 #include "session/session_directory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -27,6 +29,19 @@ session::TUnitRecord MakeRecord(const UnitSpec& spec, std::uint32_t salt) {
     record.SetLocationCode(spec.Location);
     record.Bytes[session::TUnitRecord::ViewFlagOffsets[0]] = spec.Flag1;
     record.Bytes[session::TUnitRecord::ViewFlagOffsets[1]] = spec.Flag2;
+    return record;
+}
+
+Bytes DealtBytes(Bytes record, std::int32_t x, std::int32_t y, std::string_view hint) {
+    if (record.size() != 1564 || hint.size() > 255) {
+        throw std::invalid_argument("not a record, or a hint longer than its field");
+    }
+    platform::WriteLittleEndian32(std::span(record).subspan(4), static_cast<std::uint32_t>(x));
+    platform::WriteLittleEndian32(std::span(record).subspan(8), static_cast<std::uint32_t>(y));
+    record[1292] = static_cast<std::uint8_t>(hint.size());
+    std::copy(hint.begin(), hint.end(), record.begin() + 1293);
+    record[1551] = 0;
+    record[1553] = 0;
     return record;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -29,6 +30,12 @@ struct UnitSpec {
 };
 
 session::TUnitRecord MakeRecord(const UnitSpec& spec, std::uint32_t salt);
+
+// A unit's bytes as a deal leaves them, stated by the record's layout, not by the code under
+// test: the position at offsets 4 and 8, little-endian; the hint `hint` at 1292 (its length byte,
+// then its characters, the field's bytes behind them as they were); both view flags, at 1551
+// and 1553, cleared. Every other byte as in `record`.
+Bytes DealtBytes(Bytes record, std::int32_t x, std::int32_t y, std::string_view hint);
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadBytes(const std::filesystem::path& path);

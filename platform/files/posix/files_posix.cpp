@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -71,38 +72,6 @@ bool IsReadOnlyMode(mode_t mode) {
     return (mode & AnyWriteBit) == 0;
 }
 
-bool InGroup(gid_t group) {
-    if (group == ::getegid()) {
-        return true;
-    }
-    static const std::vector<gid_t> supplementary = [] {
-        std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-        groups.resize(static_cast<std::size_t>(
-            std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
-        return groups;
-    }();
-    return std::find(supplementary.begin(), supplementary.end(), group) != supplementary.end();
-}
-
-// Whether a create of this existing file would be let through: a plain file with a write bit,
-// and, for anyone but root, the write bit that applies to this user.
-bool MayCreate(const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || IsReadOnlyMode(st.st_mode)) {
-        return false;
-    }
-    static const uid_t user = ::geteuid();
-    if (user == 0) {
-        return true;
-    }
-    if (st.st_uid == user) {
-        return (st.st_mode & S_IWUSR) != 0;
-    }
-    if (InGroup(st.st_gid)) {
-        return (st.st_mode & S_IWGRP) != 0;
-    }
-    return (st.st_mode & S_IWOTH) != 0;
-}
-
 // Writes all of `data` from `offset` on.
 bool WriteAllAt(int fd, std::span<const std::uint8_t> data, off_t offset) {
     while (!data.empty()) {
@@ -119,12 +88,19 @@ bool WriteAllAt(int fd, std::span<const std::uint8_t> data, off_t offset) {
     return true;
 }
 
-// Reads from `offset` until `buffer` is full or the file ends; -1 on failure.
-ssize_t ReadAllAt(int fd, std::span<std::uint8_t> buffer, off_t offset) {
+// Reads until `wanted` bytes (at most the buffer's size) are in or the file ends, from
+// `offset`, or with no offset from where the descriptor stands (a FIFO has no offsets); -1 on
+// failure. A regular file gives all it can in one read, but a network file system may stop
+// short.
+ssize_t ReadUntil(int fd, std::span<std::uint8_t> buffer, std::size_t wanted,
+                  std::optional<off_t> offset) {
+    wanted = std::min(wanted, buffer.size());
     std::size_t got = 0;
-    while (got < buffer.size()) {
-        const ssize_t n =
-            ::pread(fd, buffer.data() + got, buffer.size() - got, offset + static_cast<off_t>(got));
+    while (got < wanted) {
+        std::uint8_t* const into = buffer.data() + got;
+        const std::size_t room = buffer.size() - got;
+        const ssize_t n = offset ? ::pread(fd, into, room, *offset + static_cast<off_t>(got))
+                                 : ::read(fd, into, room);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -186,38 +162,29 @@ EInOutError FolderError(const std::string& path, int error) {
 
 } // namespace
 
-TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              TAskWritable askWritable) {
+TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw EFOpenError(name);
     }
     // Opened without blocking, so a FIFO gives what it holds at once and a run never hangs on
-    // it. Its kind is asked only where it matters, since a run reads every unit twice and asks
-    // the kind of a file it may write: a tray unit is checked to be a plain file that can be
-    // written, and the deal writes through THeldFile, which refuses all but plain files.
+    // it. Its kind is not asked: a read through it changes nothing, and the deal writes through
+    // THeldFile, which refuses all but plain files.
     const Fd fd = OpenPlain(name, O_RDONLY);
     if (!fd.valid() || !HoldExclusively(fd)) {
         throw EFOpenError(name);
     }
-    // One read: a regular file gives all it holds up to the buffer's size, so a short read is
-    // the whole file.
-    ssize_t got = 0;
-    do {
-        got = ::read(fd.get(), buffer.data(), buffer.size());
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadUntil(fd.get(), buffer, AllButTheLast(buffer), std::nullopt);
     if (got < 0) {
         throw EFOpenError(name);
     }
-    TReadResult result{static_cast<std::size_t>(got), false};
-    const bool ask = askWritable != nullptr && askWritable(buffer.first(result.Size));
-    if (ask || result.Size == buffer.size()) {
-        // The attributes, and the real size of a file that filled the buffer.
+    TReadResult result{static_cast<std::size_t>(got)};
+    if (result.Size == buffer.size()) {
+        // The real size of a file that filled the buffer.
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(fd.get(), &st) != 0) {
             throw EFOpenError(name);
         }
         result.Size = std::max(result.Size, static_cast<std::size_t>(st.st_size));
-        result.Writable = ask && MayCreate(st);
     }
     return result;
 }
@@ -301,11 +268,7 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
 
 std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     const int fd = static_cast<int>(handle_);
-    // One read, as for ReadFileExclusive: a short read of a plain file is the whole file.
-    ssize_t got = 0;
-    do {
-        got = ::pread(fd, buffer.data(), buffer.size(), 0);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadUntil(fd, buffer, AllButTheLast(buffer), 0);
     if (got < 0) {
         throw EFOpenError(name_);
     }
@@ -324,9 +287,8 @@ void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
     if (NoticeFileOperation(FileOp::Write, name_) || !WriteAllAt(fd, data, 0)) {
         throw EFCreateError(name_);
     }
-    // The unit's way to the disk starts now, so that the one sync after the deal finds little
-    // left to wait for; that sync, not this, reports what could not be written.
-    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // Not started on its way to the disk here: the one sync after the deal writes every unit at
+    // once, and sooner than a start per unit would have it (measured on ext4).
 }
 
 TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
@@ -383,7 +345,7 @@ TLockedFile::TRead TLockedFile::ReadAll(std::vector<std::uint8_t>& content, std:
         return TRead::TooLong;
     }
     content.resize(static_cast<std::size_t>(st.st_size));
-    const ssize_t got = ReadAllAt(fd, content, 0);
+    const ssize_t got = ReadUntil(fd, content, content.size(), 0);
     if (got < 0) {
         return TRead::Failed;
     }
@@ -531,6 +493,15 @@ TFileState FileState(const std::string& name) {
     state.Hidden = !name.empty() && name.front() == '.';
     state.Size = static_cast<std::uint64_t>(st.st_size);
     return state;
+}
+
+std::optional<TFileIdentity> FileIdentity(const std::string& name) {
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return TFileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                         static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool IsBareFileName(std::string_view name) {

@@ -87,6 +87,34 @@ bool SizeOf(const Handle& file, std::size_t& size) {
     return true;
 }
 
+// Reads from `offset` until `wanted` bytes (at most the buffer's size) are in or the file ends;
+// false on failure. A disk file gives all it can in one read, but a network share may stop
+// short.
+bool ReadUntil(HANDLE file, std::span<std::uint8_t> buffer, std::uint64_t offset,
+               std::size_t wanted, std::size_t& got) {
+    wanted = std::min(wanted, buffer.size());
+    got = 0;
+    while (got < wanted) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + got);
+        at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+        DWORD n = 0;
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(buffer.size() - got, MAXDWORD));
+        if (!::ReadFile(file, buffer.data() + got, chunk, &n, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    return true;
+}
+
 bool WriteAll(HANDLE file, std::span<const std::uint8_t> data) {
     while (!data.empty()) {
         DWORD written = 0;
@@ -103,9 +131,8 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-// Whether an open handle is the file of the working directory that `name` names, and not
-// what a link there points to: Wine shows a link of its Unix system as a plain file and
-// follows it. The handle's path is compared with the working directory's own.
+// The path an open handle leads to, without its drive, as the system tells it and with its ASCII
+// case folded; empty where the system tells none.
 std::string PathOf(HANDLE handle) {
     std::vector<std::uint8_t> info(sizeof(FILE_NAME_INFO) + 1024 * sizeof(WCHAR));
     auto* name = reinterpret_cast<FILE_NAME_INFO*>(info.data());
@@ -219,8 +246,7 @@ EInOutError FolderError(const std::string& path, DWORD error) {
 
 } // namespace
 
-TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer,
-                              TAskWritable askWritable) {
+TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
     if (NoticeFileOperation(FileOp::Read, name)) {
         throw Refused<EFOpenError>(name);
     }
@@ -229,27 +255,20 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
         throw Refused<EFOpenError>(name);
     }
     // Where the handle leads is not asked: a read through a link changes nothing, and every
-    // handle that writes a unit (THeldFile, CreateFileExclusive) refuses one.
+    // handle that writes a unit (THeldFile, CreateFileExclusive) refuses one. Its kind is asked
+    // before anything is read: a device is never read.
     const Handle file(
         ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
     DWORD attributes = 0;
-    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes)) {
+    std::size_t got = 0;
+    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes) ||
+        !ReadUntil(file.get(), buffer, 0, AllButTheLast(buffer), got)) {
         throw Refused<EFOpenError>(name);
     }
-    DWORD got = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
-    if (!::ReadFile(file.get(), buffer.data(), wanted, &got, nullptr)) {
+    // Only a full buffer may hide more.
+    TReadResult result{got};
+    if (got == buffer.size() && !SizeOf(file, result.Size)) {
         throw Refused<EFOpenError>(name);
-    }
-    // One read gives a plain file whole up to the buffer's size; only a full buffer may hide more.
-    TReadResult result{got, false};
-    if (got == wanted && !SizeOf(file, result.Size)) {
-        throw Refused<EFOpenError>(name);
-    }
-    if (askWritable != nullptr && askWritable(buffer.first(got))) {
-        // The attribute itself: it refuses a create even to an administrator, so it is read
-        // rather than trusting a write open that some systems let through.
-        result.Writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
     }
     return result;
 }
@@ -344,16 +363,13 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
 
 std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    OVERLAPPED at{}; // from the start
-    DWORD got = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
-    if (!::ReadFile(file, buffer.data(), wanted, &got, &at) &&
-        ::GetLastError() != ERROR_HANDLE_EOF) {
+    std::size_t got = 0;
+    if (!ReadUntil(file, buffer, 0, AllButTheLast(buffer), got)) {
         throw Refused<EFOpenError>(name_);
     }
     std::size_t size = got;
-    LARGE_INTEGER bytes{};
-    if (got == wanted) {
+    if (got == buffer.size()) {
+        LARGE_INTEGER bytes{};
         if (!::GetFileSizeEx(file, &bytes)) {
             throw Refused<EFOpenError>(name_);
         }
@@ -607,6 +623,24 @@ TFileState FileState(const std::string& name) {
             file.valid() && IsNamedFile(file, name) && ::GetFileType(file.get()) == FILE_TYPE_DISK;
     }
     return state;
+}
+
+std::optional<TFileIdentity> FileIdentity(const std::string& name) {
+    if (IsDeviceName(name)) {
+        return std::nullopt;
+    }
+    // Opened for no access at all: asking for attributes passes by a program that holds the
+    // file without sharing.
+    const Handle file(::CreateFileA(name.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, OpenFlags, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) {
+        return std::nullopt;
+    }
+    return TFileIdentity{info.dwVolumeSerialNumber,
+                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+                             info.nFileIndexLow};
 }
 
 bool IsBareFileName(std::string_view name) {
