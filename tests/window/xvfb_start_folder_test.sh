@@ -80,6 +80,25 @@ if [ ${#launcher[@]} -gt 0 ] && [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX/dr
         ended 30 || kill "${pids[-1]}" 2>/dev/null || true
     fi
     rm -rf "$other_drive"
+
+    # A folder named outside any one code page, given as the argument: with the manifest's
+    # UTF-8 code page the program receives its name whole and works in it.
+    unicode=$scratch/$'\xc5\x81\xc3\xb3d\xc5\xba \xce\xa9mega' # Łódź Ωmega
+    mkdir -p "$unicode"
+    printf 'not ours' >"$unicode/.traymixer-journal"
+    start "../$(basename "$unicode")"
+    if notice=$(find_window "$title"); then
+        xdotool windowfocus --sync "$notice" key Return
+        check "a folder named outside the code page, given as the argument, is the one worked in" \
+            wait_for_file "$unicode/.traymixer-journal.damaged" 10
+    else
+        check "a notice of the journal in the folder named outside the code page" false
+    fi
+    if main=$(find_window "Tavrel Holding Tray Mixer"); then
+        wait_until "the notice closed" 10 window_gone "$notice" || true
+        xdotool windowfocus --sync "$main" key ctrl+q
+        ended 30 || kill "${pids[-1]}" 2>/dev/null || true
+    fi
 fi
 
 for arguments in --bogus "$scratch/unit.vct" "$scratch/none"; do
