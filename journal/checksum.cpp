@@ -1,5 +1,7 @@
 #include "journal/checksum.h"
 
+#include "platform/little_endian.h"
+
 #include <array>
 #include <cstring>
 
@@ -38,8 +40,7 @@ constexpr Tables MakeTables() {
 constexpr Tables Table = MakeTables();
 
 std::uint32_t Load32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return platform::ReadLittleEndian32(std::span(p, 4));
 }
 
 #ifdef TRAYMIXER_CRC_INSTRUCTION

@@ -3,6 +3,7 @@
 #include "journal/checksum.h"
 #include "platform/ascii_case.h"
 #include "platform/files/files.h"
+#include "platform/little_endian.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
 
@@ -24,14 +25,11 @@ constexpr std::size_t MaxNameLength = 255;
 constexpr std::uint8_t HadUndoFlag = 1;
 
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    platform::AppendLittleEndian(out, value);
 }
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
+    platform::AppendLittleEndian(out, value);
 }
 
 // Reads forward through the journal; every read says whether the bytes were there.
@@ -64,7 +62,7 @@ public:
         if (!Take(2, b)) {
             return false;
         }
-        value = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+        value = platform::ReadLittleEndian16(b);
         return true;
     }
     bool U32(std::uint32_t& value) {
@@ -72,8 +70,7 @@ public:
         if (!Take(4, b)) {
             return false;
         }
-        value = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+        value = platform::ReadLittleEndian32(b);
         return true;
     }
 
@@ -332,16 +329,10 @@ std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries) 
         }
         Put32(out, Crc32c(std::span(out).subspan(start)));
     }
-    const auto length = static_cast<std::uint32_t>(out.size() - HeaderSize);
-    for (int i = 0; i < 4; ++i) {
-        out[Magic.size() + 8 + static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(length >> (8 * i));
-    }
-    const std::uint32_t checksum = Crc32c(std::span(out).first(HeaderSize - 4));
-    for (int i = 0; i < 4; ++i) {
-        out[HeaderSize - 4 + static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(checksum >> (8 * i));
-    }
+    platform::WriteLittleEndian32(std::span(out).subspan(Magic.size() + 8),
+                                  static_cast<std::uint32_t>(out.size() - HeaderSize));
+    platform::WriteLittleEndian32(std::span(out).subspan(HeaderSize - 4),
+                                  Crc32c(std::span(out).first(HeaderSize - 4)));
     return out;
 }
 

@@ -13,37 +13,39 @@ struct CommandLineCase {
     bool Answered;
 };
 
-class ReadCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
-
-TEST_P(ReadCommandLineTest, StartsRefusesOrAnswers) {
-    const CommandLineCase& c = GetParam();
-    const mainform::TCommandLine line =
-        mainform::ReadCommandLine(c.Arguments, "traymixer", "1.2.3", c.WindowsQuoting);
-    EXPECT_EQ(line.Folder, c.Folder);
-    EXPECT_EQ(line.Error, c.Error);
-    EXPECT_EQ(!line.Answer.empty(), c.Answered);
-    EXPECT_EQ(line.Error.find('\n'), std::string::npos); // one line
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadCommandLineTest,
-    ::testing::Values(
-        CommandLineCase{{}, false, "", "", false},
-        CommandLineCase{{"Sessions/Battle"}, false, "Sessions/Battle", "", false},
-        CommandLineCase{
-            {"--bogus"}, false, "", "Unknown option --bogus (see traymixer --help)", false},
-        CommandLineCase{
-            {"Battle", "-style"}, false, "", "Unknown option -style (see traymixer --help)", false},
-        CommandLineCase{{"A", "B"}, false, "", "One folder to start in, not 2", false},
+// A table, not a parameterised suite: the names such a suite gives its cases are the bytes of
+// each case, which differ from one process to the next, and a test run under Wine lists its
+// cases in one process and runs each in another.
+TEST(ReadCommandLineTest, StartsRefusesOrAnswers) {
+    const CommandLineCase cases[] = {
+        {{}, false, "", "", false},
+        {{"Sessions/Battle"}, false, "Sessions/Battle", "", false},
+        {{"--bogus"}, false, "", "Unknown option --bogus (see traymixer --help)", false},
+        {{"Battle", "-style"}, false, "", "Unknown option -style (see traymixer --help)", false},
+        {{"A", "B"}, false, "", "One folder to start in, not 2", false},
         // After "--" a name that starts with "-" is a folder; a lone "-" is one anyway.
-        CommandLineCase{{"--", "-odd"}, false, "-odd", "", false},
-        CommandLineCase{{"-"}, false, "-", "", false},
-        CommandLineCase{{"--bogus", "--version"}, false, "", "", true},
-        CommandLineCase{{"Battle", "-h"}, false, "", "", true},
+        {{"--", "-odd"}, false, "-odd", "", false},
+        {{"-"}, false, "-", "", false},
+        {{"--bogus", "--version"}, false, "", "", true},
+        {{"Battle", "-h"}, false, "", "", true},
         // Explorer's quoted "D:\" and "C:\Some folder\" as the C run time hands them on.
-        CommandLineCase{{"D:\""}, true, "D:\\", "", false},
-        CommandLineCase{{"C:\\Some folder\""}, true, "C:\\Some folder\\", "", false},
-        CommandLineCase{{"odd\""}, false, "odd\"", "", false}));
+        {{"D:\""}, true, "D:\\", "", false},
+        {{"C:\\Some folder\""}, true, "C:\\Some folder\\", "", false},
+        {{"odd\""}, false, "odd\"", "", false}};
+    for (const CommandLineCase& c : cases) {
+        std::string arguments;
+        for (const std::string& argument : c.Arguments) {
+            arguments += " " + argument;
+        }
+        SCOPED_TRACE("traymixer" + arguments);
+        const mainform::TCommandLine line =
+            mainform::ReadCommandLine(c.Arguments, "traymixer", "1.2.3", c.WindowsQuoting);
+        EXPECT_EQ(line.Folder, c.Folder);
+        EXPECT_EQ(line.Error, c.Error);
+        EXPECT_EQ(!line.Answer.empty(), c.Answered);
+        EXPECT_EQ(line.Error.find('\n'), std::string::npos); // one line
+    }
+}
 
 TEST(ReadCommandLine, UsageNamesTheFolderAndTheVersionIsTold) {
     EXPECT_EQ(mainform::ReadCommandLine({"--version"}, "traymixer", "1.2.3", false).Answer,
