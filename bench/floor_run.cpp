@@ -190,7 +190,7 @@ int FloorRun(const std::string& dir) {
     static constexpr std::uint8_t Commit[] = {'C', 'o', 'm', 'm', 'i', 't', '!', '\n'};
     floor_os::WriteJournal(journal.size(), Commit);
 
-    // The undo histories of the dealt units, found in the one listing.
+    // The undo histories of the dealt units, found in the one listing, each unit checked first.
     for (const std::uint32_t i : order) {
         if (trayIndex[i] < 0) {
             continue;
@@ -198,6 +198,9 @@ int FloorRun(const std::string& dir) {
         const auto found =
             undoByFolded.find(platform::AsciiFolded(session::UndoFileName(names[i])));
         if (found != undoByFolded.end()) {
+            // A unit another program changed since its deal keeps its undo history: each one
+            // is read again before its history goes, as the run must.
+            floor_os::ReadRecord(names[i], record);
             for (const std::string* undo : found->second) {
                 floor_os::DeleteFile(*undo);
             }

@@ -296,14 +296,14 @@ bool HoldsItsDeal(const std::string& name, std::uint32_t dealtChecksum) {
 
 // Deletes the undo histories of the dealt units that hold their deal; the names of those that
 // do not.
-std::vector<std::string> DeleteUndoHistories(const MixContext& context,
-                                             std::span<const TJournalEntry> entries,
-                                             const std::vector<std::uint32_t>& dealtChecksums,
-                                             const session::TUndoFiles& undo) {
+std::vector<std::string>
+DeleteUndoHistories(const MixContext& context, std::span<const TJournalEntry> entries,
+                    const std::vector<std::uint32_t>& dealtChecksums,
+                    const std::vector<std::vector<std::string>>& undoFiles) {
     std::vector<std::string> changed;
     bool deleted = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::vector<std::string> files = undo.Of(entries[i].Name);
+        const std::vector<std::string>& files = undoFiles[i];
         if (files.empty()) {
             continue;
         }
@@ -362,7 +362,7 @@ void MixHoldingTray(const MixContext& context) {
         TCollected collected;
         std::vector<std::uint32_t> origin(count);
         std::vector<TJournalEntry> entries;
-        session::TUndoFiles undo;
+        std::vector<std::vector<std::string>> undoFiles; // per entry, found before the journal
         try {
             collected = Collect(context, count);
             for (std::size_t i = 0; i < count; ++i) {
@@ -373,9 +373,11 @@ void MixHoldingTray(const MixContext& context) {
             if (!entries.empty()) {
                 // Which units have an undo history goes into the journal: one gone later shows
                 // a recovery that the run was committed.
-                undo = session::TUndoFiles::List(context.UnitFiles);
+                const session::TUndoFiles undo = session::TUndoFiles::List(context.UnitFiles);
+                undoFiles.reserve(entries.size());
                 for (TJournalEntry& entry : entries) {
-                    entry.HadUndoHistory = !undo.Of(entry.Name).empty();
+                    undoFiles.push_back(undo.Of(entry.Name));
+                    entry.HadUndoHistory = !undoFiles.back().empty();
                 }
                 journal.Write(entries);
             }
@@ -386,7 +388,7 @@ void MixHoldingTray(const MixContext& context) {
         std::vector<std::uint32_t> dealtChecksums;
         Deal(context, collected, origin, entries, journal, dealtChecksums);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
-        changed = DeleteUndoHistories(context, entries, dealtChecksums, undo);
+        changed = DeleteUndoHistories(context, entries, dealtChecksums, undoFiles);
         // Should the journal stay, the next opening of the folder finishes the run again.
         journal.End();
     }

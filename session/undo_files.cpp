@@ -23,27 +23,33 @@ TUndoFiles TUndoFiles::ListUndoFiles() {
 
 TUndoFiles TUndoFiles::List(const UnitFileList& units) {
     TUndoFiles undo = ListUndoFiles();
-    if (!undo.byFolded_.empty()) {
-        for (std::size_t i = 0; i < units.Count(); ++i) {
-            undo.owned_.insert(UndoFileName(units.Get(i)));
-        }
-    }
+    undo.units_ = &units;
     return undo;
 }
 
 TUndoFiles TUndoFiles::List() {
-    TUndoFiles undo = ListUndoFiles();
-    if (undo.byFolded_.empty()) {
-        return undo; // nothing to tell apart
-    }
-    std::string pattern = "*";
-    pattern += UnitFileExtension;
-    for (const platform::TListedFile& file : platform::ListFilesMatching(pattern)) {
-        if (HasUnitFileExtension(file.Name)) {
-            undo.owned_.insert(UndoFileName(file.Name));
+    return ListUndoFiles(); // the units are listed only if a case variant has to be told apart
+}
+
+const std::unordered_set<std::string>& TUndoFiles::Owned() const {
+    if (!owned_) {
+        owned_.emplace();
+        const auto own = [this](std::string_view unit) { owned_->insert(UndoFileName(unit)); };
+        if (units_ != nullptr) {
+            for (std::size_t i = 0; i < units_->Count(); ++i) {
+                own(units_->Get(i));
+            }
+        } else {
+            std::string pattern = "*";
+            pattern += UnitFileExtension;
+            for (const platform::TListedFile& file : platform::ListFilesMatching(pattern)) {
+                if (HasUnitFileExtension(file.Name)) {
+                    own(file.Name);
+                }
+            }
         }
     }
-    return undo;
+    return *owned_;
 }
 
 std::vector<std::string> TUndoFiles::Of(std::string_view unitName) const {
@@ -54,7 +60,8 @@ std::vector<std::string> TUndoFiles::Of(std::string_view unitName) const {
     }
     std::vector<std::string> files;
     for (const std::string& name : found->second) {
-        if ((name == own || !owned_.contains(name)) &&
+        // Most sessions have no case variant: the folder's units are looked at only for one.
+        if ((name == own || !Owned().contains(name)) &&
             std::find(files.begin(), files.end(), name) == files.end()) {
             files.push_back(name);
         }

@@ -4,6 +4,7 @@
 #include "session/session_directory.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,8 +30,10 @@ private:
     static TUndoFiles ListUndoFiles();
     // Folded undo name -> the names on the disk that answer to it.
     std::unordered_map<std::string, std::vector<std::string>> byFolded_;
-    // The undo file names the folder's units have as their own, exactly.
-    std::unordered_set<std::string> owned_;
+    // The undo file names the folder's units have as their own, exactly: made when first asked.
+    const std::unordered_set<std::string>& Owned() const;
+    const UnitFileList* units_ = nullptr; // the folder's units, when the caller has them listed
+    mutable std::optional<std::unordered_set<std::string>> owned_;
 };
 
 // Deletes `files`, calling `eachFile` before each. The names of those that are still there
