@@ -107,7 +107,6 @@ std::string FailureText(const TRecoveryReport& report) {
         "the record of the last run of session " + report.Session + " (" + Journal + ")";
     switch (report.Failed) {
     case TFailure::None:
-    case TFailure::CommitMark:
         break;
     case TFailure::ReadRecord:
         return "Cannot read " + record + ": " + report.Why;

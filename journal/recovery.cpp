@@ -251,7 +251,6 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
         }
         // A unit not dealt says the deal never ended; then the undo history went some other way.
         committed = undoGoneOfDealt && !notDealt;
-        report.CommitShownByUndo = committed;
     }
     if (committed) {
         report.Found = TFound::Committed;

@@ -42,7 +42,6 @@ enum class TFailure {
     Units,         // a unit could not be put back, or the units could not be made durable
     UndoHistories, // undo histories of finished units could not all be deleted
     Folder,        // the folder's entries could not be made durable
-    CommitMark,    // the put-back could not take the commit mark away
 };
 
 // The put-back's commit mark: whether a later opening may find the run finished.
@@ -55,8 +54,6 @@ enum class TMark {
 struct TRecoveryReport {
     std::string Session; // the session's own name
     TFound Found = TFound::Nothing;
-    // Committed by its mark, or shown committed by an undo history it deleted.
-    bool CommitShownByUndo = false;
     std::size_t Units = 0; // the units its journal names
     // Units changed, moved or removed since, which were left as they are.
     std::vector<std::string> Left;
