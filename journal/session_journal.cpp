@@ -14,6 +14,26 @@ using platform::TLockedFile;
 
 const std::string Journal(JournalName);
 
+// Does `step`; a refusal of the system is raised again as `what`, with the system's words.
+template <class Step> void Must(const std::string& what, Step step) {
+    try {
+        step();
+    } catch (const platform::Exception& error) {
+        throw EInOutError(what, error.Why());
+    }
+}
+
+// Does `step`; false, with the system's words in `why`, when it was refused.
+template <class Step> bool Try(std::string& why, Step step) {
+    try {
+        step();
+        return true;
+    } catch (const platform::Exception& error) {
+        why = error.Why();
+        return false;
+    }
+}
+
 } // namespace
 
 TSessionJournal::TSessionJournal(TLockedFile file, std::string folder)
@@ -39,8 +59,8 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
         TLockedFile::TOpen opened = TLockedFile::TOpen::Missing;
         try {
             opened = TLockedFile::Open(Journal, true, file);
-        } catch (const platform::Exception&) {
-            throw cannotCreate(platform::LastFailureText());
+        } catch (const platform::Exception& error) {
+            throw cannotCreate(error.Why());
         }
         if (opened != TLockedFile::TOpen::Held) {
             throw EInOutError("Another run is working on the session in " + folder +
@@ -55,32 +75,29 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
 
 void TSessionJournal::Write(std::span<const TJournalEntry> entries) {
     const std::vector<std::uint8_t> bytes = EncodeJournal(entries);
-    if (!file_.WriteAt(0, bytes)) {
-        throw EInOutError("Cannot write the record of the run (" + Journal + ") of session " +
-                          SessionName() + ": " + platform::LastFailureText());
-    }
-    if (!file_.Sync()) {
-        throw EInOutError("Cannot save the record of the run (" + Journal + ") of session " +
-                          SessionName() + " safely to disk: " + platform::LastFailureText());
-    }
-    if (!platform::SyncDirectory()) {
-        throw EInOutError("Cannot save the folder of session " + SessionName() +
-                          " safely to disk: " + platform::LastFailureText());
-    }
+    Must("Cannot write the record of the run (" + Journal + ") of session " + SessionName(),
+         [&] { file_.WriteAt(0, bytes); });
+    Must("Cannot save the record of the run (" + Journal + ") of session " + SessionName() +
+             " safely to disk",
+         [&] { file_.Sync(); });
+    Must("Cannot save the folder of session " + SessionName() + " safely to disk",
+         [] { platform::SyncDirectory(); });
     size_ = bytes.size();
 }
 
 void TSessionJournal::Commit() {
-    if (!file_.WriteAt(size_, CommitMark())) {
+    try {
+        file_.WriteAt(size_, CommitMark());
+    } catch (const platform::Exception& error) {
         mark_ = TMarkWritten::Partial;
         throw EInOutError("Cannot write the record of the run (" + Journal + ") of session " +
-                          SessionName() + ": " + platform::LastFailureText());
+                              SessionName(),
+                          error.Why());
     }
     mark_ = TMarkWritten::Whole;
-    if (!file_.Sync()) {
-        throw EInOutError("Cannot save the record of the run (" + Journal + ") of session " +
-                          SessionName() + " safely to disk: " + platform::LastFailureText());
-    }
+    Must("Cannot save the record of the run (" + Journal + ") of session " + SessionName() +
+             " safely to disk",
+         [&] { file_.Sync(); });
     mark_ = TMarkWritten::Durable;
 }
 
@@ -88,26 +105,33 @@ TMark TSessionJournal::DropCommitMark(std::string& why) {
     switch (mark_) {
     case TMarkWritten::None:
         return TMark::Gone;
-    case TMarkWritten::Partial:
+    case TMarkWritten::Partial: {
         // Never whole: a later opening reads what is left of it as no mark. Tidied if it can be.
-        (void)(file_.Truncate(size_) && file_.Sync());
+        std::string ignored;
+        (void)Try(ignored, [&] {
+            file_.Truncate(size_);
+            file_.Sync();
+        });
         return TMark::Gone;
+    }
     case TMarkWritten::Whole:
     case TMarkWritten::Durable:
         break;
     }
-    if (!file_.Truncate(size_)) {
-        why = platform::LastFailureText();
+    if (!Try(why, [&] { file_.Truncate(size_); })) {
         return TMark::Stands; // the file says the run was finished, and goes on saying it
     }
-    if (file_.Sync()) {
+    if (Try(why, [&] { file_.Sync(); })) {
         mark_ = TMarkWritten::None;
         return TMark::Gone;
     }
-    why = platform::LastFailureText();
     // Gone from the file as it is read now, but perhaps not from the disk: written again and
     // synced, the mark stands for sure, and the next opening finishes the run.
-    if (file_.WriteAt(size_, CommitMark()) && file_.Sync()) {
+    std::string again;
+    if (Try(again, [&] {
+            file_.WriteAt(size_, CommitMark());
+            file_.Sync();
+        })) {
         return TMark::Stands;
     }
     return TMark::Unknown;
@@ -128,9 +152,11 @@ TRecoveryReport TSessionJournal::PutBack(std::span<const TJournalEntry> written,
     }
     try {
         report.Left = RollBackUnits(written, keepResponsive);
-    } catch (const std::exception& error) {
+    } catch (const platform::Exception& error) {
+        // A unit that could not be read or written: the record stays, and the next opening
+        // puts back what is still dealt.
         report.Failed = TFailure::Units;
-        report.Why = error.what();
+        report.Why = platform::Told(error);
         report.Record = TRecordFate::AtItsName;
         return report;
     }
@@ -142,20 +168,28 @@ TRecoveryReport TSessionJournal::PutBack(std::span<const TJournalEntry> written,
 }
 
 bool TSessionJournal::TryEnd(std::string& why) {
-    if (file_.Remove()) {
+    if (Try(why, [&] { file_.Remove(); })) {
         // Should a power cut bring the name back, the next opening finds every unit as the
         // journal's end left it, and says so.
-        (void)platform::SyncDirectory();
+        std::string ignored;
+        (void)Try(ignored, [] { platform::SyncDirectory(); });
         return true;
     }
-    why = platform::LastFailureText();
     // An empty journal left behind is dropped without a word when the folder is next opened.
-    return file_.IsOpen() && file_.Truncate(0) && file_.Sync();
+    std::string ignored;
+    return file_.IsOpen() && Try(ignored, [&] {
+               file_.Truncate(0);
+               file_.Sync();
+           });
 }
 
 void TSessionJournal::End() {
     std::string why;
     (void)TryEnd(why);
+}
+
+void TSessionJournal::Keep() {
+    file_.Close();
 }
 
 } // namespace journal

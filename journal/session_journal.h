@@ -34,6 +34,9 @@ public:
     // the journal is emptied instead; where neither can be done, the next opening finds the
     // run as it is and says so, so nothing here is an error.
     void End();
+    // Lets the journal go and leaves it at its name, committed, for the next opening to finish:
+    // for a run whose undo histories could not all be deleted.
+    void Keep();
 
     // The session's own name, as the notices give it.
     std::string SessionName() const;

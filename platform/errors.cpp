@@ -2,10 +2,17 @@
 
 namespace platform {
 
-EFOpenError::EFOpenError(const std::string& fileName) : Exception("Cannot open file " + fileName) {}
+EFOpenError::EFOpenError(const std::string& fileName, std::string reason)
+    : Exception("Cannot open file " + fileName, std::move(reason)) {}
 
-EFCreateError::EFCreateError(const std::string& fileName)
-    : Exception("Cannot create file " + fileName) {}
+EFCreateError::EFCreateError(const std::string& fileName, std::string reason)
+    : Exception("Cannot create file " + fileName, std::move(reason)) {}
+
+std::string Told(const Exception& error) {
+    const std::string message = error.Message();
+    const std::string& reason = error.Reason();
+    return reason.empty() || message.ends_with(reason) ? message : message + " (" + reason + ")";
+}
 
 ERangeError::ERangeError() : Exception("Range check error") {}
 
@@ -15,8 +22,11 @@ EInOutError::EInOutError(int errorCode) : Exception("I/O error " + std::to_strin
 
 EInOutError::EInOutError(const std::string& message) : Exception(message) {}
 
+EInOutError::EInOutError(const std::string& what, std::string reason)
+    : Exception(what + ": " + reason, reason) {}
+
 EInOutError EInOutError::CannotOpenFolder(const std::string& folder, const std::string& reason) {
-    return EInOutError("Cannot open folder " + folder + ": " + reason);
+    return EInOutError("Cannot open folder " + folder, reason);
 }
 
 } // namespace platform

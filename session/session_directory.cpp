@@ -79,7 +79,8 @@ void UnitFileList::ChooseSessionDirectory(const std::string& path) {
     pattern += UnitFileExtension;
     std::vector<std::string> names;
     for (platform::TSearchRec& entry : platform::EnterDirectory(path, pattern)) {
-        if (entry.PlainFile && !entry.Hidden && !entry.System && HasUnitFileExtension(entry.Name)) {
+        if (entry.PlainFile && !entry.Hidden && !entry.System && HasUnitFileExtension(entry.Name) &&
+            !platform::IsDeviceName(entry.Name)) {
             names.push_back(std::move(entry.Name));
         }
     }

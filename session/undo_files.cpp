@@ -1,6 +1,7 @@
 #include "session/undo_files.h"
 
 #include "platform/ascii_case.h"
+#include "platform/errors.h"
 #include "platform/files/files.h"
 #include "session/session_directory.h"
 
@@ -76,13 +77,11 @@ std::vector<std::string> DeleteUndoFiles(const std::vector<std::string>& files,
         if (eachFile) {
             eachFile();
         }
-        if (platform::DeleteFile(name)) {
-            continue;
-        }
-        const std::string failure = platform::LastFailureText();
-        if (platform::FileState(name).Exists) {
+        try {
+            (void)platform::DeleteFile(name); // one gone already is no failure
+        } catch (const platform::Exception& error) {
             if (why != nullptr && left.empty()) {
-                *why = failure;
+                *why = error.Why();
             }
             left.push_back(name);
         }

@@ -15,7 +15,8 @@ namespace session {
 
 class TUndoFiles {
 public:
-    // Lists the undo files and the unit files of the working directory.
+    // Lists the undo files and the unit files of the working directory. Each raises EInOutError
+    // when the folder cannot be listed: no list is ever taken for an empty one.
     static TUndoFiles List();
     // Lists the undo files of the working directory, whose unit files `units` holds.
     static TUndoFiles List(const UnitFileList& units);
@@ -36,9 +37,9 @@ private:
     mutable std::optional<std::unordered_set<std::string>> owned_;
 };
 
-// Deletes `files`, calling `eachFile` before each. The names of those that are still there
-// afterwards (a missing file is no failure, an undeletable one is), with the system's words for
-// the first failure in `why` when given.
+// Deletes `files`, calling `eachFile` before each. The names of those that could not be deleted
+// (a missing file is no failure), with the system's words for the first failure in `why` when
+// given.
 std::vector<std::string> DeleteUndoFiles(const std::vector<std::string>& files,
                                          const std::function<void()>& eachFile = {},
                                          std::string* why = nullptr);

@@ -11,11 +11,7 @@ bool NoticeFileOperation(FileOp op, const std::string& name) {
         return false;
     }
     activeHook->Before(op, name);
-    if (!activeHook->Fails(op, name)) {
-        return false;
-    }
-    SetHookFailure();
-    return true;
+    return activeHook->Fails(op, name);
 }
 
 void SetFileOperationHook(FileOperationHook* hook) {

@@ -14,9 +14,9 @@ namespace platform {
 
 [[nodiscard]] bool NoticeFileOperation(FileOp op, const std::string& name);
 
-// Sets the system's last error as an input/output failure would: for an operation a test hook
-// made fail, so that LastFailureText has words for it.
-void SetHookFailure();
+// The system's words for an input/output failure: the reason an operation a test hook made fail
+// is refused with.
+std::string InjectedFailureText();
 
 // How much a read of a file into `buffer` waits for before it stops at a short read: all but the
 // buffer's last byte, which is room to tell a longer file.

@@ -1,5 +1,10 @@
 // File and directory services of the run. Every call into the operating system for a session's
 // files goes through here; one backend per OS implements it.
+//
+// One error convention: a call gives what it was asked for, or raises one of the exceptions of
+// platform/errors.h, its Reason() the system's words for why. No call answers a failure with a
+// value: a question about a file has three answers, yes, no, and the exception of "could not
+// tell", which nobody may take for a no.
 #pragma once
 
 #include <compare>
@@ -40,7 +45,8 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
 // created or written.
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data);
 
-// Deletes `name`; false when it could not be deleted. A link is removed, never followed.
+// Deletes `name`: true when it was deleted, false when there was no such entry. A link is
+// removed, never followed. Raises EInOutError when it is there and could not be deleted.
 bool DeleteFile(const std::string& name);
 
 // An entry of the working directory that is no folder, by its name and, on Windows, its short
@@ -50,7 +56,8 @@ struct TListedFile {
     std::string ShortName;
 };
 // The entries of the working directory whose names match `pattern` (a "*.ext" wildcard, case
-// ignored) and that are no folder, in one listing; empty when it cannot be listed.
+// ignored) and that are no folder, in one listing. Raises EInOutError when the folder cannot be
+// listed, also part-way.
 std::vector<TListedFile> ListFilesMatching(const std::string& pattern);
 
 // A file of the working directory held through one handle that shares nothing, from its open
@@ -101,18 +108,19 @@ public:
     ~TLockedFile();
 
     bool IsOpen() const { return handle_ != -1; }
-    enum class TRead { Read, TooLong, Failed };
-    // The whole content, unless it is longer than `limit` bytes.
+    enum class TRead { Read, TooLong };
+    // The whole content, unless it is longer than `limit` bytes. Each of these raises
+    // EInOutError when the system refuses it.
     TRead ReadAll(std::vector<std::uint8_t>& content, std::size_t limit);
-    // Writes `data` at `offset`; false when it could not be written whole.
-    bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data);
-    bool Truncate(std::uint64_t size);
+    // Writes all of `data` at `offset`.
+    void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data);
+    void Truncate(std::uint64_t size);
     // Its content on the disk (not its directory entry: see SyncDirectory).
-    bool Sync();
+    void Sync();
     // Takes the file's name away while it is still held, then lets it go.
-    bool Remove();
+    void Remove();
     // Gives the file the name `newName` (which must not exist) while it is still held.
-    bool Rename(const std::string& newName);
+    void Rename(const std::string& newName);
     void Close();
 
 private:
@@ -122,19 +130,16 @@ private:
 
 // Gives the entry `name` of the working directory, whatever it is (a file, a folder, a link, a
 // FIFO), the name `newName`, which must not exist; a link is renamed itself, never followed.
-// False when it could not be done.
-bool RenameEntry(const std::string& name, const std::string& newName);
+// Raises EInOutError when it could not be done.
+void RenameEntry(const std::string& name, const std::string& newName);
 
-// The system's words for why the last of these services that reported a failure (a false, or a
-// refused open) failed; to be asked at once, before any other call.
-std::string LastFailureText();
-
-// Makes the entries of the working directory (names made, renamed, removed) durable. False when
-// the system reports a failure.
-bool SyncDirectory();
+// Makes the entries of the working directory (names made, renamed, removed) durable. Raises
+// EInOutError when the system reports a failure.
+void SyncDirectory();
 // Makes everything written so far to the working directory's file system durable: one call for
-// all the unit files a run wrote through THeldFile. False when the system reports a failure.
-bool SyncFileSystem();
+// all the unit files a run wrote through THeldFile. Raises EInOutError when the system reports
+// a failure.
+void SyncFileSystem();
 
 // What an entry of the working directory is, looked at without following a link.
 struct TFileState {
@@ -144,6 +149,8 @@ struct TFileState {
     bool System = false;
     std::uint64_t Size = 0;
 };
+// Exists is false only when the system said there is no such entry; raises EInOutError when it
+// could not tell.
 TFileState FileState(const std::string& name);
 
 // Which file an entry of the working directory is: two names of one file (hard links) have the
@@ -154,13 +161,19 @@ struct TFileIdentity {
     auto operator<=>(const TFileIdentity&) const = default;
 };
 // The identity of the entry `name`, looked at without following a link and without opening it
-// for its content, so that a file another program holds is told too; empty when it cannot be
-// told (gone, or a system that tells none).
+// for its content, so that a file another program holds is told too; empty when the entry is
+// gone or the system keeps no identity for it. Raises EInOutError when it could not be looked at.
 std::optional<TFileIdentity> FileIdentity(const std::string& name);
 
 // Whether `name` names an entry of the working directory itself: no folder or drive part, not
 // "." or "..", no NUL.
 bool IsBareFileName(std::string_view name);
+
+// Whether the system opens a device for `name`, not a file: never on POSIX; on Windows CON, PRN,
+// AUX, NUL, COM0-9, LPT0-9, COM and LPT with a superscript 1, 2 or 3, CONIN$ and CONOUT$, in any
+// case, with any extension and any spaces or dots after the stem. Such a name is no unit file:
+// the unit list leaves it out and the journal's reader refuses it, the one rule for both.
+bool IsDeviceName(std::string_view name);
 
 // Lists the entries of the directory `path` whose names match `pattern` (a "*.ext" wildcard,
 // case ignored) and makes `path` the working directory. Raises EInOutError naming the folder and
@@ -200,7 +213,7 @@ bool SameDirectory(const std::string& a, const std::string& b);
 enum class FileOp {
     Read,           // ReadFileExclusive
     Create,         // CreateFileExclusive
-    Delete,         // DeleteFile, and each deletion of DeleteFilesIgnoringCase
+    Delete,         // DeleteFile
     EnterDirectory, // EnterDirectory
     ListFolder,     // ListSubdirectories
     Open,           // THeldFile::OpenForUpdate
@@ -210,6 +223,10 @@ enum class FileOp {
     JournalSync,    // TLockedFile::Sync
     JournalRemove,  // TLockedFile::Remove and Rename, RenameEntry
     Sync,           // SyncDirectory and SyncFileSystem
+    Stat,           // FileState and FileIdentity
+    ListFiles,      // ListFilesMatching
+    JournalRead,    // TLockedFile::ReadAll
+    HeldRead,       // THeldFile::Read
 };
 class FileOperationHook {
 public:

@@ -155,34 +155,55 @@ private:
     DIR* dir_;
 };
 
+// The system's words for `error`.
+std::string Why(int error) {
+    return std::generic_category().message(error != 0 ? error : EIO);
+}
+
 // A folder that cannot be entered or listed, named with the system's words for why.
 EInOutError FolderError(const std::string& path, int error) {
-    return EInOutError::CannotOpenFolder(path, std::generic_category().message(error));
+    return EInOutError::CannotOpenFolder(path, Why(error));
+}
+
+// A call of the services on `name` that the system refused: "Cannot VERB NAME: REASON".
+EInOutError Refused(const std::string& verb, const std::string& name, int error) {
+    return EInOutError("Cannot " + verb + " " + name, Why(error));
+}
+
+// A failure a test hook made, with the words of the failure it stands for.
+EInOutError Injected(const std::string& verb, const std::string& name) {
+    return Refused(verb, name, EIO);
+}
+
+// Whether an entry the system could not find is simply not there: a name that is none of the
+// folder's.
+bool IsNoEntry(int error) {
+    return error == ENOENT || error == ENOTDIR;
 }
 
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
     if (NoticeFileOperation(FileOp::Read, name)) {
-        throw EFOpenError(name);
+        throw EFOpenError(name, InjectedFailureText());
     }
     // Opened without blocking, so a FIFO gives what it holds at once and a run never hangs on
     // it. Its kind is not asked: a read through it changes nothing, and the deal writes through
     // THeldFile, which refuses all but plain files.
     const Fd fd = OpenPlain(name, O_RDONLY);
     if (!fd.valid() || !HoldExclusively(fd)) {
-        throw EFOpenError(name);
+        throw EFOpenError(name, Why(errno));
     }
     const ssize_t got = ReadUntil(fd.get(), buffer, AllButTheLast(buffer), std::nullopt);
     if (got < 0) {
-        throw EFOpenError(name);
+        throw EFOpenError(name, Why(errno));
     }
     TReadResult result{static_cast<std::size_t>(got)};
     if (result.Size == buffer.size()) {
         // The real size of a file that filled the buffer.
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0) {
-            throw EFOpenError(name);
+            throw EFOpenError(name, Why(errno));
         }
         result.Size = std::max(result.Size, static_cast<std::size_t>(st.st_size));
     }
@@ -191,45 +212,72 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
 
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data) {
     if (NoticeFileOperation(FileOp::Create, name)) {
-        throw EFCreateError(name);
+        throw EFCreateError(name, InjectedFailureText());
     }
     // Nothing is written before the file is held, so a refused create leaves it as it was.
     struct stat st {};
     const Fd fd = OpenExclusive(name, O_RDWR | O_CREAT, st, 0666);
-    if (!fd.valid() || IsReadOnlyMode(st.st_mode)) {
-        throw EFCreateError(name);
+    if (!fd.valid()) {
+        throw EFCreateError(name, Why(errno));
+    }
+    if (IsReadOnlyMode(st.st_mode)) {
+        throw EFCreateError(name, Why(EACCES));
     }
     // Written over in place; only a file longer than the new content needs cutting.
     if (!WriteAllAt(fd.get(), data, 0) ||
         (static_cast<std::size_t>(st.st_size) > data.size() &&
          ::ftruncate(fd.get(), static_cast<off_t>(data.size())) != 0)) {
-        throw EFCreateError(name);
+        throw EFCreateError(name, Why(errno));
     }
 }
 
 bool DeleteFile(const std::string& name) {
     if (NoticeFileOperation(FileOp::Delete, name)) {
+        throw Injected("delete", name);
+    }
+    if (::unlink(name.c_str()) == 0) {
+        return true;
+    }
+    if (IsNoEntry(errno)) {
         return false;
     }
-    return ::unlink(name.c_str()) == 0;
+    throw Refused("delete", name, errno);
 }
 
 std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
+    const std::string what = "the files " + pattern + " of the folder";
+    if (NoticeFileOperation(FileOp::ListFiles, pattern)) {
+        throw Injected("list", what);
+    }
     std::vector<TListedFile> found;
     const Dir dir(::opendir("."));
     if (dir.get() == nullptr) {
-        return found;
+        throw Refused("list", what, errno);
     }
     const TWildcard wildcard(pattern);
-    while (const dirent* entry = ::readdir(dir.get())) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                throw Refused("list", what, errno);
+            }
+            break;
+        }
         if (entry->d_type == DT_DIR || !wildcard.Matches(entry->d_name)) {
             continue;
         }
         struct stat st {};
-        if (entry->d_type == DT_UNKNOWN &&
-            (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-             S_ISDIR(st.st_mode))) {
-            continue;
+        if (entry->d_type == DT_UNKNOWN) {
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (IsNoEntry(errno)) {
+                    continue; // gone since it was listed
+                }
+                throw Refused("list", what, errno);
+            }
+            if (S_ISDIR(st.st_mode)) {
+                continue;
+            }
         }
         found.push_back({entry->d_name, {}});
     }
@@ -238,27 +286,34 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
 
 THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& file) {
     if (NoticeFileOperation(FileOp::Open, name)) {
-        throw EFOpenError(name);
+        throw EFOpenError(name, InjectedFailureText());
     }
     Fd fd = OpenPlain(name, O_RDWR);
     if (!fd.valid()) {
-        if (errno == ENOENT) {
+        const int error = errno;
+        if (error == ENOENT) {
             return TOpen::Missing;
         }
         // No right to write it: refused as a read-only file would be.
         struct stat st {};
-        if (errno == EACCES && ::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (error == EACCES && ::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode)) {
-            throw EFCreateError(name);
+            throw EFCreateError(name, Why(error));
         }
-        throw EFOpenError(name);
+        throw EFOpenError(name, Why(error));
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !HoldExclusively(fd)) {
-        throw EFOpenError(name);
+    if (::fstat(fd.get(), &st) != 0) {
+        throw EFOpenError(name, Why(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw EFOpenError(name, "not a plain file");
+    }
+    if (!HoldExclusively(fd)) {
+        throw EFOpenError(name, Why(errno));
     }
     if (IsReadOnlyMode(st.st_mode)) {
-        throw EFCreateError(name);
+        throw EFCreateError(name, Why(EACCES));
     }
     file = THeldFile();
     file.handle_ = fd.release();
@@ -267,25 +322,31 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
 }
 
 std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
+    if (NoticeFileOperation(FileOp::HeldRead, name_)) {
+        throw EFOpenError(name_, InjectedFailureText());
+    }
     const int fd = static_cast<int>(handle_);
     const ssize_t got = ReadUntil(fd, buffer, AllButTheLast(buffer), 0);
     if (got < 0) {
-        throw EFOpenError(name_);
+        throw EFOpenError(name_, Why(errno));
     }
     if (static_cast<std::size_t>(got) < buffer.size()) {
         return static_cast<std::size_t>(got);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        throw EFOpenError(name_);
+        throw EFOpenError(name_, Why(errno));
     }
     return std::max(static_cast<std::size_t>(got), static_cast<std::size_t>(st.st_size));
 }
 
 void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
     const int fd = static_cast<int>(handle_);
-    if (NoticeFileOperation(FileOp::Write, name_) || !WriteAllAt(fd, data, 0)) {
-        throw EFCreateError(name_);
+    if (NoticeFileOperation(FileOp::Write, name_)) {
+        throw EFCreateError(name_, InjectedFailureText());
+    }
+    if (!WriteAllAt(fd, data, 0)) {
+        throw EFCreateError(name_, Why(errno));
     }
     // Not started on its way to the disk here: the one sync after the deal writes every unit at
     // once, and sooner than a start per unit would have it (measured on ext4).
@@ -293,7 +354,7 @@ void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
 
 TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
     if (NoticeFileOperation(FileOp::Lock, name)) {
-        throw EFCreateError(name);
+        throw EFCreateError(name, InjectedFailureText());
     }
     // A run that ends removes the file while it holds it; whoever opened the old file meanwhile
     // must not take that for the session's lock, so the name is checked to be this file still.
@@ -303,11 +364,14 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
             if (errno == ENOENT && !create) {
                 return TOpen::Missing;
             }
-            throw EFCreateError(name);
+            throw EFCreateError(name, Why(errno));
         }
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            throw EFCreateError(name);
+        if (::fstat(fd.get(), &st) != 0) {
+            throw EFCreateError(name, Why(errno));
+        }
+        if (!S_ISREG(st.st_mode)) {
+            throw EFCreateError(name, "not a plain file");
         }
         // Both kinds of lock: flock for programs like this one, and a record lock over the
         // whole file, which is the kind Wine sets for the Windows build's lock.
@@ -318,11 +382,14 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
             if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) {
                 return TOpen::Busy;
             }
-            throw EFCreateError(name);
+            throw EFCreateError(name, Why(errno));
         }
         struct stat named {};
-        if (::fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
+        if (::fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 &&
+            !IsNoEntry(errno)) {
+            throw EFCreateError(name, Why(errno));
+        }
+        if (named.st_ino != 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
             file = TLockedFile();
             file.handle_ = fd.release();
             file.name_ = name;
@@ -336,10 +403,13 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
 }
 
 TLockedFile::TRead TLockedFile::ReadAll(std::vector<std::uint8_t>& content, std::size_t limit) {
+    if (NoticeFileOperation(FileOp::JournalRead, name_)) {
+        throw Injected("read", name_);
+    }
     struct stat st {};
     const int fd = static_cast<int>(handle_);
     if (::fstat(fd, &st) != 0) {
-        return TRead::Failed;
+        throw Refused("read", name_, errno);
     }
     if (static_cast<std::uint64_t>(st.st_size) > limit) {
         return TRead::TooLong;
@@ -347,78 +417,97 @@ TLockedFile::TRead TLockedFile::ReadAll(std::vector<std::uint8_t>& content, std:
     content.resize(static_cast<std::size_t>(st.st_size));
     const ssize_t got = ReadUntil(fd, content, content.size(), 0);
     if (got < 0) {
-        return TRead::Failed;
+        throw Refused("read", name_, errno);
     }
     content.resize(static_cast<std::size_t>(got));
     return TRead::Read;
 }
 
-bool TLockedFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
-    return !NoticeFileOperation(FileOp::JournalWrite, name_) &&
-           WriteAllAt(static_cast<int>(handle_), data, static_cast<off_t>(offset));
+void TLockedFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
+    if (NoticeFileOperation(FileOp::JournalWrite, name_)) {
+        throw Injected("write", name_);
+    }
+    if (!WriteAllAt(static_cast<int>(handle_), data, static_cast<off_t>(offset))) {
+        throw Refused("write", name_, errno);
+    }
 }
 
-bool TLockedFile::Truncate(std::uint64_t size) {
-    return !NoticeFileOperation(FileOp::JournalWrite, name_) &&
-           ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;
+void TLockedFile::Truncate(std::uint64_t size) {
+    if (NoticeFileOperation(FileOp::JournalWrite, name_)) {
+        throw Injected("write", name_);
+    }
+    if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0) {
+        throw Refused("write", name_, errno);
+    }
 }
 
-bool TLockedFile::Sync() {
-    return !NoticeFileOperation(FileOp::JournalSync, name_) &&
-           ::fdatasync(static_cast<int>(handle_)) == 0;
+void TLockedFile::Sync() {
+    if (NoticeFileOperation(FileOp::JournalSync, name_)) {
+        throw Injected("save", name_);
+    }
+    if (::fdatasync(static_cast<int>(handle_)) != 0) {
+        throw Refused("save", name_, errno);
+    }
 }
 
-bool TLockedFile::Remove() {
-    if (NoticeFileOperation(FileOp::JournalRemove, name_) || ::unlink(name_.c_str()) != 0) {
-        return false;
+void TLockedFile::Remove() {
+    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
+        throw Injected("remove", name_);
+    }
+    if (::unlink(name_.c_str()) != 0) {
+        throw Refused("remove", name_, errno);
     }
     Close();
-    return true;
 }
 
-bool TLockedFile::Rename(const std::string& newName) {
-    if (NoticeFileOperation(FileOp::JournalRemove, name_) ||
-        ::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) != 0) {
-        return false;
+void TLockedFile::Rename(const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
+        throw Injected("rename", name_);
+    }
+    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) != 0) {
+        throw Refused("rename", name_, errno);
     }
     name_ = newName;
-    return true;
 }
 
 void CloseFileHandle(std::intptr_t handle) {
     ::close(static_cast<int>(handle));
 }
 
-void SetHookFailure() {
-    errno = EIO;
+std::string InjectedFailureText() {
+    return Why(EIO);
 }
 
-bool RenameEntry(const std::string& name, const std::string& newName) {
+void RenameEntry(const std::string& name, const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalRemove, name)) {
+        throw Injected("rename", name);
+    }
     // rename never follows the entry it moves, whatever its kind.
-    return !NoticeFileOperation(FileOp::JournalRemove, name) &&
-           ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0;
+    if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) != 0) {
+        throw Refused("rename", name, errno);
+    }
 }
 
-std::string LastFailureText() {
-    return std::generic_category().message(errno != 0 ? errno : EIO);
-}
-
-bool SyncDirectory() {
+void SyncDirectory() {
     if (NoticeFileOperation(FileOp::Sync, ".")) {
-        return false;
+        throw Injected("save", "the folder");
     }
     const Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dir.valid() && ::fsync(dir.get()) == 0;
+    if (!dir.valid() || ::fsync(dir.get()) != 0) {
+        throw Refused("save", "the folder", errno);
+    }
 }
 
-bool SyncFileSystem() {
+void SyncFileSystem() {
     if (NoticeFileOperation(FileOp::Sync, "")) {
-        return false;
+        throw Injected("save", "the files");
     }
     // One call for every unit file written: far cheaper on a disk than a sync per file, and it
     // reports a write-back failure of any of them.
     const Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dir.valid() && ::syncfs(dir.get()) == 0;
+    if (!dir.valid() || ::syncfs(dir.get()) != 0) {
+        throw Refused("save", "the files", errno);
+    }
 }
 
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern) {
@@ -472,7 +561,10 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
         } else {
             struct stat st {};
             if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue; // gone since it was listed
+                if (IsNoEntry(errno)) {
+                    continue; // gone since it was listed
+                }
+                throw stepBack(errno);
             }
             rec.PlainFile = S_ISREG(st.st_mode);
             rec.Directory = S_ISDIR(st.st_mode);
@@ -483,10 +575,16 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
 }
 
 TFileState FileState(const std::string& name) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
     TFileState state;
     struct stat st {};
     if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return state;
+        if (IsNoEntry(errno)) {
+            return state;
+        }
+        throw Refused("look at", name, errno);
     }
     state.Exists = true;
     state.PlainFile = S_ISREG(st.st_mode);
@@ -496,9 +594,15 @@ TFileState FileState(const std::string& name) {
 }
 
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
     struct stat st {};
     if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return std::nullopt;
+        if (IsNoEntry(errno)) {
+            return std::nullopt;
+        }
+        throw Refused("look at", name, errno);
     }
     return TFileIdentity{static_cast<std::uint64_t>(st.st_dev),
                          static_cast<std::uint64_t>(st.st_ino)};
@@ -507,6 +611,10 @@ std::optional<TFileIdentity> FileIdentity(const std::string& name) {
 bool IsBareFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+bool IsDeviceName(std::string_view) {
+    return false; // a device is a file of /dev, never an entry of a session folder
 }
 
 std::string GetCurrentDir() {
@@ -552,8 +660,13 @@ std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden
         bool isDir = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat st {};
-            isDir = ::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISDIR(st.st_mode);
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (!IsNoEntry(errno)) {
+                    throw FolderError(path, errno);
+                }
+                continue; // gone since it was listed
+            }
+            isDir = S_ISDIR(st.st_mode);
         }
         if (isDir) {
             names.emplace_back(entry->d_name);
