@@ -1,192 +1,97 @@
 #!/usr/bin/env python3
-"""Judges what recovery tells the player against the files, for as long as it is given.
+"""Judges what the program tells the player against the files, for as long as it is given.
 
-Each round: a fresh copy of a session (a plain one, or one mixed before whose units the game
-gave undo histories again), a run of mix_bench killed by strace at a random call that writes,
-deletes, renames, truncates or syncs; then maybe one damage (to the journal: a bit flipped, cut
-short, the commit mark's last byte lost, an older copy from before the commit put back; or to a
-tray unit: a byte changed, a byte longer, removed, a folder in its place); then the folder opened
-with `mix_bench --cancel`, that recovery itself maybe killed or failing (EIO) at one of its own
-calls and the folder opened again. Every notice is read for what it claims and checked against
-the files with the model of a finished run in check_session.py (written from the unit record's
-layout, not from the recovery's code). Also: no session half mixed with a unit unnamed, no
-journal left at its name once a recovery went through.
+Each round, on a fresh copy of a session (a plain one; one mixed before whose units the game
+gave undo histories again; one whose units have the names Windows gives its devices, nul.vct,
+CON.vct, COM1.vct, CONIN$.vct, ordinary units on Linux), one of:
+- kill: a run of mix_bench killed by strace at a random call that writes, deletes, renames,
+  truncates or syncs; then maybe one damage (to the journal: a bit flipped, cut short, the commit
+  mark's last byte lost, an older copy from before the commit put back; or to a tray unit: a
+  byte changed, a byte longer, removed, a folder in its place); then the folder opened with
+  `mix_bench --cancel`, that recovery itself maybe killed or failing (EIO) at one of its writing
+  calls;
+- run read fault: a run failing (EIO) at one of its stat, open, read or listing calls, once or
+  at every such call from one on;
+- recovery read fault: a run killed as above, then its recovery failing so at one of its own.
+Then the folder is opened again, cleanly. Every line each invocation printed is read against
+the table of sentences in judge.py (a line it does not read counts as a failure) and its claims
+checked against the files before and after that invocation, with a model of a finished run
+written from the unit record's and journal's layouts, not from the program's code. At the end:
+no journal at its name, no session half mixed (or its positions duplicated or lost) unless
+every unit it leaves was named or counted and its record kept.
 
 usage: truth_oracle.py MIX_BENCH MAKE_SAMPLE_SESSION SECONDS [SEED]
-Prints the rounds per damage kind and every contradiction; ends with "N passed, N failed".
+Prints the rounds per kind and every contradiction; ends with "N passed, N failed".
 """
 import os
 import random
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
-from check_session import dealt, files, is_unit, on_tray  # noqa: E402
+from check_session import files  # noqa: E402
+from judge import JOURNAL, MARK, Judge, Session, tray_units  # noqa: E402
 
-JOURNAL = ".traymixer-journal"
-KINDS = ["write", "pwrite64", "unlink", "unlinkat", "rename", "renameat2", "ftruncate",
-         "fsync", "fdatasync", "syncfs"]
-MARK = b"Commit!\n"
+WRITE_KINDS = ["write", "pwrite64", "unlink", "unlinkat", "rename", "renameat2", "ftruncate",
+               "fsync", "fdatasync", "syncfs"]
+# The calls that look at files: whichever of these the binary makes are aimed at.
+READ_KINDS = ["newfstatat", "statx", "fstat", "lstat", "stat", "open", "openat", "read",
+              "pread64", "getdents64"]
 ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+DEVICE_NAMES = ["nul.vct", "CON.vct", "COM1.vct", "CONIN$.vct"]
+
+
+class Hung(Exception):
+    pass
 
 
 def run(cmd, timeout=60):
-    result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            timeout=timeout, env=ENV)
+    try:
+        result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                timeout=timeout, env=ENV)
+    except subprocess.TimeoutExpired:
+        raise Hung(" ".join(cmd))
     return result.stdout.decode("latin-1").replace("\r", "")
 
 
-def count_calls(mix_bench, session):
-    """How many calls of each kind a whole run makes."""
+def lines_of(out):
+    return [t.strip() for t in out.split("\n") if t.strip()]
+
+
+def count_calls(cmd, kinds, session):
+    """Of each kind, the first and last number strace gives a call of it made once the program
+    is at work on the session (the loader's calls before are no part of the run)."""
     log = session + ".calls"
-    subprocess.run(["strace", "-f", "-qq", "-o", log, "-e", "trace=" + ",".join(KINDS),
-                    mix_bench, session], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   env=ENV)
-    counts = {kind: 0 for kind in KINDS}
+    subprocess.run(["strace", "-f", "-qq", "-o", log, "-e", "trace=" + ",".join(
+        sorted(set(kinds) | {"openat"}))] + cmd,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
+    seen = {kind: 0 for kind in kinds}
+    first = {}
+    started = False
     with open(log) as f:
         for line in f:
             m = re.match(r"^\d+ +(\w+)\(", line)
-            if m and m.group(1) in counts:
-                counts[m.group(1)] += 1
+            if not m:
+                continue
+            if not started and m.group(1) == "openat" and '"' + session + '"' in line:
+                started = True
+                first = {kind: seen[kind] + 1 for kind in kinds}
+            if m.group(1) in seen:
+                seen[m.group(1)] += 1
     os.remove(log)
-    return counts
+    if not started:
+        return {}
+    return {kind: (first[kind], seen[kind]) for kind in kinds if seen[kind] >= first[kind]}
 
 
-def under_strace(cmd, kind, k, fault):
-    inject = f"{kind}:signal=KILL:when={k}" if fault == "kill" else f"{kind}:error=EIO:when={k}"
+def under_strace(cmd, kind, when, fault):
+    action = "signal=KILL" if fault == "kill" else "error=EIO"
     return ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + kind, "-e",
-            "inject=" + inject] + cmd
-
-
-def tray_units(snapshot):
-    return sorted(n for n, d in snapshot.items() if is_unit(n) and on_tray(d))
-
-
-def undo_files_of(unit, snapshot):
-    stem = unit[:-4].lower()
-    return [n for n in snapshot if n.lower() == stem + ".vcu"]
-
-
-def named(unit, text):
-    return re.search(r"(?<![\w.])" + re.escape(unit) + r"(?![\w])", text) is not None
-
-
-def more_count(text):
-    return sum(int(n) for n in re.findall(r" and (\d+) more", text)) + \
-        len(re.findall(r"One unit whose name cannot be read", text)) + \
-        sum(int(n) for n in re.findall(r"(\d+) units? whose names cannot be read", text))
-
-
-class Round:
-    def __init__(self, pristine, crashed, damaged_unit, journal_cut_blind):
-        self.pristine = pristine      # before the run
-        self.crashed = crashed        # after the kill and the damage, before any recovery
-        self.damaged_unit = damaged_unit
-        self.journal_cut_blind = journal_cut_blind  # the journal kept no unit name whole
-
-    def judge(self, final, notices):
-        """The contradictions between the notices and the files."""
-        problems = []
-        p, d = self.pristine, self.crashed
-        tray = [u for u in tray_units(p) if u != self.damaged_unit]
-        positions = sorted(struct.unpack_from("<ii", p[u], 4) for u in tray_units(p))
-
-        def state(unit):
-            now = final.get(unit)
-            if now is None or len(now) != len(p[unit]):
-                return "other"
-            x, y = struct.unpack_from("<ii", now, 4)
-            is_before, is_dealt = now == p[unit], now == dealt(p[unit], x, y) and \
-                (x, y) in positions
-            return "both" if is_before and is_dealt else "before" if is_before else \
-                "dealt" if is_dealt else "other"
-
-        states = {u: state(u) for u in tray}
-        text = "\n".join(notices)
-        if JOURNAL in final:
-            problems.append("the journal is still at its name after the last opening")
-        # The files that are not tray units (nor their undo histories) never change.
-        for name, data in p.items():
-            if is_unit(name) and name in tray_units(p):
-                continue
-            if name.lower().endswith(".vcu") and any(
-                    name in undo_files_of(u, p) for u in tray_units(p)):
-                continue
-            if name == self.damaged_unit:
-                continue
-            if final.get(name) != data:
-                problems.append(f"{name}, no tray unit, changed")
-        half = any(s in ("before",) for s in states.values()) and \
-            any(s in ("dealt", "other") for s in states.values())
-        if half:
-            # Every unit not as it was must be named, or counted in "and N more".
-            unnamed = [u for u, s in states.items() if s in ("dealt", "other") and
-                       not named(u, text)]
-            if len(unnamed) > more_count(text) and not self.journal_cut_blind:
-                problems.append("half mixed, unnamed: " + ", ".join(unnamed))
-        for notice in notices:
-            problems += self.claims(notice, final, states)
-        if not notices and not half and not self.journal_cut_blind:
-            all_before = all(s in ("before", "both") for s in states.values())
-            all_dealt = all(s in ("dealt", "both") for s in states.values())
-            if not (all_before or all_dealt):
-                problems.append("no notice, yet the tray is neither as before nor dealt")
-            if all_dealt and not all_before:
-                left = [u for u in tray if undo_files_of(u, final)]
-                if left:
-                    problems.append("no notice, dealt, yet undo histories left: " +
-                                    ", ".join(left))
-        return problems
-
-    def claims(self, notice, final, states):
-        problems = []
-        p, d = self.pristine, self.crashed
-        tray = list(states)
-        names_in = [u for u in tray_units(p) if named(u, notice)]
-        if "did not write" in notice and JOURNAL + ".foreign" not in final:
-            problems.append("told foreign: " + notice)
-        if "every unit is back where it was" in notice:
-            for u in tray:
-                if states[u] not in ("before", "both"):
-                    problems.append(f"told back, {u} is {states[u]}")
-            gone_named = notice.split("gone already")[1] if "gone already" in notice else ""
-            for u in tray:
-                for undo in undo_files_of(u, p):
-                    if undo not in final and not named(u, gone_named):
-                        problems.append(f"told back, undo history {undo} gone, unnamed")
-        if " was undone, but for " in notice:
-            for u in tray:
-                if not named(u, notice) and states[u] not in ("before", "both"):
-                    problems.append(f"told undone but for others, {u} is {states[u]}")
-        if " was finished" in notice or " was not finished" in notice:
-            for u in tray:
-                if named(u, notice):
-                    continue
-                if states[u] not in ("dealt", "both"):
-                    problems.append(f"told finished, {u} is {states[u]}")
-                elif undo_files_of(u, final) and "could not be deleted" not in notice:
-                    problems.append(f"told finished, {u} kept its undo history")
-            for u in names_in:
-                if u in states and states[u] in ("dealt",) and "could not be deleted" not in \
-                        notice and "may still" not in notice:
-                    problems.append(f"told {u} no longer holds its deal, it does")
-        if "Nothing was changed" in notice:
-            for name, data in d.items():
-                if name.startswith(JOURNAL):
-                    continue
-                if final.get(name) != data:
-                    problems.append(f"told nothing changed, {name} changed")
-        if "may still be mixed" in notice or "None of the units it still names" in notice:
-            for u in names_in:
-                if u in states and states[u] == "before":
-                    problems.append(f"told {u} may still be mixed, it holds its bytes from "
-                                    "before")
-        return problems
+            f"inject={kind}:{action}:when={when}"] + cmd
 
 
 def damage(session, rng):
@@ -243,77 +148,164 @@ def damage(session, rng):
     return kind, unit, False
 
 
+def device_session(make_sample, folder):
+    """A session whose units carry the names Windows gives its devices: on Linux, ordinary
+    units, listed and dealt like any other. Two of them lie on the tray."""
+    run([make_sample, folder, "8", "0.5"])
+    snap = files(folder)
+    tray = tray_units(snap)
+    rest = sorted(n for n in snap if n.lower().endswith(".vct") and n not in tray)
+    for old, new in zip(tray[:2] + rest[:2], DEVICE_NAMES):
+        os.rename(os.path.join(folder, old), os.path.join(folder, new))
+        undo = old[:-4] + ".vcu"
+        if os.path.exists(os.path.join(folder, undo)):
+            os.rename(os.path.join(folder, undo), os.path.join(folder, new[:-4] + ".vcu"))
+    # Each tray unit has an undo history, so the deletions are part of every run.
+    for unit in tray_units(files(folder)):
+        with open(os.path.join(folder, unit[:-4] + ".vcu"), "wb") as f:
+            f.write(b"undo")
+
+
+class Sitting:
+    def __init__(self, mix_bench, seed):
+        self.mix_bench = mix_bench
+        self.seed = seed
+        self.rounds, self.kinds, self.failures = {}, {}, 0
+
+    def count(self, table, label):
+        table[label] = table.get(label, 0) + 1
+
+    def round(self, rng, name, pristine, counts, session):
+        mix_bench = self.mix_bench
+        shutil.rmtree(session, ignore_errors=True)
+        shutil.copytree(pristine, session, symlinks=True)
+        before = files(session)
+        kind = rng.choice(["kill", "kill", "run read fault", "recovery read fault"])
+        what = [name, kind]
+        invocations = []  # (lines, before, after, was_run)
+        damaged, blind = None, False
+
+        def invoke(cmd, was_run):
+            start = files(session)
+            lines = lines_of(run(cmd))
+            invocations.append((lines, start, files(session), was_run))
+
+        def read_fault(cmd, calls):
+            rkind = rng.choice(sorted(calls))
+            first, last = calls[rkind]
+            k = rng.randint(first, last)
+            lasting = rng.random() < 0.5
+            what.append(f"EIO at {rkind} #{k}{'+' if lasting else ''}")
+            self.count(self.kinds, f"{kind}: {rkind}, {'from a call on' if lasting else 'once'}")
+            invoke(under_strace(cmd, rkind, f"{k}+" if lasting else str(k), "error"),
+                   cmd[1] != "--cancel")
+
+        if kind == "run read fault":
+            read_fault([mix_bench, session], counts["run read"])
+        else:
+            wkind = rng.choice(sorted(counts["run write"]))
+            first, last = counts["run write"][wkind]
+            k = rng.randint(first, last)
+            what.append(f"killed at {wkind} #{k}")
+            invoke(under_strace([mix_bench, session], wkind, str(k), "kill"), True)
+            if kind == "kill":
+                label, damaged, blind = damage(session, rng)
+                what.append(label)
+                self.count(self.kinds, "kill, then " + label)
+                fault = rng.choice([None, None, None, "kill", "error"])
+                if fault:
+                    # A failing write would be the notice's own, to the terminal: only killed there.
+                    rkind = rng.choice(["unlink", "rename", "ftruncate", "fsync", "fdatasync",
+                                        "pwrite64", "syncfs"] + (["write"] if fault == "kill"
+                                                                 else []))
+                    rk = rng.randint(1, 3)
+                    what.append(f"recovery {fault} at {rkind} #{rk}")
+                    self.count(self.kinds, f"kill, recovery {'killed' if fault == 'kill' else 'failing'}")
+                    invoke(under_strace([mix_bench, "--cancel", session], rkind, str(rk), fault),
+                           False)
+            else:
+                calls = count_calls([mix_bench, "--cancel", session + ".look"], READ_KINDS,
+                                    session + ".look") if copy_to(session, session + ".look") \
+                    else {}
+                if calls:
+                    read_fault([mix_bench, "--cancel", session], calls)
+                else:
+                    self.count(self.kinds, f"{kind}: nothing to recover")
+        invoke([mix_bench, "--cancel", session], False)
+        final = files(session)
+        model = Session(before, damaged)
+        judge = Judge(model, os.path.basename(session))
+        problems = []
+        for lines, start, end, was_run in invocations:
+            problems += judge.invocation(lines, start, end, was_run)
+        all_lines = [line for lines, *_ in invocations for line in lines]
+        final_problems = judge.final(final, all_lines)
+        if blind:
+            final_problems = [p for p in final_problems if not p.startswith("half mixed")]
+        problems += final_problems
+        self.count(self.rounds, kind)
+        self.count(self.kinds, "session: " + name)
+        if problems:
+            self.failures += 1
+            print(f"FAIL (seed {self.seed}): {', '.join(what)}: " + "; ".join(problems) +
+                  " | told: " + " / ".join(all_lines))
+            sys.stdout.flush()
+
+
+def copy_to(session, folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(session, folder, symlinks=True)
+    return True
+
+
 def main():
     mix_bench, make_sample, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
     seed = int(sys.argv[4]) if len(sys.argv) > 4 else int(time.time())
     rng = random.Random(seed)
     scratch = tempfile.mkdtemp()
     try:
-        pristines = []
+        pristines = {}
         for n, share in ((8, 0.5), (20, 0.3)):
             folder = os.path.join(scratch, f"pristine{n}")
             run([make_sample, folder, str(n), str(share)])
-            pristines.append(folder)
+            pristines[f"{n} units"] = folder
         # A session mixed before, whose tray units the game gave undo histories again: a second
         # mix has units that draw their own positions back and change no byte.
         second = os.path.join(scratch, "second")
-        shutil.copytree(pristines[0], second, symlinks=True)
+        shutil.copytree(pristines["8 units"], second, symlinks=True)
         run([mix_bench, second])
         for unit in tray_units(files(second)):
             with open(os.path.join(second, unit[:-4] + ".vcu"), "wb") as f:
                 f.write(b"undo")
-        pristines.append(second)
-        counts = {folder: None for folder in pristines}
+        pristines["mixed before"] = second
+        devices = os.path.join(scratch, "devices")
+        device_session(make_sample, devices)
+        pristines["device names"] = devices
         session = os.path.join(scratch, "Battle")
-        rounds, faults, failures = {}, {}, 0
+        counts = {}
+        for name, folder in pristines.items():
+            copy_to(folder, session)
+            counts[name] = {"run write": count_calls([mix_bench, session], WRITE_KINDS, session)}
+            copy_to(folder, session)
+            counts[name]["run read"] = count_calls([mix_bench, session], READ_KINDS, session)
+        sitting = Sitting(mix_bench, seed)
         end = time.time() + seconds
         while time.time() < end:
-            pristine = rng.choice(pristines)
-            if counts[pristine] is None:
-                shutil.rmtree(session, ignore_errors=True)
-                shutil.copytree(pristine, session, symlinks=True)
-                counts[pristine] = count_calls(mix_bench, session)
-            calls = counts[pristine]
-            kind = rng.choice([k for k in KINDS if calls[k] > 0])
-            k = rng.randint(1, calls[kind])
-            shutil.rmtree(session, ignore_errors=True)
-            shutil.copytree(pristine, session, symlinks=True)
-            before = files(session)
-            run(under_strace([mix_bench, session], kind, k, "kill"))
-            what, unit, blind = damage(session, rng)
-            crashed = files(session)
-            notices = []
-            recovery_fault = rng.choice([None, None, None, "kill", "error"])
-            if recovery_fault:
-                # A failing write would be the notice's own, to the terminal: only killed there.
-                rkind = rng.choice(["unlink", "rename", "ftruncate", "fsync", "fdatasync",
-                                    "pwrite64", "syncfs"] +
-                                   (["write"] if recovery_fault == "kill" else []))
-                out = run(under_strace([mix_bench, "--cancel", session], rkind,
-                                       rng.randint(1, 3), recovery_fault))
-                notices += [t.strip() for t in out.split("\n") if t.strip()]
-                what += f", recovery {recovery_fault} at {rkind}"
-            out = run([mix_bench, "--cancel", session])
-            notices += [t.strip() for t in out.split("\n") if t.strip()]
-            final = files(session)
-            problems = Round(before, crashed, unit, blind).judge(final, notices)
-            label = what.split(",")[0]
-            rounds[label] = rounds.get(label, 0) + 1
-            if recovery_fault:
-                faults[recovery_fault] = faults.get(recovery_fault, 0) + 1
-            if problems:
-                failures += 1
-                print(f"FAIL (seed {seed}): killed at {kind} #{k}, {what}: " +
-                      "; ".join(problems) + " | told: " + " / ".join(notices))
-        total = sum(rounds.values())
-        for label in sorted(rounds):
-            print(f"{label}: {rounds[label]} rounds")
-        for fault in sorted(faults):
-            print(f"of them, recovery itself {'killed' if fault == 'kill' else 'failing'}: "
-                  f"{faults[fault]} rounds")
-        print(f"{total} rounds in {seconds:.0f} s (seed {seed}); {failures} contradicted")
-        print(f"{1 if failures == 0 else 0} passed, {1 if failures else 0} failed")
-        return 1 if failures else 0
+            name = rng.choice(sorted(pristines))
+            try:
+                sitting.round(rng, name, pristines[name], counts[name], session)
+            except Hung as hung:
+                sitting.failures += 1
+                sitting.count(sitting.rounds, "hung")
+                print(f"FAIL (seed {seed}): no answer within a minute from {hung}")
+        for label in sorted(sitting.rounds):
+            print(f"{label}: {sitting.rounds[label]} rounds")
+        for label in sorted(sitting.kinds):
+            print(f"  {label}: {sitting.kinds[label]}")
+        total = sum(sitting.rounds.values())
+        print(f"{total} rounds in {seconds:.0f} s (seed {seed}); {sitting.failures} contradicted")
+        print(f"{1 if sitting.failures == 0 else 0} passed, {1 if sitting.failures else 0} failed")
+        return 1 if sitting.failures else 0
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

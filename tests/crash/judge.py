@@ -1,0 +1,576 @@
+"""What the player was told, judged against the files: one table of every sentence shape the
+program prints (notices and errors), each with the claims it makes, checked against the session
+as it was before the run, before the invocation that told it, and after it. Written from the
+unit record's and the journal's layouts, not from the program's code. A line that no shape in
+the table reads whole is a failure, never a pass.
+
+Used by truth_oracle.py (kills, damage, read faults) and crash_states.py (what a crash may leave
+on the disk).
+"""
+import os
+import re
+import struct
+
+from check_session import dealt, files, is_unit, on_tray  # noqa: F401
+
+JOURNAL = ".traymixer-journal"
+MARK = b"Commit!\n"
+
+
+# --- The journal's layout, read independently of the program. ---------------------------------
+
+def _crc32c_table():
+    table = []
+    for n in range(256):
+        c = n
+        for _ in range(8):
+            c = (c >> 1) ^ 0x82F63B78 if c & 1 else c >> 1
+        table.append(c)
+    return table
+
+
+_TABLE = _crc32c_table()
+
+
+def crc32c(data):
+    c = 0xFFFFFFFF
+    for b in data:
+        c = _TABLE[(c ^ b) & 0xFF] ^ (c >> 8)
+    return c ^ 0xFFFFFFFF
+
+
+def parse_journal(data):
+    """(state, entries): state "sound", "committed", "foreign" or "damaged"; entries a list of
+    (name, before_crc, flags, [(offset, before, after)]) when the journal is whole."""
+    if data is None or len(data) < 24 or data[:8] != b"TrayMixJ":
+        return "damaged", []
+    version, count, length, crc = struct.unpack_from("<IIII", data, 8)
+    if crc32c(data[:20]) != crc:
+        return "damaged", []
+    if version not in (2, 3):
+        return "foreign", []
+    body = data[24:24 + length]
+    if len(body) != length:
+        return "damaged", []
+    rest = data[24 + length:]
+    if rest not in (b"", MARK):
+        return "damaged", []
+    entries, at = [], 0
+    try:
+        for _ in range(count):
+            start = at
+            (n,) = struct.unpack_from("<H", body, at)
+            name = body[at + 2:at + 2 + n].decode("utf-8")
+            at += 2 + n
+            (before_crc,) = struct.unpack_from("<I", body, at)
+            at += 4
+            flags = 0
+            if version == 3:
+                flags = body[at]
+                at += 1
+            k = body[at]
+            at += 1
+            changes = []
+            for _ in range(k):
+                changes.append(struct.unpack_from("<HBB", body, at))
+                at += 4
+            (entry_crc,) = struct.unpack_from("<I", body, at)
+            if crc32c(body[start:at]) != entry_crc:
+                return "damaged", []
+            at += 4
+            entries.append((name, before_crc, flags, changes))
+    except (struct.error, IndexError, UnicodeDecodeError):
+        return "damaged", []
+    if at != len(body):
+        return "damaged", []
+    return ("committed" if rest == MARK else "sound"), entries
+
+
+def journal_of_this_run(data, pristine):
+    """Whether the journal is whole and exactly what a deal of the pristine session writes: every
+    entry a tray unit, its checksum that of the unit before, its bytes a deal's."""
+    state, entries = parse_journal(data)
+    if state not in ("sound", "committed"):
+        return False
+    for name, before_crc, _flags, changes in entries:
+        unit = pristine.get(name)
+        if unit is None or not on_tray(unit) or crc32c(unit) != before_crc:
+            return False
+        after = bytearray(unit)
+        for offset, before, new in changes:
+            if offset >= len(unit) or unit[offset] != before:
+                return False
+            after[offset] = new
+        x, y = struct.unpack_from("<ii", after, 4)
+        if bytes(after) != dealt(unit, x, y):
+            return False
+    return True
+
+
+# --- The session as the judge sees it. -------------------------------------------------------
+
+def tray_units(snapshot):
+    return sorted(n for n, d in snapshot.items() if is_unit(n) and on_tray(d))
+
+
+def undo_files_of(unit, snapshot):
+    stem = unit[:-4].lower()
+    return [n for n in snapshot if n.lower() == stem + ".vcu"]
+
+
+def named(unit, text):
+    return re.search(r"(?<![\w.$])" + re.escape(unit) + r"(?![\w$])", text) is not None
+
+
+def more_count(text):
+    return sum(int(n) for n in re.findall(r" and (\d+) more", text)) + \
+        len(re.findall(r"One unit whose name cannot be read", text)) + \
+        sum(int(n) for n in re.findall(r"(\d+) units? whose names cannot be read", text))
+
+
+class Session:
+    """The pristine session (before the run) and what a snapshot of it holds, unit by unit."""
+
+    def __init__(self, pristine, damaged_unit=None):
+        self.p = pristine
+        self.tray = [u for u in tray_units(pristine) if u != damaged_unit]
+        self.all_tray = tray_units(pristine)
+        self.positions = sorted(struct.unpack_from("<ii", pristine[u], 4) for u in self.all_tray)
+        self.damaged_unit = damaged_unit
+
+    def state(self, unit, snapshot):
+        now = snapshot.get(unit)
+        if now is None:
+            return "missing"
+        if len(now) != len(self.p[unit]):
+            return "other"
+        x, y = struct.unpack_from("<ii", now, 4)
+        is_before = now == self.p[unit]
+        is_dealt = now == dealt(self.p[unit], x, y) and (x, y) in self.positions
+        return "both" if is_before and is_dealt else "before" if is_before else \
+            "dealt" if is_dealt else "other"
+
+    def states(self, snapshot):
+        return {u: self.state(u, snapshot) for u in self.tray}
+
+    def half(self, snapshot):
+        """The units that make the session half mixed, or [] when it is not."""
+        states = self.states(snapshot)
+        not_before = [u for u, s in states.items() if s not in ("before", "both")]
+        not_dealt = [u for u, s in states.items() if s not in ("dealt", "both")]
+        if not not_before or not not_dealt:
+            if not not_before or self.damaged_unit:
+                return []
+            # Every unit dealt: the positions must still be the tray's, none twice, none lost.
+            now = sorted(struct.unpack_from("<ii", snapshot[u], 4) for u in self.tray)
+            return [] if now == self.positions else ["positions " + repr(now)]
+        return not_before
+
+    def others_unchanged(self, reference, snapshot):
+        """Files that are neither tray units, their undo histories nor journals, changed."""
+        changed = []
+        for name in set(reference) | set(snapshot):
+            if name.startswith(JOURNAL) or name in self.all_tray or name == self.damaged_unit:
+                continue
+            if name.lower().endswith(".vcu") and any(
+                    name in undo_files_of(u, self.p) for u in self.all_tray):
+                continue
+            if reference.get(name) != snapshot.get(name):
+                changed.append(name)
+        return sorted(changed)
+
+
+# --- The table of sentences. -----------------------------------------------------------------
+# Each shape: (key, where it may stand, pattern). "head" opens a line printed as a notice;
+# "error" opens a line printed as an error; "tail" follows a head; "trouble" follows an error
+# after ". " and says the run could not put everything back. Patterns match a whole sentence;
+# the final full stop is optional, as errors get theirs from the printer. Claims are checked in
+# Judge.check_<key>. A new sentence of the program is added here and in one check.
+S = r"(?P<session>{SESSION})"  # the session's own name, filled in by the judge
+NAMES = r"(?P<names>.+?)"
+WHY = r"(?P<why>.+?)"
+REC = r"(?P<record>\.traymixer-journal\.[\w.-]+?)"
+MIX = r"An interrupted mix of session " + S
+TRY_AGAIN = (r"Close the program that uses its files or free the disk, then open the folder "
+             r"again or press MIX 'EM UP")
+CHECK_THEM = (r" Check (?:it|them) when the session is loaded into Tavrel; a copy of the session "
+              r"made before that run puts (?:it back as it was|them back as they were)\.")
+SENTENCES = [
+    # Recovery's notices.
+    ("undone", "head", MIX + r" was undone: every unit is back where it was\."),
+    ("undone_but", "head", MIX + r" was undone, but for (?:one unit that was changed, moved or "
+     r"removed since, which was left as it is|\d+ units that were changed, moved or removed "
+     r"since, which were left as they are): " + NAMES + r"\."),
+    ("finished", "head", MIX + r" was finished: the undo histories of its mixed units were "
+     r"deleted\."),
+    ("finished_but", "head", MIX + r" was (?:not finished: (?:its unit no longer holds what the "
+     r"mix gave it, so it was left as it is|none of its units holds what the mix gave it any "
+     r"more, so they were left as they are)|finished, but for (?:one unit that no longer holds "
+     r"what the mix gave it, which was left as it is|\d+ units that no longer hold what the mix "
+     r"gave them, which were left as they are)): " + NAMES + r"\."),
+    ("not_yet", "head", MIX + r" could not be (?P<what>finished|undone|checked) yet: " + WHY +
+     r"\. Nothing is lost: its record was kept\."),
+    ("undo_left", "head", MIX + r" was finished but for the undo histories (?:of one unit, which "
+     r"could not be deleted yet|of \d+ units, which could not be deleted yet) \(" + WHY +
+     r"\): " + NAMES + r"\. Nothing is lost: its record was kept, and they go when the folder "
+     r"is next opened or MIX 'EM UP is pressed\.?"),
+    ("damaged", "head", r"The record of the last run of session " + S + r" \(\.traymixer-journal"
+     r"\) is damaged, so what that run did could not be checked\. Nothing was changed; the "
+     r"record was set aside as " + REC + r"\."),
+    ("foreign", "head", r"Session " + S + r" held a record of a run \(\.traymixer-journal\) that "
+     r"this version of TrayMixer did not write\. Nothing was changed; it was set aside as " +
+     REC + r"\."),
+    ("odd", "head", r"Session " + S + r" held a folder, a link or another special file named "
+     r"\.traymixer-journal, where TrayMixer keeps the record of a run\. Nothing was changed; it "
+     r"was set aside as " + REC + r"\."),
+    # The run's own notice.
+    ("done", "head", r"Done shuffling Session " + S + r"\."),
+    # What may follow a notice.
+    ("undo_gone", "tail", r"The undo histor(?:y of " + NAMES + r" was|ies of these \d+ units "
+     r"were) gone already(?:: (?P<names2>.+?))?\."),
+    ("kept_as", "tail", r"The record of the run was kept as " + REC + r"\."),
+    ("none_mixed", "tail", r"None of the units it still names clearly holds what that run gave "
+     r"it\."),
+    ("maybe_mixed", "tail", r"(?:One unit whose name cannot be read in it may still be mixed|"
+     r"\d+ units whose names cannot be read in it may still be mixed|This unit may still be "
+     r"mixed: " + NAMES + r"|These \d+ units may still be mixed: (?P<names2>.+?))\." +
+     CHECK_THEM),
+    ("changed_since", "tail", r"(?:One unit was changed or is held by another program since it "
+     r"was mixed, and its undo history was left alone|These \d+ units were changed or are held "
+     r"by another program since they were mixed, and their undo histories were left alone): " +
+     NAMES + r"\."),
+    ("try_again", "tail", TRY_AGAIN + r"\.?"),
+    # Errors. Every one says the run, or the recovery, stopped.
+    ("cannot_file", "error", r"Cannot (?:open|create) file (?P<file>.+?)(?: \(" + WHY + r"\))?"),
+    ("cannot_folder", "error", r"Cannot open folder (?P<file>.+?): " + WHY),
+    ("changed_in_run", "error", r"Unit file (?P<file>.+?) was changed by another program while "
+     r"the run was under way"),
+    ("two_names", "error", r"Unit files .+? and .+? are one file under two names, which a run "
+     r"would deal twice; remove one of the names or give it a copy of its own"),
+    ("not_a_record", "error", r"Unit file (?P<file>.+?) is \d+ bytes long, not one unit record "
+     r"of 1564 bytes"),
+    ("range", "error", r"Range check error|List index out of bounds|I/O error \d+"),
+    ("read_record", "error", r"Cannot (?:read|open) the record of the last run of session " + S +
+     r" \(\.traymixer-journal\): " + WHY),
+    ("journal_write", "error", r"Cannot (?:write|save) the record of the run \(\.traymixer-"
+     r"journal\) of session " + S + r"(?: safely to disk)?(?:: " + WHY + r")?"),
+    ("save_units", "error", r"Cannot save the (?:unit files|folder) of session " + S +
+     r" safely to disk(?:: " + WHY + r")?"),
+    ("save_units_plain", "error", r"Cannot save the unit files safely to disk: " + WHY),
+    ("no_journal", "error", r"Session " + S + r" cannot be mixed: TrayMixer could not make its "
+     r"record of the run \(\.traymixer-journal\) in the folder .+? \(" + WHY + r"\)"),
+    ("busy", "error", r"Another run is working on the session in .+?; try again when it has "
+     r"finished"),
+    ("record_stays", "error", r"The record of the last run of session " + S + r" \(\.traymixer-"
+     r"journal\) could not be (?:set aside as \S+|removed) \(" + WHY + r"\); it (?:stays where it "
+     r"is, and is looked at again|goes) when the folder is next opened or MIX 'EM UP is pressed"),
+    ("cut_short_stays", "error", r"Cannot remove the record of a run of session " + S +
+     r" \(\.traymixer-journal\) that was cut short: " + WHY),
+    ("odd_stays", "error", r"Session " + S + r" holds a folder, a link or another special file "
+     r"named \.traymixer-journal, where TrayMixer keeps the record of a run, and it could not be "
+     r"set aside \(" + WHY + r"\)\. Remove it or give it another name, then open the folder "
+     r"again or press MIX 'EM UP"),
+    # The file services' refusals, "Cannot VERB NAME: REASON", after the more particular ones.
+    ("cannot_do", "error", r"Cannot (?:delete|list|read|write|save|remove|rename|look at) "
+     r"(?P<file>.+?): " + WHY),
+    # After an error: what the run could not put back.
+    ("left_mixed", "trouble", r"Session " + S + r" was left mixed, since its record of the run "
+     r"(?:says the run was finished and could not be changed \(" + WHY + r"\); the undo "
+     r"histories go|could not be changed safely \(" + WHY.replace("why", "why2") + r"\); when the "
+     r"folder is next opened or MIX 'EM UP is pressed, the run is finished or undone as the "
+     r"record on the disk says)(?: when the folder is next opened or MIX 'EM UP is pressed)?"),
+    ("not_put_back", "trouble", r"Session " + S + r" could not be put back yet \(" + WHY +
+     r"\)\. Nothing is lost: its record of the run was kept\."),
+    ("put_back_but", "trouble", r"Every (?P<other>other )?unit of session " + S + r" was put "
+     r"back as it was(?:; (?:this unit was changed by another program meanwhile and was left as "
+     r"it is|these \d+ units were changed by another program meanwhile and were left as they "
+     r"are): " + NAMES + r")?(?:\. Its record of the run \(\.traymixer-journal\) could not be "
+     r"removed \((?P<why>.+?)\); it goes when the folder is next opened or MIX 'EM UP is "
+     r"pressed)?"),
+]
+def compiled(session_name):
+    """The table for one session: its name in place, so that no name runs over a sentence."""
+    return [(key, where, re.compile(pattern.replace("{SESSION}", re.escape(session_name))))
+            for key, where, pattern in SENTENCES]
+
+
+def read_line(line, table):
+    """The sentences of one printed line, [(key, match)], or None when no shape reads it whole.
+    A notice is a head and tails; an error a head and, after ". ", trouble and its tails."""
+    def go(at, wanted):
+        if at == len(line):
+            return []
+        for key, where, pattern in table:
+            if where not in wanted:
+                continue
+            # Every way the pattern can end here, shortest first, the rest read on from there.
+            for end in _ends(pattern, line, at):
+                rest = line[end:]
+                if rest.startswith(". ") and where in ("error", "trouble"):
+                    follow = go(end + 2, ("trouble", "tail"))
+                elif rest.startswith(" ") and where not in ("error",):
+                    follow = go(end + 1, ("tail",))
+                elif rest in ("", ".") and end + len(rest) == len(line):
+                    follow = []
+                else:
+                    continue
+                if follow is not None:
+                    return [(key, pattern.fullmatch(line, at, end))] + follow
+        return None
+    return go(0, ("head", "error"))
+
+
+def _ends(pattern, line, at):
+    return [end for end in range(at + 1, len(line) + 1) if pattern.fullmatch(line, at, end)]
+
+
+def _names_in(match, units):
+    text = "".join(g or "" for k, g in match.groupdict().items() if k.startswith("names"))
+    return [u for u in units if named(u, text)]
+
+
+class Judge:
+    """Judges the lines one invocation printed against the files before and after it."""
+
+    def __init__(self, session, session_name):
+        self.s = session
+        self.table = compiled(session_name)
+
+    def invocation(self, lines, before, after, was_run):
+        """The contradictions: `before` the files when it began, `after` when it ended; `was_run`
+        whether it was a mixing run (it may deal) or only an opening (it only recovers)."""
+        problems = []
+        read = []
+        for line in lines:
+            sentences = read_line(line, self.table)
+            if sentences is None:
+                problems.append("not recognised: " + line)
+            else:
+                read.append((line, sentences))
+        keys = [k for _, ss in read for k, _ in ss]
+        told_error = any(where == "error" for line, ss in read for k, _ in ss[:1]
+                         for key, where, _p in SENTENCES if key == k)
+        recovery_told = any(k in ("undone", "undone_but", "finished", "finished_but", "damaged",
+                                  "foreign", "odd", "undo_left", "not_yet") for k in keys)
+        for line, sentences in read:
+            head_key, head = sentences[0]
+            tails = sentences[1:]
+            check = getattr(self, "check_" + head_key, None)
+            if check is not None:
+                problems += [p + " | " + line for p in check(head, tails, before, after, line)]
+            for key, match in tails:
+                check = getattr(self, "tail_" + key, None)
+                if check is not None:
+                    problems += [p + " | " + line for p in check(match, before, after, line)]
+        if told_error:
+            error_lines = [line for line, ss in read if ss[0][0] not in
+                           [k for k, w, _ in SENTENCES if w == "head"]]
+            trouble = any(k in ("left_mixed", "not_put_back") or
+                          (k == "put_back_but" and "could not be removed" in line)
+                          for line, ss in read for k, _ in ss)
+            if JOURNAL in before and not recovery_told and JOURNAL not in after:
+                problems.append("an error was told, yet the record that was there before is gone "
+                                "from its name: " + " / ".join(error_lines))
+            if was_run and JOURNAL not in before and not trouble:
+                # A run that stops puts back what it wrote: every file as it was.
+                changed = [u for u in self.s.all_tray if before.get(u) != after.get(u)]
+                changed += [n for n in before if n.lower().endswith(".vcu") and n not in after]
+                changed += self.s.others_unchanged(before, after)
+                if changed:
+                    problems.append("the run stopped with an error, yet changed " +
+                                    ", ".join(sorted(set(changed))) + ": " +
+                                    " / ".join(error_lines))
+        return problems
+
+    # Each check: the claims of one sentence against the files.
+    def _units_as_before(self, told, before, after, names):
+        """The units not named are back where they were."""
+        out = []
+        for u in self.s.tray:
+            if u in names:
+                continue
+            state = self.s.state(u, after)
+            if state not in ("before", "both"):
+                out.append(f"told {told}, {u} is {state}")
+        return out
+
+    def _named_changed_since(self, told, before, after, names, kind):
+        """Units named as changed since: before this opening they held neither what the run
+        read nor what it gave them, and they were left as they were."""
+        out = []
+        for u in names:
+            state = self.s.state(u, before)
+            if state in kind and u != self.s.damaged_unit:
+                out.append(f"told {u} {told}, it held its {state} bytes")
+            if before.get(u) != after.get(u):
+                out.append(f"told {u} was left as it is, it was changed")
+        return out
+
+    def check_undone(self, head, tails, before, after, line):
+        out = self._units_as_before("every unit back", before, after, [])
+        gone = [n for key, m in tails if key == "undo_gone" for n in _names_in(m, self.s.tray)]
+        for u in self.s.tray:
+            for undo in undo_files_of(u, self.s.p):
+                if undo not in after and u not in gone:
+                    out.append(f"told back, undo history {undo} gone, unnamed")
+        return out
+
+    def check_undone_but(self, head, tails, before, after, line):
+        names = _names_in(head, self.s.all_tray)
+        if not names and " more" not in head.group("names"):
+            return ["told some units were left, named none of the session's units"]
+        return self._units_as_before("undone but for others", before, after, names) + \
+            self._named_changed_since("changed, moved or removed since", before, after, names,
+                                      ("before", "both", "dealt"))
+
+    def _finished(self, told, before, after, left, undo_left):
+        out = []
+        for u in self.s.tray:
+            if u in left:
+                continue
+            state = self.s.state(u, after)
+            if state not in ("dealt", "both"):
+                out.append(f"told {told}, {u} is {state}")
+            elif undo_files_of(u, after) and u not in undo_left:
+                out.append(f"told {told}, {u} kept its undo history")
+        return out
+
+    def check_finished(self, head, tails, before, after, line):
+        return self._finished("finished", before, after, [], [])
+
+    def check_finished_but(self, head, tails, before, after, line):
+        names = _names_in(head, self.s.all_tray)
+        return self._finished("finished but for others", before, after, names, []) + \
+            self._named_changed_since("no longer holds what the mix gave it", before, after,
+                                      names, ("dealt", "both"))
+
+    def check_not_yet(self, head, tails, before, after, line):
+        out = []
+        if JOURNAL not in after:
+            out.append("told its record was kept, it is not at its name")
+        elif JOURNAL in before and after[JOURNAL] != before[JOURNAL]:
+            out.append("told its record was kept, it was changed")
+        lost = [u for u in self.s.tray if self.s.state(u, after) == "other" and
+                before.get(u) != after.get(u)]
+        if lost:
+            out.append("told nothing is lost, yet it left " + ", ".join(lost) +
+                       " neither as before nor dealt")
+        return out
+
+    def check_undo_left(self, head, tails, before, after, line):
+        names = _names_in(head, self.s.all_tray)
+        out = self._finished("finished but for undo histories", before, after, [], names)
+        for u in names:
+            if not undo_files_of(u, after):
+                out.append(f"told the undo history of {u} could not be deleted, it is gone")
+        if JOURNAL not in after:
+            out.append("told its record was kept, it is not at its name")
+        return out
+
+    def _set_aside(self, head, before, after, told):
+        out = []
+        record = head.group("record")
+        if record not in after:
+            out.append(f"told set aside as {record}, there is no such file")
+        elif JOURNAL in before and after[record] != before[JOURNAL]:
+            out.append(f"told set aside as {record}, it does not hold the record")
+        if JOURNAL in after:
+            out.append(f"told {told} set aside, the record is still at its name")
+        for name in set(before) | set(after):
+            if not name.startswith(JOURNAL) and before.get(name) != after.get(name):
+                out.append(f"told nothing changed, {name} changed")
+        return out
+
+    def check_damaged(self, head, tails, before, after, line):
+        out = self._set_aside(head, before, after, "damaged")
+        if JOURNAL in before and journal_of_this_run(before[JOURNAL], self.s.p):
+            out.append("told the record is damaged, it is whole and what this run wrote")
+        return out
+
+    def check_foreign(self, head, tails, before, after, line):
+        out = self._set_aside(head, before, after, "foreign")
+        if JOURNAL in before and parse_journal(before[JOURNAL])[0] != "foreign":
+            out.append("told the record is another version's, it is not")
+        return out
+
+    def check_odd(self, head, tails, before, after, line):
+        out = self._set_aside(head, before, after, "odd")
+        if JOURNAL in before:
+            out.append("told an odd entry held the record's name, it was a plain file")
+        return out
+
+    def check_done(self, head, tails, before, after, line):
+        """A finished run: every tray unit dealt, but for those a sentence after names."""
+        names = [n for key, m in tails for n in _names_in(m, self.s.all_tray)]
+        out = self._finished("done shuffling", before, after, [],
+                             [n for key, m in tails if key == "changed_since"
+                              for n in _names_in(m, self.s.all_tray)] + names)
+        if JOURNAL in after and not any(k == "kept_as" for k, _ in tails):
+            out.append("told done shuffling, the record is still at its name")
+        return out
+
+    def tail_undo_gone(self, match, before, after, line):
+        return [f"told the undo history of {u} was gone already, it was there"
+                for u in _names_in(match, self.s.tray)
+                if any(n in before for n in undo_files_of(u, self.s.p))
+                and u != self.s.damaged_unit]
+
+    def tail_kept_as(self, match, before, after, line):
+        record = match.group("record")
+        return [] if record in after else [f"told the record was kept as {record}, it was not"]
+
+    def tail_maybe_mixed(self, match, before, after, line):
+        return [f"told {u} may still be mixed, it holds its bytes from before"
+                for u in _names_in(match, self.s.tray) if self.s.state(u, before) == "before"]
+
+    def tail_changed_since(self, match, before, after, line):
+        # In these tests no other program changes or holds a unit after its deal.
+        out = []
+        for u in _names_in(match, self.s.all_tray):
+            if self.s.state(u, after) in ("dealt", "both") and u != self.s.damaged_unit:
+                out.append(f"told {u} was changed or is held by another program since it was "
+                           "mixed, it holds exactly its deal and nothing holds it")
+            if not undo_files_of(u, after) and undo_files_of(u, self.s.p):
+                out.append(f"told the undo history of {u} was left alone, it is gone")
+        return out
+
+    def tail_left_mixed(self, match, before, after, line):
+        return [] if JOURNAL in after else ["told left mixed to be finished or undone by the "
+                                            "record, the record is not at its name"]
+
+    def tail_not_put_back(self, match, before, after, line):
+        return [] if JOURNAL in after else ["told its record was kept, it is not at its name"]
+
+    def tail_put_back_but(self, match, before, after, line):
+        names = _names_in(match, self.s.all_tray)
+        out = self._units_as_before("put back", before, after, names)
+        for u in names:
+            if self.s.state(u, after) in ("before", "both", "dealt") and \
+                    u != self.s.damaged_unit:
+                out.append(f"told {u} was changed by another program meanwhile, it holds its "
+                           f"{self.s.state(u, after)} bytes")
+        if match.group("why") and JOURNAL not in after:
+            out.append("told its record could not be removed, it is not at its name")
+        return out
+
+    def final(self, snapshot, lines):
+        """After the last clean opening: no record at its name, no other file changed, and no
+        session half mixed unless every unit it leaves is named or counted, its record kept."""
+        problems = []
+        if JOURNAL in snapshot:
+            problems.append("the journal is still at its name after the last opening")
+        problems += [f"{n}, no tray unit, changed" for n in
+                     self.s.others_unchanged(self.s.p, snapshot)]
+        half = self.s.half(snapshot)
+        if half:
+            text = "\n".join(lines)
+            unnamed = [u for u in half if not named(u, text)]
+            if len(unnamed) > more_count(text):
+                problems.append("half mixed, unnamed: " + ", ".join(unnamed))
+            if not any(n.startswith(JOURNAL) for n in snapshot):
+                problems.append("half mixed, and no record of the run kept")
+        return problems
+
+
+def snapshot(folder):
+    return files(folder) if os.path.isdir(folder) else {}
