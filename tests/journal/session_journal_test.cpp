@@ -801,34 +801,45 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
         {"killed mid-deal", FileOp::Write, 3, Left::AsBefore, " was undone"},
         {"killed at the first undo deletion", FileOp::Delete, 1, Left::WholeRun, " was finished"},
     };
-    const FileOp steps[] = {FileOp::Open,        FileOp::Write,       FileOp::Sync,
-                            FileOp::Delete,      FileOp::JournalSync, FileOp::JournalRemove,
-                            FileOp::JournalWrite};
+    // The calls that write, and those that only look or read: a look or a read that fails is
+    // no answer, and what recovery then does or says must be what it would have done without.
+    const FileOp steps[] = {FileOp::Open,         FileOp::Write,       FileOp::Sync,
+                            FileOp::Delete,       FileOp::JournalSync, FileOp::JournalRemove,
+                            FileOp::JournalWrite, FileOp::Stat,        FileOp::ListFiles,
+                            FileOp::Read,         FileOp::HeldRead,    FileOp::JournalRead};
+    enum class Fault { Kill, FailOnce, FailFromThenOn };
     for (const auto& run : runs) {
+        Restore(before);
+        RunAndCrashAt(run.op, run.n);
+        const std::string clean = testing_support::RecoveredNotice(Folder());
         for (const FileOp step : steps) {
             for (std::size_t n = 1; n <= 3; ++n) {
-                for (const bool kill : {true, false}) {
-                    SCOPED_TRACE(std::string(run.what) +
-                                 (kill ? ", recovery killed" : ", failing") + " at call " +
-                                 std::to_string(n) + " of kind " +
+                for (const Fault fault : {Fault::Kill, Fault::FailOnce, Fault::FailFromThenOn}) {
+                    SCOPED_TRACE(std::string(run.what) + ", recovery " +
+                                 (fault == Fault::Kill       ? "killed"
+                                  : fault == Fault::FailOnce ? "failing once"
+                                                             : "failing from then on") +
+                                 " at call " + std::to_string(n) + " of kind " +
                                  std::to_string(static_cast<int>(step)));
                     Restore(before);
                     RunAndCrashAt(run.op, run.n);
                     std::vector<std::string> told;
-                    const auto tell = [&told](const journal::TNotice& notice) {
+                    std::vector<std::string> notices;
+                    const auto tell = [&](const journal::TNotice& notice) {
                         told.push_back(notice.Text);
+                        notices.push_back(notice.Text);
                     };
                     bool reached = false;
                     {
                         RecordingHook hook;
-                        if (kill) {
+                        if (fault == Fault::Kill) {
                             hook.At(step, n, [&reached](const std::string&) {
                                 reached = true;
                                 throw SimulatedCrash{};
                             });
                         } else {
                             hook.At(step, n, [&reached](const std::string&) { reached = true; });
-                            hook.Fail(step, n);
+                            hook.Fail(step, n, fault == Fault::FailOnce ? n : SIZE_MAX);
                         }
                         try {
                             journal::RecoverSession(Folder(), tell);
@@ -838,9 +849,16 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
                         }
                     }
                     const std::string mix = "An interrupted mix of session " + Session();
+                    const std::string record = "the record of the last run of session " + Session();
                     for (const std::string& text : told) {
-                        EXPECT_TRUE(text.starts_with(mix) || text.starts_with("The record of"))
+                        EXPECT_TRUE(text.starts_with(mix) || text.starts_with("The record of") ||
+                                    text.starts_with("Cannot open " + record) ||
+                                    text.starts_with("Cannot read " + record))
                             << text;
+                    }
+                    // A notice given is the one a recovery that failed at nothing gives.
+                    for (const std::string& text : notices) {
+                        EXPECT_EQ(text, clean);
                     }
                     if (!reached) {
                         continue; // recovery never made that call
