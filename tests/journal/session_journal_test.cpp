@@ -22,6 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -888,6 +889,81 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
                     EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "");
                 }
             }
+        }
+    }
+}
+
+// A damaged record of a run that had dealt more units than a notice names: ten are named, and
+// every one of them is in a list beside the record set aside, which the notice names.
+TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
+    for (int i = 0; i < 10; ++i) {
+        dir.AddUnit({.Name = "u" + std::to_string(i) + ".vct",
+                     .X = 100 + i,
+                     .Y = i,
+                     .Hint = "Unit|" + std::to_string(i),
+                     .Location = 0});
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    unitFiles = session::UnitFileList();
+    unitFiles.ChooseSessionDirectory(Folder());
+    RunAndCrashAt(FileOp::Write, 13); // twelve of the fourteen tray units written
+    Bytes journal = ReadBytes(dir / Journal);
+    journal.back() ^= 0x01; // the last entry's checksum
+    WriteBytes(dir / Journal, journal);
+    std::set<std::string> dealt;
+    for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
+        if (start.contains(name) && start.at(name) != bytes) {
+            dealt.insert(name);
+        }
+    }
+    ASSERT_EQ(dealt.size(), 12u);
+    const std::string notice = testing_support::RecoveredNotice(Folder());
+    EXPECT_NE(notice.find(" These 12 units may still be mixed: "), std::string::npos) << notice;
+    EXPECT_NE(notice.find(" and 2 more, all listed in .traymixer-journal.damaged.txt."),
+              std::string::npos)
+        << notice;
+    std::set<std::string> listed;
+    std::istringstream lines([&] {
+        const Bytes text = ReadBytes(dir / ".traymixer-journal.damaged.txt");
+        return std::string(text.begin(), text.end());
+    }());
+    for (std::string line; std::getline(lines, line);) {
+        listed.insert(line);
+    }
+    EXPECT_EQ(listed, dealt);
+    EXPECT_EQ(ReadBytes(dir / ".traymixer-journal.damaged"), journal) << "set aside untouched";
+}
+
+// A damaged record is set aside only under a name the system said is free: where a look at a
+// name fails, the record stays at its name and the words say why; a name already taken is
+// never taken again.
+TEST_F(RecoveryTest, DamagedRecordIsSetAsideOnlyUnderANameSeenToBeFree) {
+    const Bytes garbage{'n', 'o', 't', ' ', 'o', 'u', 'r', 's'};
+    const Bytes taken{'t', 'a', 'k', 'e', 'n'};
+    for (std::size_t n = 1; n <= 6; ++n) {
+        SCOPED_TRACE("the look at a name number " + std::to_string(n) + " fails");
+        Restore(before);
+        WriteBytes(dir / Journal, garbage);
+        WriteBytes(dir / (Journal + ".damaged"), taken);
+        std::string told;
+        {
+            RecordingHook hook;
+            hook.Fail(FileOp::Stat, n);
+            try {
+                told = testing_support::RecoveredNotice(Folder());
+            } catch (const platform::Exception& error) {
+                EXPECT_NE(std::string(error.what()).find(IoErrorText()), std::string::npos)
+                    << error.what();
+                EXPECT_EQ(ReadBytes(dir / Journal), garbage) << "the record stays at its name";
+            }
+        }
+        EXPECT_EQ(ReadBytes(dir / (Journal + ".damaged")), taken) << told;
+        if (!told.empty()) {
+            EXPECT_FALSE(fs::exists(dir / Journal));
+            const std::size_t at = told.find("set aside as " + Journal + ".damaged-");
+            ASSERT_NE(at, std::string::npos) << told;
+            const std::string name = told.substr(at + 13, told.find(". ", at) - at - 13);
+            EXPECT_EQ(ReadBytes(dir / name), garbage) << told;
         }
     }
 }
