@@ -22,6 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -541,8 +542,9 @@ TEST_F(RecoveryTest, RecoveryThatCannotFinishKeepsTheJournalAndSaysSo) {
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(e.Message(), "An interrupted mix of session " + Session() +
                                        " could not be undone yet: Cannot open file " +
-                                       journal.Entries[0].Name +
-                                       ". Nothing is lost: its record was kept. Close the "
+                                       journal.Entries[0].Name + " (" +
+                                       std::string(platform::HeldByAnotherProgram) +
+                                       "). Nothing is lost: its record was kept. Close the "
                                        "program that uses its files or free the disk, then "
                                        "open the folder again or press MIX 'EM UP");
         }
@@ -800,34 +802,45 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
         {"killed mid-deal", FileOp::Write, 3, Left::AsBefore, " was undone"},
         {"killed at the first undo deletion", FileOp::Delete, 1, Left::WholeRun, " was finished"},
     };
-    const FileOp steps[] = {FileOp::Open,        FileOp::Write,       FileOp::Sync,
-                            FileOp::Delete,      FileOp::JournalSync, FileOp::JournalRemove,
-                            FileOp::JournalWrite};
+    // The calls that write, and those that only look or read: a look or a read that fails is
+    // no answer, and what recovery then does or says must be what it would have done without.
+    const FileOp steps[] = {FileOp::Open,         FileOp::Write,       FileOp::Sync,
+                            FileOp::Delete,       FileOp::JournalSync, FileOp::JournalRemove,
+                            FileOp::JournalWrite, FileOp::Stat,        FileOp::ListFiles,
+                            FileOp::Read,         FileOp::HeldRead,    FileOp::JournalRead};
+    enum class Fault { Kill, FailOnce, FailFromThenOn };
     for (const auto& run : runs) {
+        Restore(before);
+        RunAndCrashAt(run.op, run.n);
+        const std::string clean = testing_support::RecoveredNotice(Folder());
         for (const FileOp step : steps) {
             for (std::size_t n = 1; n <= 3; ++n) {
-                for (const bool kill : {true, false}) {
-                    SCOPED_TRACE(std::string(run.what) +
-                                 (kill ? ", recovery killed" : ", failing") + " at call " +
-                                 std::to_string(n) + " of kind " +
+                for (const Fault fault : {Fault::Kill, Fault::FailOnce, Fault::FailFromThenOn}) {
+                    SCOPED_TRACE(std::string(run.what) + ", recovery " +
+                                 (fault == Fault::Kill       ? "killed"
+                                  : fault == Fault::FailOnce ? "failing once"
+                                                             : "failing from then on") +
+                                 " at call " + std::to_string(n) + " of kind " +
                                  std::to_string(static_cast<int>(step)));
                     Restore(before);
                     RunAndCrashAt(run.op, run.n);
                     std::vector<std::string> told;
-                    const auto tell = [&told](const journal::TNotice& notice) {
+                    std::vector<std::string> notices;
+                    const auto tell = [&](const journal::TNotice& notice) {
                         told.push_back(notice.Text);
+                        notices.push_back(notice.Text);
                     };
                     bool reached = false;
                     {
                         RecordingHook hook;
-                        if (kill) {
+                        if (fault == Fault::Kill) {
                             hook.At(step, n, [&reached](const std::string&) {
                                 reached = true;
                                 throw SimulatedCrash{};
                             });
                         } else {
                             hook.At(step, n, [&reached](const std::string&) { reached = true; });
-                            hook.Fail(step, n);
+                            hook.Fail(step, n, fault == Fault::FailOnce ? n : SIZE_MAX);
                         }
                         try {
                             journal::RecoverSession(Folder(), tell);
@@ -837,9 +850,16 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
                         }
                     }
                     const std::string mix = "An interrupted mix of session " + Session();
+                    const std::string record = "the record of the last run of session " + Session();
                     for (const std::string& text : told) {
-                        EXPECT_TRUE(text.starts_with(mix) || text.starts_with("The record of"))
+                        EXPECT_TRUE(text.starts_with(mix) || text.starts_with("The record of") ||
+                                    text.starts_with("Cannot open " + record) ||
+                                    text.starts_with("Cannot read " + record))
                             << text;
+                    }
+                    // A notice given is the one a recovery that failed at nothing gives.
+                    for (const std::string& text : notices) {
+                        EXPECT_EQ(text, clean);
                     }
                     if (!reached) {
                         continue; // recovery never made that call
@@ -869,6 +889,81 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
                     EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "");
                 }
             }
+        }
+    }
+}
+
+// A damaged record of a run that had dealt more units than a notice names: ten are named, and
+// every one of them is in a list beside the record set aside, which the notice names.
+TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
+    for (int i = 0; i < 10; ++i) {
+        dir.AddUnit({.Name = "u" + std::to_string(i) + ".vct",
+                     .X = 100 + i,
+                     .Y = i,
+                     .Hint = "Unit|" + std::to_string(i),
+                     .Location = 0});
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    unitFiles = session::UnitFileList();
+    unitFiles.ChooseSessionDirectory(Folder());
+    RunAndCrashAt(FileOp::Write, 13); // twelve of the fourteen tray units written
+    Bytes journal = ReadBytes(dir / Journal);
+    journal.back() ^= 0x01; // the last entry's checksum
+    WriteBytes(dir / Journal, journal);
+    std::set<std::string> dealt;
+    for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
+        if (start.contains(name) && start.at(name) != bytes) {
+            dealt.insert(name);
+        }
+    }
+    ASSERT_EQ(dealt.size(), 12u);
+    const std::string notice = testing_support::RecoveredNotice(Folder());
+    EXPECT_NE(notice.find(" These 12 units may still be mixed: "), std::string::npos) << notice;
+    EXPECT_NE(notice.find(" and 2 more, all listed in .traymixer-journal.damaged.txt."),
+              std::string::npos)
+        << notice;
+    std::set<std::string> listed;
+    std::istringstream lines([&] {
+        const Bytes text = ReadBytes(dir / ".traymixer-journal.damaged.txt");
+        return std::string(text.begin(), text.end());
+    }());
+    for (std::string line; std::getline(lines, line);) {
+        listed.insert(line);
+    }
+    EXPECT_EQ(listed, dealt);
+    EXPECT_EQ(ReadBytes(dir / ".traymixer-journal.damaged"), journal) << "set aside untouched";
+}
+
+// A damaged record is set aside only under a name the system said is free: where a look at a
+// name fails, the record stays at its name and the words say why; a name already taken is
+// never taken again.
+TEST_F(RecoveryTest, DamagedRecordIsSetAsideOnlyUnderANameSeenToBeFree) {
+    const Bytes garbage{'n', 'o', 't', ' ', 'o', 'u', 'r', 's'};
+    const Bytes taken{'t', 'a', 'k', 'e', 'n'};
+    for (std::size_t n = 1; n <= 6; ++n) {
+        SCOPED_TRACE("the look at a name number " + std::to_string(n) + " fails");
+        Restore(before);
+        WriteBytes(dir / Journal, garbage);
+        WriteBytes(dir / (Journal + ".damaged"), taken);
+        std::string told;
+        {
+            RecordingHook hook;
+            hook.Fail(FileOp::Stat, n);
+            try {
+                told = testing_support::RecoveredNotice(Folder());
+            } catch (const platform::Exception& error) {
+                EXPECT_NE(std::string(error.what()).find(IoErrorText()), std::string::npos)
+                    << error.what();
+                EXPECT_EQ(ReadBytes(dir / Journal), garbage) << "the record stays at its name";
+            }
+        }
+        EXPECT_EQ(ReadBytes(dir / (Journal + ".damaged")), taken) << told;
+        if (!told.empty()) {
+            EXPECT_FALSE(fs::exists(dir / Journal));
+            const std::size_t at = told.find("set aside as " + Journal + ".damaged-");
+            ASSERT_NE(at, std::string::npos) << told;
+            const std::string name = told.substr(at + 13, told.find(". ", at) - at - 13);
+            EXPECT_EQ(ReadBytes(dir / name), garbage) << told;
         }
     }
 }
