@@ -107,6 +107,28 @@ def journal_of_this_run(data, pristine):
     return True
 
 
+def readable_names(data, units):
+    """The units whose names stand whole where the layout puts entry names, walking the entries
+    from a header whose own checksum holds; [] when the header cannot be trusted."""
+    if data is None or len(data) < 24 or data[:8] != b"TrayMixJ" or \
+            crc32c(data[:20]) != struct.unpack_from("<I", data, 20)[0]:
+        return []
+    version = struct.unpack_from("<I", data, 8)[0]
+    found, at = [], 24
+    while at + 2 <= len(data):
+        (n,) = struct.unpack_from("<H", data, at)
+        name = data[at + 2:at + 2 + n].decode("utf-8", "replace")
+        if at + 2 + n > len(data):
+            break
+        if name in units:
+            found.append(name)
+        at += 2 + n + 4 + (1 if version == 3 else 0)
+        if at >= len(data):
+            break
+        at += 1 + 4 * data[at] + 4
+    return found
+
+
 # --- The session as the judge sees it. -------------------------------------------------------
 
 def tray_units(snapshot):
@@ -161,9 +183,11 @@ class Session:
         if not not_before or not not_dealt:
             if not not_before or self.damaged_unit:
                 return []
-            # Every unit dealt: the positions must still be the tray's, none twice, none lost.
+            # Every unit dealt: the positions must still be the tray's, none twice, none lost;
+            # else each unit not as it was is one the player must hear of.
             now = sorted(struct.unpack_from("<ii", snapshot[u], 4) for u in self.tray)
-            return [] if now == self.positions else ["positions " + repr(now)]
+            return [] if now == self.positions else \
+                [u for u in self.tray if snapshot[u] != self.p[u]] or ["positions " + repr(now)]
         return not_before
 
     def others_unchanged(self, reference, snapshot):
@@ -214,6 +238,9 @@ SENTENCES = [
      r"could not be deleted yet|of \d+ units, which could not be deleted yet) \(" + WHY +
      r"\): " + NAMES + r"\. Nothing is lost: its record was kept, and they go when the folder "
      r"is next opened or MIX 'EM UP is pressed\.?"),
+    ("not_checked", "head", r"The record of the last run of session " + S + r" \(\.traymixer-"
+     r"journal\) could not be checked yet: " + WHY + r"\. Nothing was changed; the record was "
+     r"kept where it is\."),
     ("damaged", "head", r"The record of the last run of session " + S + r" \(\.traymixer-journal"
      r"\) is damaged, so what that run did could not be checked\. Nothing was changed; the "
      r"record was set aside as " + REC + r"\."),
@@ -231,14 +258,27 @@ SENTENCES = [
     ("kept_as", "tail", r"The record of the run was kept as " + REC + r"\."),
     ("none_mixed", "tail", r"None of the units it still names clearly holds what that run gave "
      r"it\."),
+    ("no_name", "tail", r"No unit name can be read in it\."),
     ("maybe_mixed", "tail", r"(?:One unit whose name cannot be read in it may still be mixed|"
      r"\d+ units whose names cannot be read in it may still be mixed|This unit may still be "
-     r"mixed: " + NAMES + r"|These \d+ units may still be mixed: (?P<names2>.+?))\." +
-     CHECK_THEM),
+     r"mixed: " + NAMES + r"|These \d+ units may still be mixed: (?P<names2>.+?)(?:, all listed "
+     r"in (?P<list>\.traymixer-journal\.[\w.-]+?\.txt)(?:, and \d+ whose names cannot be "
+     r"read)?)?)\." + CHECK_THEM),
     ("changed_since", "tail", r"(?:One unit was changed or is held by another program since it "
      r"was mixed, and its undo history was left alone|These \d+ units were changed or are held "
      r"by another program since they were mixed, and their undo histories were left alone): " +
      NAMES + r"\."),
+    ("unread_again", "tail", r"(?:One unit could not be read again to see whether it still "
+     r"holds what the mix gave it|These \d+ units could not be read again to see whether they "
+     r"still hold what the mix gave them) \(" + WHY + r"\), so (?:its undo history was|their undo "
+     r"histories were) left: " + NAMES + r"\."),
+    ("undo_not_deleted", "tail", r"(?:The undo history (?P<undos>.+?) could not be deleted \(" +
+     WHY + r"\)|These undo histories could not be deleted \((?P<why2>.+?)\): (?P<undos2>.+?))\."),
+    ("folder_unsaved", "tail", r"The deletions in the folder could not be saved safely to disk "
+     r"\(" + WHY + r"\)\."),
+    ("run_record_kept", "tail", r"The record of the run \(\.traymixer-journal\) was kept: when "
+     r"the folder is next opened or MIX 'EM UP is pressed, the undo histories of the units that "
+     r"still hold what the mix gave them are deleted\."),
     ("try_again", "tail", TRY_AGAIN + r"\.?"),
     # Errors. Every one says the run, or the recovery, stopped.
     ("cannot_file", "error", r"Cannot (?:open|create) file (?P<file>.+?)(?: \(" + WHY + r"\))?"),
@@ -457,8 +497,21 @@ class Judge:
                        " neither as before nor dealt")
         return out
 
+    def check_not_checked(self, head, tails, before, after, line):
+        out = []
+        if JOURNAL not in after:
+            out.append("told the record was kept where it is, it is not at its name")
+        elif JOURNAL in before and after[JOURNAL] != before[JOURNAL]:
+            out.append("told the record was kept where it is, it was changed")
+        for name in set(before) | set(after):
+            if not name.startswith(JOURNAL) and before.get(name) != after.get(name):
+                out.append(f"told nothing changed, {name} changed")
+        return out
+
     def check_undo_left(self, head, tails, before, after, line):
-        names = _names_in(head, self.s.all_tray)
+        # Named by their undo files.
+        names = [u for u in self.s.all_tray
+                 if any(named(undo, head.group("names")) for undo in undo_files_of(u, self.s.p))]
         out = self._finished("finished but for undo histories", before, after, [], names)
         for u in names:
             if not undo_files_of(u, after):
@@ -500,14 +553,40 @@ class Judge:
         return out
 
     def check_done(self, head, tails, before, after, line):
-        """A finished run: every tray unit dealt, but for those a sentence after names."""
-        names = [n for key, m in tails for n in _names_in(m, self.s.all_tray)]
-        out = self._finished("done shuffling", before, after, [],
-                             [n for key, m in tails if key == "changed_since"
-                              for n in _names_in(m, self.s.all_tray)] + names)
-        if JOURNAL in after and not any(k == "kept_as" for k, _ in tails):
+        """A finished run: every tray unit dealt; the undo histories gone but for those a
+        sentence after names (by their units, or themselves)."""
+        kept = [n for key, m in tails if key in ("changed_since", "unread_again")
+                for n in _names_in(m, self.s.all_tray)]
+        undo_named = "".join(m.group("undos") or m.group("undos2") or ""
+                             for key, m in tails if key == "undo_not_deleted")
+        kept += [u for u in self.s.all_tray
+                 if any(named(undo, undo_named) for undo in undo_files_of(u, self.s.p))]
+        out = self._finished("done shuffling", before, after, [], kept)
+        if JOURNAL in after and not any(k in ("kept_as", "run_record_kept") for k, _ in tails):
             out.append("told done shuffling, the record is still at its name")
         return out
+
+    def tail_unread_again(self, match, before, after, line):
+        return [f"told the undo history of {u} was left, it is gone"
+                for u in _names_in(match, self.s.all_tray)
+                if undo_files_of(u, self.s.p) and not undo_files_of(u, after)]
+
+    def tail_undo_not_deleted(self, match, before, after, line):
+        text = match.group("undos") or match.group("undos2") or ""
+        undos = [n for n in self.s.p if n.lower().endswith(".vcu") and named(n, text)]
+        out = [f"told {n} could not be deleted, it is gone" for n in undos if n not in after]
+        if not undos:
+            out.append("told undo histories could not be deleted, named none of the session's")
+        return out
+
+    def tail_run_record_kept(self, match, before, after, line):
+        return [] if JOURNAL in after else ["told the record of the run was kept, it is not at "
+                                            "its name"]
+
+    def tail_no_name(self, match, before, after, line):
+        readable = readable_names(before.get(JOURNAL), self.s.all_tray)
+        return [f"told no unit name can be read in the record, {', '.join(readable)} can"] \
+            if readable else []
 
     def tail_undo_gone(self, match, before, after, line):
         return [f"told the undo history of {u} was gone already, it was there"
@@ -520,8 +599,17 @@ class Judge:
         return [] if record in after else [f"told the record was kept as {record}, it was not"]
 
     def tail_maybe_mixed(self, match, before, after, line):
-        return [f"told {u} may still be mixed, it holds its bytes from before"
-                for u in _names_in(match, self.s.tray) if self.s.state(u, before) == "before"]
+        out = [f"told {u} may still be mixed, it holds its bytes from before"
+               for u in _names_in(match, self.s.tray) if self.s.state(u, before) == "before"]
+        listing = match.group("list")
+        if listing:
+            if listing not in after:
+                out.append(f"told the units are all listed in {listing}, there is no such file")
+            else:
+                text = after[listing].decode("utf-8", "replace")
+                out += [f"told {u} is listed in {listing}, it is not"
+                        for u in _names_in(match, self.s.all_tray) if not named(u, text)]
+        return out
 
     def tail_changed_since(self, match, before, after, line):
         # In these tests no other program changes or holds a unit after its deal.
@@ -553,7 +641,7 @@ class Judge:
             out.append("told its record could not be removed, it is not at its name")
         return out
 
-    def final(self, snapshot, lines):
+    def final(self, snapshot, lines, last_lines=None):
         """After the last clean opening: no record at its name, no other file changed, and no
         session half mixed unless every unit it leaves is named or counted, its record kept."""
         problems = []
@@ -562,6 +650,15 @@ class Judge:
         problems += [f"{n}, no tray unit, changed" for n in
                      self.s.others_unchanged(self.s.p, snapshot)]
         half = self.s.half(snapshot)
+        states = self.s.states(snapshot)
+        if not half and any(st == "dealt" for st in states.values()):
+            # Finished: an undo history left must be named by the last opening's words.
+            # A record set aside stays till the player acts: what any opening told counts then.
+            set_aside = any(n.startswith(JOURNAL + ".") for n in snapshot)
+            last = "\n".join(lines if set_aside or last_lines is None else last_lines)
+            left = [u for u in self.s.tray if undo_files_of(u, snapshot) and not named(u, last)]
+            if len(left) > more_count(last):
+                problems.append("finished, yet undo histories left, unnamed: " + ", ".join(left))
         if half:
             text = "\n".join(lines)
             unnamed = [u for u in half if not named(u, text)]

@@ -239,9 +239,10 @@ class Sitting:
         for lines, start, end, was_run in invocations:
             problems += judge.invocation(lines, start, end, was_run)
         all_lines = [line for lines, *_ in invocations for line in lines]
-        final_problems = judge.final(final, all_lines)
+        final_problems = judge.final(final, all_lines, invocations[-1][0])
         if blind:
-            final_problems = [p for p in final_problems if not p.startswith("half mixed")]
+            final_problems = [p for p in final_problems if not p.startswith(("half mixed",
+                                                                               "finished, yet"))]
         problems += final_problems
         self.count(self.rounds, kind)
         self.count(self.kinds, "session: " + name)
