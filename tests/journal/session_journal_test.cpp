@@ -893,6 +893,66 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
     }
 }
 
+// A look or a read that fails during a run, once or from then on: the run stops before anything
+// is written, puts back what it wrote, or is done and names what it left; the session ends up
+// as before or wholly mixed once the folder is opened again, and "Done" alone means wholly
+// mixed at once.
+TEST_F(RecoveryTest, RunFailingAtAnyLookOrReadIsAllOrNothingAndToldTruly) {
+    const std::string done = "Done shuffling Session " + Session() + ".";
+    for (const FileOp op : {FileOp::Stat, FileOp::ListFiles, FileOp::Read, FileOp::HeldRead}) {
+        for (std::size_t n = 1; n <= 12; ++n) {
+            for (const bool lasting : {false, true}) {
+                SCOPED_TRACE("operation " + std::to_string(static_cast<int>(op)) + " number " +
+                             std::to_string(n) + (lasting ? " and all after it" : "") + " fails");
+                Restore(before);
+                unitFiles = session::UnitFileList();
+                unitFiles.ChooseSessionDirectory(Folder());
+                notices.clear();
+                std::string error;
+                bool reached = false;
+                {
+                    RecordingHook hook;
+                    hook.At(op, n, [&reached](const std::string&) { reached = true; });
+                    hook.Fail(op, n, lasting ? SIZE_MAX : n);
+                    try {
+                        Run();
+                    } catch (const platform::Exception& e) {
+                        error = e.what();
+                    }
+                }
+                if (!reached) {
+                    break; // the run makes fewer calls of this kind
+                }
+                if (error.empty()) {
+                    ASSERT_EQ(notices.size(), 1u);
+                    ASSERT_TRUE(notices[0].starts_with(done)) << notices[0];
+                    if (notices[0] == done) {
+                        EXPECT_EQ(WholeRunProblems(), "") << "done, and nothing else said";
+                        EXPECT_FALSE(fs::exists(dir / Journal));
+                    } else {
+                        EXPECT_NE(notices[0].find(IoErrorText()), std::string::npos)
+                            << notices[0];
+                        EXPECT_TRUE(fs::exists(dir / Journal)) << notices[0];
+                    }
+                } else {
+                    EXPECT_EQ(error.find("changed by another program"), std::string::npos)
+                        << error;
+                    EXPECT_TRUE(notices.empty());
+                }
+                const std::string again = testing_support::RecoveredNotice(Folder());
+                EXPECT_FALSE(fs::exists(dir / Journal)) << again;
+                const bool asBefore = Difference(TakeSnapshot(dir.Path()), before).empty();
+                EXPECT_TRUE(asBefore || WholeRunProblems().empty())
+                    << (error.empty() ? notices[0] : error) << " / " << again << " / "
+                    << WholeRunProblems();
+                if (!error.empty() && again.empty()) {
+                    EXPECT_TRUE(asBefore) << error;
+                }
+            }
+        }
+    }
+}
+
 // A damaged record of a run that had dealt more units than a notice names: ten are named, and
 // every one of them is in a list beside the record set aside, which the notice names.
 TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
