@@ -1,7 +1,6 @@
 #include "journal/journal_format.h"
 
 #include "journal/checksum.h"
-#include "platform/ascii_case.h"
 #include "platform/files/files.h"
 #include "platform/little_endian.h"
 #include "session/session_directory.h"
@@ -79,27 +78,11 @@ private:
     std::size_t position_ = 0;
 };
 
-// Names Windows gives to its devices whatever the extension: a journal naming one would have
-// the run open a device. Refused on both builds, since a session folder moves between them.
-bool IsReservedDeviceName(std::string_view name) {
-    std::string stem = platform::AsciiFolded(name.substr(0, name.find('.')));
-    while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) {
-        stem.pop_back();
-    }
-    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul" || stem == "conin$" ||
-        stem == "conout$") {
-        return true;
-    }
-    // COM0 to COM9, LPT0 to LPT9, and the superscript digits of the ANSI code page.
-    const std::string_view digits("0123456789\xB9\xB2\xB3");
-    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
-           digits.find(stem[3]) != std::string_view::npos;
-}
-
-// A name a run could have written: one the unit-file list would hold.
+// A name a run could have written: one the unit-file list of this system would hold, by the
+// file layer's one rule of which names open a device.
 bool IsUnitFileName(std::string_view name) {
     return name.size() <= MaxNameLength && platform::IsBareFileName(name) &&
-           session::HasUnitFileExtension(name) && !IsReservedDeviceName(name);
+           session::HasUnitFileExtension(name) && !platform::IsDeviceName(name);
 }
 
 bool IsHintOffset(std::size_t offset) {
