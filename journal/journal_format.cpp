@@ -158,6 +158,23 @@ bool PositionsArePermuted(std::span<const TJournalEntry> entries) {
     return true;
 }
 
+// What follows a journal's entries: the commit mark, no mark, or something no run writes.
+enum class TTail { Mark, NoMark, Other };
+
+// A run stopped between the commit mark's write and its sync can leave the file at its new
+// size without the mark's bytes, or with only their start: zeros where the rest of the mark
+// goes are no mark. The mark holds no zero byte, so its part before them is the whole prefix.
+TTail TailOf(std::span<const std::uint8_t> rest) {
+    if (rest.size() > Commit.size()) {
+        return TTail::Other;
+    }
+    const auto unwritten = std::mismatch(rest.begin(), rest.end(), Commit.begin()).first;
+    if (!std::all_of(unwritten, rest.end(), [](std::uint8_t byte) { return byte == 0; })) {
+        return TTail::Other;
+    }
+    return rest.size() == Commit.size() && unwritten == rest.end() ? TTail::Mark : TTail::NoMark;
+}
+
 enum class TEntryRead { Read, Short, BadChecksum };
 
 // Reads one entry of `version`'s layout at the reader's position.
@@ -396,18 +413,17 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
         sound = sound && IsSoundEntry(entry) && names.insert(entry.Name).second;
     }
     sound = sound && PositionsArePermuted(parsed.Entries);
-    const std::span<const std::uint8_t> rest = body.subspan(written.size());
-    const bool markSoFar =
-        rest.size() <= Commit.size() && std::equal(rest.begin(), rest.end(), Commit.begin());
-    if (!sound || !markSoFar) {
+    const TTail tail = TailOf(body.subspan(written.size()));
+    if (!sound || tail == TTail::Other) {
         // Holding what no run writes, or something else where the commit mark goes: whether
         // and what the run wrote cannot be known.
         KeepSoundEntries(parsed);
         parsed.State = TJournalState::Damaged;
-    } else if (rest.size() == Commit.size()) {
+    } else if (tail == TTail::Mark) {
         parsed.State = TJournalState::Committed;
     } else {
-        // Nothing after the entries, or a commit mark cut short: the run never committed.
+        // Nothing after the entries, or a commit mark that never reached the disk: the run
+        // never committed.
         parsed.State = TJournalState::Uncommitted;
     }
     return parsed;
