@@ -91,7 +91,9 @@ struct TParsedJournal {
     std::vector<TJournalEntry> Entries;
     // Torn and Damaged: the other unit names that can still be read.
     std::vector<TUncheckedName> Unchecked;
-    // How many entries the journal has, where its header could be trusted; else 0.
+    // How many entries the journal has: its header's count where that can be trusted; else,
+    // for a damaged one, those its body's own layout shows, never fewer than the entries
+    // found whole nor more than the body could hold.
     std::size_t EntryCount = 0;
 };
 
