@@ -500,7 +500,10 @@ TEST_F(RecoveryTest, JournalNotToFollowIsSetAsideAndNothingWritten) {
         const char* what;
         Bytes bytes;
     } cases[] = {
+#ifdef _WIN32
+        // A name that opens a device here; on POSIX an ordinary unit's.
         {"a reserved device name", journalFor("NUL.vct")},
+#endif
         {"a folder part", journalFor("../x.vct")},
         {"positions no deal gives",
          journal::EncodeJournal(std::vector<journal::TJournalEntry>{{"a.vct", 1, {{4, 10, 11}}}})},
