@@ -208,10 +208,13 @@ TEST(JournalFormatTest, JournalsOfOursHoldingWhatNoRunWritesAreDamagedAnotherVer
          withVersion(journal::JournalVersion - 1)},
         {"no entries", journal::EncodeJournal({})},
         {"more entries than the count says", withHeader(1, 2)},
+#ifdef _WIN32
+        // Names that open a device on Windows; on POSIX they are units like any other.
         {"a reserved device name", entry("NUL.vct", {})},
         {"a reserved device name in other case", entry("com1.VCT", {})},
         {"a reserved device name with two extensions", entry("Con.txt.vct", {})},
         {"a printer port", entry("LPT9.vct", {})},
+#endif
         {"a view flag set", entry("a.vct", {{1551, 0, 1}})},
         {"a bar that does not end the hint", entry("a.vct", {{1292, 5, 2}, {1296, 'x', '|'}})},
         {"a hint byte that is no bar", entry("a.vct", {{1292, 5, 3}, {1295, 'x', 'y'}})},
@@ -498,7 +501,10 @@ TEST_F(RecoveryTest, JournalNotToFollowIsSetAsideAndNothingWritten) {
         const char* what;
         Bytes bytes;
     } cases[] = {
+#ifdef _WIN32
+        // A name that opens a device here; on POSIX an ordinary unit's.
         {"a reserved device name", journalFor("NUL.vct")},
+#endif
         {"a folder part", journalFor("../x.vct")},
         {"positions no deal gives",
          journal::EncodeJournal(std::vector<journal::TJournalEntry>{{"a.vct", 1, {{4, 10, 11}}}})},
