@@ -27,6 +27,13 @@
 //     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly)
 //  7. What a notice says is what the files show: crash_truth_oracle_test judges every kind of
 //     notice against them with a model of a finished run of its own.
+//  8. A look, a listing or a read that fails is no answer: a unit is changed only when its bytes
+//     were read and differ, an undo history is gone only when a listing that succeeded lacks it,
+//     a name is free only when a look said so. Such a failure stops recovery before it sets
+//     aside, deletes or names anything, the journal kept at its name, the words saying why.
+//     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly,
+//     RecoveryTest.DamagedRecordIsSetAsideOnlyUnderANameSeenToBeFree,
+//     MixRunFailureTest.PutBackThatCannotLookAtOrReadAUnitBlamesNobodyAndKeepsTheRecord)
 #include "journal/recovery.h"
 
 #include "journal/checksum.h"

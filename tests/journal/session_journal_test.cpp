@@ -208,10 +208,13 @@ TEST(JournalFormatTest, JournalsOfOursHoldingWhatNoRunWritesAreDamagedAnotherVer
          withVersion(journal::JournalVersion - 1)},
         {"no entries", journal::EncodeJournal({})},
         {"more entries than the count says", withHeader(1, 2)},
+#ifdef _WIN32
+        // Names that open a device on Windows; on POSIX they are units like any other.
         {"a reserved device name", entry("NUL.vct", {})},
         {"a reserved device name in other case", entry("com1.VCT", {})},
         {"a reserved device name with two extensions", entry("Con.txt.vct", {})},
         {"a printer port", entry("LPT9.vct", {})},
+#endif
         {"a view flag set", entry("a.vct", {{1551, 0, 1}})},
         {"a bar that does not end the hint", entry("a.vct", {{1292, 5, 2}, {1296, 'x', '|'}})},
         {"a hint byte that is no bar", entry("a.vct", {{1292, 5, 3}, {1295, 'x', 'y'}})},
@@ -498,7 +501,10 @@ TEST_F(RecoveryTest, JournalNotToFollowIsSetAsideAndNothingWritten) {
         const char* what;
         Bytes bytes;
     } cases[] = {
+#ifdef _WIN32
+        // A name that opens a device here; on POSIX an ordinary unit's.
         {"a reserved device name", journalFor("NUL.vct")},
+#endif
         {"a folder part", journalFor("../x.vct")},
         {"positions no deal gives",
          journal::EncodeJournal(std::vector<journal::TJournalEntry>{{"a.vct", 1, {{4, 10, 11}}}})},
@@ -887,6 +893,66 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
                         });
                     EXPECT_TRUE(toldDone) << (told.empty() ? "" : told.front()) << " / " << again;
                     EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "");
+                }
+            }
+        }
+    }
+}
+
+// A look or a read that fails during a run, once or from then on: the run stops before anything
+// is written, puts back what it wrote, or is done and names what it left; the session ends up
+// as before or wholly mixed once the folder is opened again, and "Done" alone means wholly
+// mixed at once.
+TEST_F(RecoveryTest, RunFailingAtAnyLookOrReadIsAllOrNothingAndToldTruly) {
+    const std::string done = "Done shuffling Session " + Session() + ".";
+    for (const FileOp op : {FileOp::Stat, FileOp::ListFiles, FileOp::Read, FileOp::HeldRead}) {
+        for (std::size_t n = 1; n <= 12; ++n) {
+            for (const bool lasting : {false, true}) {
+                SCOPED_TRACE("operation " + std::to_string(static_cast<int>(op)) + " number " +
+                             std::to_string(n) + (lasting ? " and all after it" : "") + " fails");
+                Restore(before);
+                unitFiles = session::UnitFileList();
+                unitFiles.ChooseSessionDirectory(Folder());
+                notices.clear();
+                std::string error;
+                bool reached = false;
+                {
+                    RecordingHook hook;
+                    hook.At(op, n, [&reached](const std::string&) { reached = true; });
+                    hook.Fail(op, n, lasting ? SIZE_MAX : n);
+                    try {
+                        Run();
+                    } catch (const platform::Exception& e) {
+                        error = e.what();
+                    }
+                }
+                if (!reached) {
+                    break; // the run makes fewer calls of this kind
+                }
+                if (error.empty()) {
+                    ASSERT_EQ(notices.size(), 1u);
+                    ASSERT_TRUE(notices[0].starts_with(done)) << notices[0];
+                    if (notices[0] == done) {
+                        EXPECT_EQ(WholeRunProblems(), "") << "done, and nothing else said";
+                        EXPECT_FALSE(fs::exists(dir / Journal));
+                    } else {
+                        EXPECT_NE(notices[0].find(IoErrorText()), std::string::npos)
+                            << notices[0];
+                        EXPECT_TRUE(fs::exists(dir / Journal)) << notices[0];
+                    }
+                } else {
+                    EXPECT_EQ(error.find("changed by another program"), std::string::npos)
+                        << error;
+                    EXPECT_TRUE(notices.empty());
+                }
+                const std::string again = testing_support::RecoveredNotice(Folder());
+                EXPECT_FALSE(fs::exists(dir / Journal)) << again;
+                const bool asBefore = Difference(TakeSnapshot(dir.Path()), before).empty();
+                EXPECT_TRUE(asBefore || WholeRunProblems().empty())
+                    << (error.empty() ? notices[0] : error) << " / " << again << " / "
+                    << WholeRunProblems();
+                if (!error.empty() && again.empty()) {
+                    EXPECT_TRUE(asBefore) << error;
                 }
             }
         }
