@@ -13,10 +13,13 @@ own and opened with `mix_bench --cancel`, which recovers without mixing; what it
 leaves is judged by judge.py, the truth oracle's judge.
 
 usage: crash_states.py MIX_BENCH MAKE_SAMPLE_SESSION [--states N] [--seconds S] [--seed N]
-                       [--sessions small|all] [--keep DIR]
+                       [--sessions small|all] [--keep DIR] [--twice P] [--second-states N]
 --states N: at most N states per point (default 24); --seconds S: stop exploring after S
-seconds (default: no limit); --keep DIR: each state that was contradicted is kept there, with
-its notice, to be opened again by hand.
+seconds (default: no limit); --keep DIR: each state that was contradicted is kept there, to be
+opened again by hand (`mix_bench --cancel DIR`); --twice P: of the states that hold a record,
+this share has its recovery recorded too and crashed at each of its own points (at most
+--second-states N states a point, default 4), then the folder opened again: a recovery cut short
+must be done and told again.
 Prints the states explored per point kind and per fate, every contradiction, and ends with
 "N passed, N failed".
 """
@@ -120,6 +123,10 @@ class Recorder:
             self.fds.pop(fd, None)
         elif call in ("write", "pwrite64"):
             fd, _ = fd_of(args[0])
+            if call == "write" and fd in (1, 2):
+                # The notice or the error reaches the player here: a crash after it has told.
+                self.ops.append(("told",))
+                return
             held = self.fds.get(fd)
             if held is None or held[0] == "folder":
                 return
@@ -159,10 +166,10 @@ class Recorder:
             self.ops.append(("sync all",))
 
 
-def record(mix_bench, folder, log):
+def record(cmd, folder, log):
     before = files(folder)
     subprocess.run(["strace", "-f", "-qq", "-xx", "-s", "1048576", "-y", "-o", log, "-e",
-                    "trace=" + ",".join(TRACED), mix_bench, folder],
+                    "trace=" + ",".join(TRACED)] + cmd,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
     recorder = Recorder(folder, before)
     with open(log) as f:
@@ -198,7 +205,7 @@ def build(before, recorder, upto, chosen):
         inodes[recorder_inode] = bytearray(data)
     for i, op in enumerate(recorder.ops[:upto]):
         fate = chosen.get(i, "kept")
-        if fate == "dropped" or op[0].startswith("sync"):
+        if fate == "dropped" or op[0].startswith("sync") or op[0] == "told":
             continue
         if op[0] == "create":
             inodes.setdefault(op[2], bytearray())
@@ -235,6 +242,8 @@ def open_ops(recorder, upto):
     sizes = {}
     for i, op in enumerate(recorder.ops[:upto]):
         kind = op[0]
+        if kind == "told":
+            continue
         if kind == "sync all":
             pending = []
         elif kind == "sync folder":
@@ -272,7 +281,7 @@ def choices(pending, limit, rng):
 
 def point_kind(recorder, upto):
     if upto == len(recorder.ops):
-        return "after the run's last call"
+        return "after the last call"
     return "before " + recorder.ops[upto][0]
 
 
@@ -287,6 +296,102 @@ def describe(recorder, chosen):
     return "; ".join(out)
 
 
+def write_state(folder, state):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name, data in state.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+class Explorer:
+    """Builds the states of each point of a recorded run, recovers each and judges it; with
+    --twice, the recovery of some of them is recorded too and crashed at each of its points."""
+
+    def __init__(self, args, rng, session, end):
+        self.args, self.rng, self.session, self.end = args, rng, session, end
+        self.per_point, self.per_fate = {}, {}
+        self.explored = self.failures = 0
+        self.second = 0  # recoveries recorded and crashed in turn
+
+    def explore(self, label, model, before, recorder, told, limit):
+        """`told`: what the player was told before these operations began (a recovery crashed
+        in turn has told what it printed before the crash)."""
+        judge = Judge(model, "Battle")
+        for upto in range(len(recorder.ops) + 1):
+            for chosen in choices(open_ops(recorder, upto), limit, self.rng):
+                if self.end and time.time() > self.end:
+                    return
+                state = build(before, recorder, upto, chosen)
+                write_state(self.session, state)
+                lines = truth_oracle.lines_of(
+                    truth_oracle.run([self.args.mix_bench, "--cancel", self.session]))
+                after = files(self.session)
+                problems = judge.invocation(lines, state, after, False) + \
+                    judge.final(after, told + lines, lines)
+                self.explored += 1
+                kind = point_kind(recorder, upto)
+                self.per_point[kind] = self.per_point.get(kind, 0) + 1
+                for fate in chosen.values():
+                    self.per_fate[fate_kind(fate)] = self.per_fate.get(fate_kind(fate), 0) + 1
+                where = f"{label}, crash {point_kind(recorder, upto)} #{upto}, " + \
+                    (describe(recorder, chosen) or "every call before on the disk")
+                if problems:
+                    self.fail(where, state, problems, told + lines)
+                if self.args.twice and ".traymixer-journal" in state and \
+                        self.rng.random() < self.args.twice:
+                    self.crash_the_recovery(label, model, state, where)
+
+    def crash_the_recovery(self, label, model, state, where):
+        """The recovery of `state`, recorded and crashed at each of its own points, then the
+        folder opened again: a recovery cut short is done and told again."""
+        write_state(self.session, state)
+        before, recorder = record([self.args.mix_bench, "--cancel", self.session], self.session,
+                                  self.session + ".log")
+        out = truth_oracle.lines_of(truth_oracle.run(
+            [self.args.mix_bench, "--cancel", self.session + ".copy"])) \
+            if truth_oracle.copy_to(self.session, self.session + ".copy") else []
+        self.second += 1
+        for upto in range(len(recorder.ops) + 1):
+            # What the player read before this point of the recovery: its lines once it printed.
+            told = out if any(op[0] == "told" for op in recorder.ops[:upto]) else []
+            self._one_point(f"{label} ({where}), then its recovery", model, before, recorder,
+                            upto, told)
+
+    def _one_point(self, label, model, before, recorder, upto, told):
+        judge = Judge(model, "Battle")
+        for chosen in choices(open_ops(recorder, upto), self.args.second_states, self.rng):
+            if self.end and time.time() > self.end:
+                return
+            state = build(before, recorder, upto, chosen)
+            write_state(self.session, state)
+            lines = truth_oracle.lines_of(
+                truth_oracle.run([self.args.mix_bench, "--cancel", self.session]))
+            after = files(self.session)
+            problems = judge.invocation(lines, state, after, False) + \
+                judge.final(after, told + lines, lines)
+            self.explored += 1
+            kind = "in the recovery, " + point_kind(recorder, upto)
+            self.per_point[kind] = self.per_point.get(kind, 0) + 1
+            for fate in chosen.values():
+                self.per_fate[fate_kind(fate)] = self.per_fate.get(fate_kind(fate), 0) + 1
+            if problems:
+                self.fail(f"{label}: crash #{upto}, " +
+                          (describe(recorder, chosen) or "every call before on the disk"),
+                          state, problems, told + lines)
+
+    def fail(self, where, state, problems, lines):
+        self.failures += 1
+        kept = ""
+        if self.args.keep:
+            folder = os.path.join(self.args.keep, f"state-{self.failures}")
+            write_state(folder, state)
+            kept = f" (kept as {folder})"
+        print(f"FAIL (seed {self.args.seed_used}): {where}{kept}: " + "; ".join(problems) +
+              " | told: " + " / ".join(lines))
+        sys.stdout.flush()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("mix_bench")
@@ -296,11 +401,13 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--sessions", choices=["small", "all"], default="small")
     parser.add_argument("--keep", default=None)
+    parser.add_argument("--twice", type=float, default=0)
+    parser.add_argument("--second-states", type=int, default=4)
     args = parser.parse_args()
     seed = args.seed if args.seed is not None else int(time.time())
+    args.seed_used = seed
     rng = random.Random(seed)
     scratch = tempfile.mkdtemp()
-    per_point, per_fate, explored, failures = {}, {}, 0, 0
     end = time.time() + args.seconds if args.seconds else None
     try:
         pristines = {}
@@ -318,53 +425,21 @@ def main():
             truth_oracle.run([args.make_sample, big, "40", "0.25"])
             pristines["40 units"] = big
         session = os.path.join(scratch, "Battle")
+        explorer = Explorer(args, rng, session, end)
         for label, pristine in pristines.items():
             truth_oracle.copy_to(pristine, session)
-            before, recorder = record(args.mix_bench, session, os.path.join(scratch, "log"))
-            model = Session(before)
-            judge = Judge(model, "Battle")
+            before, recorder = record([args.mix_bench, session], session,
+                                      os.path.join(scratch, "log"))
             print(f"{label}: {len(recorder.ops)} operations recorded")
-            for upto in range(len(recorder.ops) + 1):
-                pending = open_ops(recorder, upto)
-                for chosen in choices(pending, args.states, rng):
-                    if end and time.time() > end:
-                        break
-                    state = build(before, recorder, upto, chosen)
-                    shutil.rmtree(session, ignore_errors=True)
-                    os.mkdir(session)
-                    for name, data in state.items():
-                        with open(os.path.join(session, name), "wb") as f:
-                            f.write(data)
-                    lines = truth_oracle.lines_of(
-                        truth_oracle.run([args.mix_bench, "--cancel", session]))
-                    after = files(session)
-                    problems = judge.invocation(lines, state, after, False) + \
-                        judge.final(after, lines)
-                    explored += 1
-                    kind = point_kind(recorder, upto)
-                    per_point[kind] = per_point.get(kind, 0) + 1
-                    for fate in chosen.values():
-                        per_fate[fate_kind(fate)] = per_fate.get(fate_kind(fate), 0) + 1
-                    if problems:
-                        failures += 1
-                        where = ""
-                        if args.keep:
-                            where = os.path.join(args.keep, f"state-{failures}")
-                            shutil.rmtree(where, ignore_errors=True)
-                            os.makedirs(where)
-                            for name, data in state.items():
-                                with open(os.path.join(where, name), "wb") as f:
-                                    f.write(data)
-                            where = f" (kept as {where})"
-                        print(f"FAIL (seed {seed}): {label}, crash {kind} #{upto}, "
-                              f"{describe(recorder, chosen) or 'every call before on the disk'}"
-                              f"{where}: " + "; ".join(problems) + " | told: " +
-                              " / ".join(lines))
-                        sys.stdout.flush()
+            explorer.explore(label, Session(before), before, recorder, [], args.states)
+        per_point, per_fate = explorer.per_point, explorer.per_fate
+        explored, failures = explorer.explored, explorer.failures
         for kind in sorted(per_point):
             print(f"crash {kind}: {per_point[kind]} states")
         for fate in sorted(per_fate):
             print(f"  operations {fate}: {per_fate[fate]}")
+        if explorer.second:
+            print(f"of them, states of {explorer.second} recoveries crashed in turn")
         print(f"{explored} states explored (seed {seed}); {failures} contradicted")
         print(f"{1 if failures == 0 else 0} passed, {1 if failures else 0} failed")
         return 1 if failures else 0
