@@ -376,10 +376,14 @@ class Judge:
         self.s = session
         self.table = compiled(session_name)
 
-    def invocation(self, lines, before, after, was_run):
+    def invocation(self, lines, before, after, was_run, killed=False):
         """The contradictions: `before` the files when it began, `after` when it ended; `was_run`
-        whether it was a mixing run (it may deal) or only an opening (it only recovers)."""
+        whether it was a mixing run (it may deal) or only an opening (it only recovers);
+        `killed` whether it was killed before it could end."""
         problems = []
+        if was_run and not killed and not lines:
+            # A run that ends says "Done shuffling" or why it stopped.
+            problems.append("the run ended and told nothing")
         read = []
         for line in lines:
             sentences = read_line(line, self.table)

@@ -185,10 +185,10 @@ class Sitting:
         invocations = []  # (lines, before, after, was_run)
         damaged, blind = None, False
 
-        def invoke(cmd, was_run):
+        def invoke(cmd, was_run, killed=False):
             start = files(session)
             lines = lines_of(run(cmd))
-            invocations.append((lines, start, files(session), was_run))
+            invocations.append((lines, start, files(session), was_run, killed))
 
         def read_fault(cmd, calls):
             rkind = rng.choice(sorted(calls))
@@ -207,7 +207,7 @@ class Sitting:
             first, last = counts["run write"][wkind]
             k = rng.randint(first, last)
             what.append(f"killed at {wkind} #{k}")
-            invoke(under_strace([mix_bench, session], wkind, str(k), "kill"), True)
+            invoke(under_strace([mix_bench, session], wkind, str(k), "kill"), True, True)
             if kind == "kill":
                 label, damaged, blind = damage(session, rng)
                 what.append(label)
@@ -236,8 +236,8 @@ class Sitting:
         model = Session(before, damaged)
         judge = Judge(model, os.path.basename(session))
         problems = []
-        for lines, start, end, was_run in invocations:
-            problems += judge.invocation(lines, start, end, was_run)
+        for lines, start, end, was_run, killed in invocations:
+            problems += judge.invocation(lines, start, end, was_run, killed)
         all_lines = [line for lines, *_ in invocations for line in lines]
         final_problems = judge.final(final, all_lines, invocations[-1][0])
         if blind:
