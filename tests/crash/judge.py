@@ -129,6 +129,12 @@ def readable_names(data, units):
     return found
 
 
+# How a unit's state reads in a report.
+WORDS = {"before": "its bytes from before", "dealt": "exactly its dealt bytes",
+         "both": "its bytes from before, which are its deal too", "other": "other bytes",
+         "missing": "no file"}
+
+
 # --- The session as the judge sees it. -------------------------------------------------------
 
 def tray_units(snapshot):
@@ -445,7 +451,7 @@ class Judge:
         for u in names:
             state = self.s.state(u, before)
             if state in kind and u != self.s.damaged_unit:
-                out.append(f"told {u} {told}, it held its {state} bytes")
+                out.append(f"told {u} {told}, it held {WORDS[state]}")
             if before.get(u) != after.get(u):
                 out.append(f"told {u} was left as it is, it was changed")
         return out
@@ -639,8 +645,8 @@ class Judge:
         for u in names:
             if self.s.state(u, after) in ("before", "both", "dealt") and \
                     u != self.s.damaged_unit:
-                out.append(f"told {u} was changed by another program meanwhile, it holds its "
-                           f"{self.s.state(u, after)} bytes")
+                out.append(f"told {u} was changed by another program meanwhile, it holds "
+                           f"{WORDS[self.s.state(u, after)]}")
         if match.group("why") and JOURNAL not in after:
             out.append("told its record could not be removed, it is not at its name")
         return out
