@@ -424,6 +424,15 @@ def main():
             big = os.path.join(scratch, "big")
             truth_oracle.run([args.make_sample, big, "40", "0.25"])
             pristines["40 units"] = big
+            # Mixed before, the game having given its tray units undo histories again: units
+            # may draw their own positions back and change no byte.
+            second = os.path.join(scratch, "second")
+            truth_oracle.copy_to(small, second)
+            truth_oracle.run([args.mix_bench, second])
+            for unit in tray_units(files(second)):
+                with open(os.path.join(second, unit[:-4] + ".vcu"), "wb") as f:
+                    f.write(b"undo")
+            pristines["mixed before"] = second
         session = os.path.join(scratch, "Battle")
         explorer = Explorer(args, rng, session, end)
         for label, pristine in pristines.items():
