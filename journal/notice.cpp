@@ -22,7 +22,9 @@ std::string MaybeMixedSentence(const TRecoveryReport& report) {
     const std::size_t named = report.MaybeMixed.size();
     const std::size_t all = named + report.UnnamedMaybeMixed;
     if (all == 0) {
-        return " None of the units it still names clearly holds what that run gave it.";
+        return report.NamesNone
+                   ? " No unit name can be read in it."
+                   : " None of the units it still names clearly holds what that run gave it.";
     }
     std::string sentence;
     if (named == 0) {
@@ -36,9 +38,14 @@ std::string MaybeMixedSentence(const TRecoveryReport& report) {
     } else if (all == 1) {
         sentence = " This unit may still be mixed: " + report.MaybeMixed[0] + ".";
     } else {
-        sentence = " These " + Units(all) +
-                   " may still be mixed: " + NameList(report.MaybeMixed, report.UnnamedMaybeMixed) +
-                   (report.UnnamedMaybeMixed == 0 ? "" : " whose names cannot be read") + ".";
+        const bool listed = !report.MaybeMixedList.empty();
+        sentence =
+            " These " + Units(all) + " may still be mixed: " +
+            NameList(report.MaybeMixed, report.UnnamedMaybeMixed,
+                     listed ? NamesShown : report.MaybeMixed.size()) +
+            (report.UnnamedMaybeMixed == 0 ? "" : " whose names cannot be read") +
+            (listed ? "; every name that can be read is listed in " + report.MaybeMixedList : "") +
+            ".";
     }
     return sentence + (all == 1 ? " Check it" : " Check them") +
            " when the session is loaded into Tavrel; a copy of the session made before that run " +
@@ -112,6 +119,11 @@ std::string FailureText(const TRecoveryReport& report) {
         return "Cannot read " + record + ": " + report.Why;
     case TFailure::Units:
     case TFailure::Folder:
+        if (report.Found == TFound::Damaged || report.Found == TFound::Foreign) {
+            return "The record of the last run of session " + report.Session + " (" + Journal +
+                   ") could not be checked yet: " + report.Why +
+                   ". Nothing was changed; the record was kept where it is." + TryAgain();
+        }
         return Mix(report) + " could not be " +
                (report.Found == TFound::Committed ? "finished" : "undone") + " yet: " + report.Why +
                ". Nothing is lost: its record was kept." + TryAgain();
@@ -201,14 +213,56 @@ std::string PutBackWords(const TRecoveryReport& report) {
     return left.empty() ? "" : back;
 }
 
+TNotice DoneNotice(const TRunEnd& end) {
+    std::string text = "Done shuffling Session " + end.Session + ".";
+    const std::vector<std::string>& changed = end.Changed;
+    if (changed.size() == 1) {
+        text += " One unit was changed or is held by another program since it was mixed, and its "
+                "undo history was left alone: " +
+                changed[0] + ".";
+    } else if (!changed.empty()) {
+        text += " These " + std::to_string(changed.size()) +
+                " units were changed or are held by another program since they were mixed, and "
+                "their undo histories were left alone: " +
+                NameList(changed) + ".";
+    }
+    const std::vector<std::string>& unread = end.Unread;
+    if (unread.size() == 1) {
+        text += " One unit could not be read again to see whether it still holds what the mix "
+                "gave it (" +
+                end.UnreadWhy + "), so its undo history was left: " + unread[0] + ".";
+    } else if (!unread.empty()) {
+        text += " These " + Units(unread.size()) +
+                " could not be read again to see whether they still hold what the mix gave them (" +
+                end.UnreadWhy + "), so their undo histories were left: " + NameList(unread) + ".";
+    }
+    const std::vector<std::string>& undoLeft = end.UndoLeft;
+    if (undoLeft.size() == 1) {
+        text +=
+            " The undo history " + undoLeft[0] + " could not be deleted (" + end.UndoLeftWhy + ").";
+    } else if (!undoLeft.empty()) {
+        text += " These undo histories could not be deleted (" + end.UndoLeftWhy +
+                "): " + NameList(undoLeft) + ".";
+    }
+    if (!end.FolderWhy.empty()) {
+        text += " The deletions in the folder could not be saved safely to disk (" + end.FolderWhy +
+                ").";
+    }
+    if (end.RecordKept) {
+        text += " The record of the run (" + Journal + ") was kept: when the folder is next " +
+                "opened or MIX 'EM UP is pressed, the undo histories of the units that still " +
+                "hold what the mix gave them are deleted.";
+    }
+    return {text, end.RecordKept};
+}
+
 std::string TryAgain() {
     return " Close the program that uses its files or free the disk, then open the folder again "
            "or press MIX 'EM UP";
 }
 
-std::string NameList(const std::vector<std::string>& names, std::size_t more) {
-    constexpr std::size_t Shown = 10;
-    const std::size_t named = names.size() > Shown ? Shown : names.size();
+std::string NameList(const std::vector<std::string>& names, std::size_t more, std::size_t shown) {
+    const std::size_t named = names.size() > shown ? shown : names.size();
     const std::size_t rest = names.size() - named + more;
     std::string text;
     for (std::size_t i = 0; i < named; ++i) {

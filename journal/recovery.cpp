@@ -61,6 +61,16 @@ void Pulse(const TPulse& keepResponsive) {
     throw EInOutError(NoticeOf(report).Text);
 }
 
+// Makes the folder's entries durable where the system lets it: a change of a name lost to a
+// power cut is only done again, and told again, at the next opening.
+void SyncDirectoryIfItCan() {
+    try {
+        platform::SyncDirectory();
+    } catch (const platform::Exception&) {
+        // as above: nothing the player must be told now
+    }
+}
+
 // What a unit a journal names holds now, compared with its entry.
 enum class TUnitNow {
     Changed,   // not there as a plain file one record long, or bytes no deal or put-back gave it
@@ -100,7 +110,8 @@ TUnitNow Compare(const TJournalEntry& entry, std::span<const std::uint8_t> recor
 }
 
 // Whether the unit's entry is a plain file one record long, as a run leaves it: anything else
-// (gone, a link, a folder, a FIFO, another length) was put there by someone else.
+// (gone, a link, a folder, a FIFO, another length) was put there by someone else. Raises when
+// the entry could not be looked at: that is no answer.
 bool IsUnitFile(const std::string& name) {
     const platform::TFileState state = platform::FileState(name);
     return state.Exists && state.PlainFile && !state.Hidden && !state.System &&
@@ -131,17 +142,6 @@ TUnitNow Examine(const TJournalEntry& entry, TRecord& before) {
     return ReadUnit(entry.Name, now) ? Compare(entry, now, before) : TUnitNow::Changed;
 }
 
-// What a unit of a journal that is not followed holds, as far as it can be told; held by
-// another program, it may be anything.
-std::optional<TUnitNow> Look(const TJournalEntry& entry) {
-    try {
-        TRecord before;
-        return Examine(entry, before);
-    } catch (const platform::Exception&) {
-        return std::nullopt;
-    }
-}
-
 // Whether a record has the shape every deal leaves: both view flags clear, the hint cut. One
 // without it was never dealt, whatever a damaged journal says of it.
 bool LooksDealt(const TRecord& bytes) {
@@ -154,25 +154,23 @@ bool LooksDealt(const TRecord& bytes) {
 }
 
 bool MayBeMixed(const TUncheckedName& name) {
-    try {
-        TRecord now;
-        return ReadUnit(name.Name, now) && LooksDealt(now) &&
-               !(name.BeforeKnown && Crc32c(now) == name.BeforeChecksum);
-    } catch (const platform::Exception&) {
-        return true;
-    }
+    TRecord now;
+    return ReadUnit(name.Name, now) && LooksDealt(now) &&
+           !(name.BeforeKnown && Crc32c(now) == name.BeforeChecksum);
 }
 
 // The units of a journal that is not followed which may hold what its run gave them. True when
 // one of its entries shows that the deal never began: its unit holds its bytes from before,
-// and a deal writes its units in the order of their entries.
+// and a deal writes its units in the order of their entries. A unit that cannot be read, or is
+// held by another program, raises: what it holds is not known, and the record stays.
 bool LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const TPulse& pulse) {
     bool dealNeverBegan = false;
     for (const TJournalEntry& entry : journal.Entries) {
-        const std::optional<TUnitNow> now = Look(entry);
-        if (!now || *now == TUnitNow::Dealt || *now == TUnitNow::Between) {
+        TRecord before;
+        const TUnitNow now = Examine(entry, before);
+        if (now == TUnitNow::Dealt || now == TUnitNow::Between) {
             report.MaybeMixed.push_back(entry.Name);
-        } else if (*now == TUnitNow::Before && report.MaybeMixed.empty()) {
+        } else if (now == TUnitNow::Before && report.MaybeMixed.empty()) {
             dealNeverBegan = true;
         }
         Pulse(pulse);
@@ -208,7 +206,8 @@ std::string TimeStamp() {
 }
 
 // A name to set the journal, or whatever has its name, aside under: a name already taken is
-// never replaced, and the time stamp and a count after it mean that names never run out.
+// never replaced, and the time stamp and a count after it mean that names never run out. A name
+// is free only when the system said there is no such entry; raises when it could not tell.
 std::string FreeName(const std::string& kind) {
     const std::string first = Journal + "." + kind;
     const std::string stamped = first + "-" + TimeStamp();
@@ -219,6 +218,28 @@ std::string FreeName(const std::string& kind) {
         if (!platform::FileState(name).Exists) {
             return name;
         }
+    }
+}
+
+// Where more units may be mixed than a notice names, all of them are written, one a line, into
+// a list beside the record set aside, which the notice names. Where it cannot be written, the
+// notice names every one instead.
+void ListEveryMaybeMixed(TRecoveryReport& report) {
+    if (report.MaybeMixed.size() <= NamesShown) {
+        return;
+    }
+    const std::string list = report.RecordName + ".txt";
+    std::string text;
+    for (const std::string& name : report.MaybeMixed) {
+        text += name;
+        text += '\n';
+    }
+    try {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        platform::CreateFileExclusive(list, std::span(bytes, text.size()));
+        report.MaybeMixedList = list;
+    } catch (const platform::Exception&) {
+        report.MaybeMixedList.clear();
     }
 }
 
@@ -238,15 +259,21 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
         }
         Pulse(pulse);
     }
+    // Which undo histories are there, from one listing that succeeded: a failed one raises, and
+    // is never taken for a folder without them.
     const session::TUndoFiles undo = session::TUndoFiles::List();
+    std::vector<std::vector<std::string>> undoOf;
+    undoOf.reserve(entries.size());
+    for (const TJournalEntry& entry : entries) {
+        undoOf.push_back(undo.Of(entry.Name));
+    }
     bool committed = journal.State == TJournalState::Committed;
     if (!committed) {
         bool undoGoneOfDealt = false;
         bool notDealt = false;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            undoGoneOfDealt =
-                undoGoneOfDealt || (entries[i].HadUndoHistory && HoldsItsDeal(now[i]) &&
-                                    undo.Of(entries[i].Name).empty());
+            undoGoneOfDealt = undoGoneOfDealt || (entries[i].HadUndoHistory &&
+                                                  HoldsItsDeal(now[i]) && undoOf[i].empty());
             notDealt = notDealt || now[i] == TUnitNow::Before || now[i] == TUnitNow::Between;
         }
         // A unit not dealt says the deal never ended; then the undo history went some other way.
@@ -257,7 +284,7 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
         std::vector<std::string> toDelete;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (HoldsItsDeal(now[i])) {
-                for (std::string& name : undo.Of(entries[i].Name)) {
+                for (std::string& name : undoOf[i]) {
                     toDelete.push_back(std::move(name));
                 }
             } else {
@@ -267,27 +294,33 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
         report.UndoLeft = session::DeleteUndoFiles(toDelete, pulse, &report.Why);
         if (!report.UndoLeft.empty()) {
             report.Failed = TFailure::UndoHistories;
-        } else if (!toDelete.empty() && !platform::SyncDirectory()) {
-            report.Failed = TFailure::Folder;
-            report.Why = "Cannot save the folder of session " + report.Session +
-                         " safely to disk: " + platform::LastFailureText();
+        } else if (!toDelete.empty()) {
+            try {
+                platform::SyncDirectory();
+            } catch (const platform::Exception& error) {
+                report.Failed = TFailure::Folder;
+                report.Why = "Cannot save the folder of session " + report.Session +
+                             " safely to disk: " + error.Why();
+            }
         }
     } else {
         report.Found = TFound::Uncommitted;
         // What is undone is what the disk holds: a mark taken away only in memory could
         // otherwise come back under units already put back.
-        if (!file.Sync()) {
+        try {
+            file.Sync();
+        } catch (const platform::Exception& error) {
             report.Failed = TFailure::Units;
             report.Why = "Cannot save the record of the run (" + Journal +
-                         ") safely to disk: " + platform::LastFailureText();
+                         ") safely to disk: " + error.Why();
             return;
         }
         report.Left = RollBackUnits(entries, pulse);
-        for (const TJournalEntry& entry : entries) {
-            if (entry.HadUndoHistory && undo.Of(entry.Name).empty() &&
-                std::find(report.Left.begin(), report.Left.end(), entry.Name) ==
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].HadUndoHistory && undoOf[i].empty() &&
+                std::find(report.Left.begin(), report.Left.end(), entries[i].Name) ==
                     report.Left.end()) {
-                report.UndoGone.push_back(entry.Name);
+                report.UndoGone.push_back(entries[i].Name);
             }
         }
     }
@@ -309,23 +342,29 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
     const std::string record =
         "The record of the last run of session " + report.Session + " (" + Journal + ")";
     if (report.Record == TRecordFate::SetAside) {
-        if (!file.Rename(report.RecordName)) {
+        try {
+            file.Rename(report.RecordName);
+        } catch (const platform::Exception& error) {
             throw EInOutError(record + " could not be set aside as " + report.RecordName + " (" +
-                              platform::LastFailureText() + "); it stays where it is, and is " +
-                              "looked at again when the folder is next opened or MIX 'EM UP " +
-                              "is pressed");
+                              error.Why() + "); it stays where it is, and is looked at again " +
+                              "when the folder is next opened or MIX 'EM UP is pressed");
         }
-        (void)platform::SyncDirectory(); // a rename lost to a power cut is only done again
+        SyncDirectoryIfItCan(); // a rename lost to a power cut is only done again
         return false;
     }
-    const bool removed = keepAsLock ? file.Truncate(0) : file.Remove();
-    if (!removed) {
-        throw EInOutError(record + " could not be removed (" + platform::LastFailureText() +
+    try {
+        keepAsLock ? file.Truncate(0) : file.Remove();
+    } catch (const platform::Exception& error) {
+        throw EInOutError(record + " could not be removed (" + error.Why() +
                           "); it goes when the folder is next opened or MIX 'EM UP is pressed");
     }
     // Gone from its name: should a power cut bring it back, the next opening finds every unit
     // as this recovery left it, and says so again.
-    (void)(keepAsLock ? file.Sync() : platform::SyncDirectory());
+    try {
+        keepAsLock ? file.Sync() : platform::SyncDirectory();
+    } catch (const platform::Exception&) {
+        // Only a power cut can bring the record back now, and the next opening then tells again.
+    }
     return true;
 }
 
@@ -338,11 +377,15 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
     TParsedJournal journal;
     {
         std::vector<std::uint8_t> content;
-        switch (file.ReadAll(content, MaxJournalSize())) {
-        case TLockedFile::TRead::Failed:
+        TLockedFile::TRead read = TLockedFile::TRead::Read;
+        try {
+            read = file.ReadAll(content, MaxJournalSize());
+        } catch (const platform::Exception& error) {
             report.Failed = TFailure::ReadRecord;
-            report.Why = platform::LastFailureText();
+            report.Why = error.Why();
             Raise(report);
+        }
+        switch (read) {
         case TLockedFile::TRead::TooLong:
             journal.State = TJournalState::Damaged; // longer than any run of ours writes
             break;
@@ -350,7 +393,12 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
             if (content.empty()) {
                 // Made by a run that died before it wrote it, or just now by this one.
                 if (!keepAsLock) {
-                    (void)(file.Remove() && platform::SyncDirectory());
+                    try {
+                        file.Remove();
+                        platform::SyncDirectory();
+                    } catch (const platform::Exception&) {
+                        // An empty record left is dropped again at the next opening.
+                    }
                 }
                 return true;
             }
@@ -359,6 +407,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
         }
     }
     report.Units = journal.Entries.size();
+    report.NamesNone = journal.Entries.empty() && journal.Unchecked.empty();
     bool drop = false;
     try {
         switch (journal.State) {
@@ -384,35 +433,64 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
             Follow(journal, file, report, keepResponsive);
             break;
         }
+        if (!drop && (report.Found == TFound::Foreign || report.Found == TFound::Damaged)) {
+            // Nothing was written: only the record moves, to a name the system said is free.
+            report.Record = TRecordFate::SetAside;
+            report.RecordName = FreeName(report.Found == TFound::Foreign ? "foreign" : "damaged");
+            ListEveryMaybeMixed(report);
+        }
     } catch (const platform::Exception& error) {
-        if (report.Found != TFound::Uncommitted && report.Found != TFound::Committed) {
+        // A unit, a listing or a name that could not be read or written: the record stays at
+        // its name, and the next opening looks again.
+        if (journal.State == TJournalState::Torn || journal.State == TJournalState::Damaged) {
+            report.Found = TFound::Damaged;
+        } else if (report.Found != TFound::Uncommitted && report.Found != TFound::Committed &&
+                   report.Found != TFound::Foreign && report.Found != TFound::Damaged) {
             report.Found =
                 journal.State == TJournalState::Committed ? TFound::Committed : TFound::Uncommitted;
         }
+        drop = false;
         report.Failed = TFailure::Units;
-        report.Why = error.what();
+        report.Why = platform::Told(error);
+        report.Record = TRecordFate::AtItsName;
     }
     if (drop) {
         // Cut short while it was written, before any unit was: nothing to undo, nothing to tell.
-        const bool dropped = keepAsLock ? file.Truncate(0) && file.Sync()
-                                        : file.Remove() && platform::SyncDirectory();
-        if (!dropped) {
+        try {
+            if (keepAsLock) {
+                file.Truncate(0);
+                file.Sync();
+            } else {
+                file.Remove();
+                platform::SyncDirectory();
+            }
+        } catch (const platform::Exception& error) {
             throw EInOutError("Cannot remove the record of a run of session " + report.Session +
-                              " (" + Journal +
-                              ") that was cut short: " + platform::LastFailureText());
+                                  " (" + Journal + ") that was cut short",
+                              error.Why());
         }
         return true;
-    }
-    if (report.Found == TFound::Foreign || report.Found == TFound::Damaged) {
-        report.Failed = TFailure::None; // nothing was written: only the record moves
-        report.Record = TRecordFate::SetAside;
-        report.RecordName = FreeName(report.Found == TFound::Foreign ? "foreign" : "damaged");
     }
     return TellAndLetGo(file, report, keepAsLock, tell);
 }
 
+namespace {
+
+// Looks at the entry where the journal goes; raises, naming the record, when it cannot be.
+platform::TFileState JournalEntryState(const std::string& folder) {
+    try {
+        return platform::FileState(Journal);
+    } catch (const platform::Exception& error) {
+        throw EInOutError("Cannot open the record of the last run of session " +
+                              std::string(session::LastPart(folder)) + " (" + Journal + ")",
+                          error.Why());
+    }
+}
+
+} // namespace
+
 void SetAsideOddEntry(const std::string& folder, const TTell& tell) {
-    const platform::TFileState state = platform::FileState(Journal);
+    const platform::TFileState state = JournalEntryState(folder);
     if (!state.Exists || state.PlainFile) {
         return;
     }
@@ -420,32 +498,37 @@ void SetAsideOddEntry(const std::string& folder, const TTell& tell) {
     report.Session = std::string(session::LastPart(folder));
     report.Found = TFound::OddEntry;
     report.Record = TRecordFate::SetAside;
-    report.RecordName = FreeName("foreign");
+    const auto cannotMove = [&report](const std::string& why) {
+        return EInOutError("Session " + report.Session + " holds a folder, a link or another " +
+                           "special file named " + Journal + ", where TrayMixer keeps the " +
+                           "record of a run, and it could not be set aside (" + why +
+                           "). Remove it or give it another name, then open the folder again " +
+                           "or press MIX 'EM UP");
+    };
     // No unit hangs on it: moved first, then told.
-    if (!platform::RenameEntry(Journal, report.RecordName)) {
-        throw EInOutError("Session " + report.Session + " holds a folder, a link or another " +
-                          "special file named " + Journal + ", where TrayMixer keeps the " +
-                          "record of a run, and it could not be set aside (" +
-                          platform::LastFailureText() + "). Remove it or give it another name, " +
-                          "then open the folder again or press MIX 'EM UP");
+    try {
+        report.RecordName = FreeName("foreign");
+        platform::RenameEntry(Journal, report.RecordName);
+    } catch (const platform::Exception& error) {
+        throw cannotMove(error.Why());
     }
-    (void)platform::SyncDirectory();
+    SyncDirectoryIfItCan();
     tell(NoticeOf(report));
 }
 
 void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& keepResponsive) {
     SetAsideOddEntry(folder, tell);
-    if (!platform::FileState(Journal).Exists) {
+    if (!JournalEntryState(folder).Exists) {
         return; // looked for, nothing opened
     }
     TLockedFile file;
     TLockedFile::TOpen opened = TLockedFile::TOpen::Missing;
     try {
         opened = TLockedFile::Open(Journal, false, file);
-    } catch (const platform::Exception&) {
+    } catch (const platform::Exception& error) {
         throw EInOutError("Cannot open the record of the last run of session " +
-                          std::string(session::LastPart(folder)) + " (" + Journal +
-                          "): " + platform::LastFailureText());
+                              std::string(session::LastPart(folder)) + " (" + Journal + ")",
+                          error.Why());
     }
     if (opened != TLockedFile::TOpen::Held) {
         return; // no journal, or a run of its own holds it
@@ -459,6 +542,8 @@ std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
     std::array<std::uint8_t, UnitRecordSize + 1> buffer;
     for (const TJournalEntry& entry : entries) {
         Pulse(keepResponsive);
+        // A unit is left as changed only on what was read of it: one that cannot be looked at
+        // or read raises, and the record stays.
         platform::THeldFile file;
         if (!IsUnitFile(entry.Name) ||
             platform::THeldFile::OpenForUpdate(entry.Name, file) ==
@@ -481,9 +566,12 @@ std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
             break;
         }
     }
-    if (!entries.empty() && !platform::SyncFileSystem()) {
-        throw EInOutError("Cannot save the unit files safely to disk: " +
-                          platform::LastFailureText());
+    if (!entries.empty()) {
+        try {
+            platform::SyncFileSystem();
+        } catch (const platform::Exception& error) {
+            throw EInOutError("Cannot save the unit files safely to disk", error.Why());
+        }
     }
     return changed;
 }

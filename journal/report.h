@@ -65,12 +65,37 @@ struct TRecoveryReport {
     // whose names cannot be read.
     std::vector<std::string> MaybeMixed;
     std::size_t UnnamedMaybeMixed = 0;
+    // Damaged: the list of every name in MaybeMixed, where there are more than a notice names;
+    // empty when it could not be written, and then the notice names them all.
+    std::string MaybeMixedList;
+    // The record names no unit that can still be read.
+    bool NamesNone = false;
     TRecordFate Record = TRecordFate::Removed;
     std::string RecordName; // SetAside: the name it was given
     TFailure Failed = TFailure::None;
     std::string Why; // the system's words for the failure
     TMark Mark = TMark::Gone;
 };
+
+// What the end of a committed run left undone: told after "Done shuffling Session X.".
+struct TRunEnd {
+    std::string Session; // the session's own name
+    // Changed since the deal: their undo histories were left alone.
+    std::vector<std::string> Changed;
+    // Could not be read again to tell whether they hold their deal: undo histories left.
+    std::vector<std::string> Unread;
+    std::string UnreadWhy;
+    // Undo files that could not be deleted.
+    std::vector<std::string> UndoLeft;
+    std::string UndoLeftWhy;
+    // The folder's deletions could not be made durable: the system's words.
+    std::string FolderWhy;
+    // The record of the run stays at its name for the next opening to finish.
+    bool RecordKept = false;
+};
+
+// "Done shuffling Session X.", and what was left undone.
+TNotice DoneNotice(const TRunEnd& end);
 
 // The notice for a report of a recovery that did its work: empty Text when there is nothing to
 // tell. For a failure, the error's words (without the full stop the error box adds).
@@ -82,8 +107,12 @@ std::string PutBackWords(const TRecoveryReport& report);
 // What the player can do when the session could not be dealt with yet.
 std::string TryAgain();
 
-// Unit names for a sentence: "a.vct", "a.vct and b.vct", "a.vct, b.vct, ... and 3 more";
-// `more` names that are not given are counted in.
-std::string NameList(const std::vector<std::string>& names, std::size_t more = 0);
+// How many names a notice gives of a list before it counts the rest.
+inline constexpr std::size_t NamesShown = 10;
+
+// Unit names for a sentence: "a.vct", "a.vct and b.vct", "a.vct, b.vct, ... and 3 more"; at
+// most `shown` of them, `more` names that are not given counted in.
+std::string NameList(const std::vector<std::string>& names, std::size_t more = 0,
+                     std::size_t shown = NamesShown);
 
 } // namespace journal

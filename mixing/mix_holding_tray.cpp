@@ -209,10 +209,11 @@ std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected&
 // Deals one Holding Tray unit through the one handle that holds it: read, checked to be what
 // the collect pass read, given its dealt bytes and written back in place. `written` counts the
 // units a write has reached, this one as soon as its write begins.
-// Checking the checksum and writing through the one handle means no other program can change the
-// unit between the two; what it cannot see is a change made after the collect pass read the
-// unit and put back byte for byte before the deal's read, which changes nothing the deal relies
-// on.
+// Through the one handle, no program that takes the lock (this one, the other build, the game
+// on Windows) can change the unit between the check and the write. On POSIX the lock is
+// advisory: a program that takes none can still write in between, and its change is lost to
+// the deal's. Nor can the check see a change made after the collect pass read the unit and put
+// back byte for byte before the deal's read, which changes nothing the deal relies on.
 void DealUnit(const TJournalEntry& entry, std::size_t& written, std::uint32_t& dealtChecksum) {
     platform::THeldFile file;
     if (platform::THeldFile::OpenForUpdate(entry.Name, file) ==
@@ -256,9 +257,12 @@ void Deal(const MixContext& context, const TCollected& collected,
             KeepResponsive(context);
         }
         if (!entries.empty()) {
-            if (!platform::SyncFileSystem()) {
+            try {
+                platform::SyncFileSystem();
+            } catch (const platform::Exception& error) {
                 throw platform::EInOutError("Cannot save the unit files of session " +
-                                            journal.SessionName() + " safely to disk");
+                                                journal.SessionName() + " safely to disk",
+                                            error.Why());
             }
             KeepResponsive(context);
             journal.Commit();
@@ -283,24 +287,22 @@ std::string SessionFolder(const MixContext& context) {
 }
 
 // Whether the unit still holds what the deal gave it, `dealtChecksum`: one that another program
-// changed or holds since keeps its undo history.
+// changed since keeps its undo history. Raises when it cannot be read: that is no answer.
 bool HoldsItsDeal(const std::string& name, std::uint32_t dealtChecksum) {
     std::array<std::uint8_t, session::UnitRecordSize + 1> buffer;
-    try {
-        return platform::ReadFileExclusive(name, buffer).Size == session::UnitRecordSize &&
-               journal::Crc32c(std::span(buffer).first(session::UnitRecordSize)) == dealtChecksum;
-    } catch (const platform::Exception&) {
-        return false;
-    }
+    return platform::ReadFileExclusive(name, buffer).Size == session::UnitRecordSize &&
+           journal::Crc32c(std::span(buffer).first(session::UnitRecordSize)) == dealtChecksum;
 }
 
-// Deletes the undo histories of the dealt units that hold their deal; the names of those that
-// do not.
-std::vector<std::string>
-DeleteUndoHistories(const MixContext& context, std::span<const TJournalEntry> entries,
-                    const std::vector<std::uint32_t>& dealtChecksums,
-                    const std::vector<std::vector<std::string>>& undoFiles) {
-    std::vector<std::string> changed;
+// Deletes the undo histories of the dealt units that hold their deal. What could not be done
+// (a unit that could not be read again, an undo history that could not be deleted, the folder
+// not made durable) keeps the record of the run, so that the next opening finishes it.
+journal::TRunEnd DeleteUndoHistories(const MixContext& context,
+                                     std::span<const TJournalEntry> entries,
+                                     const std::vector<std::uint32_t>& dealtChecksums,
+                                     const std::vector<std::vector<std::string>>& undoFiles) {
+    journal::TRunEnd end;
+    end.Session = std::string(session::LastPart(context.SessionDir));
     bool deleted = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::vector<std::string>& files = undoFiles[i];
@@ -308,33 +310,36 @@ DeleteUndoHistories(const MixContext& context, std::span<const TJournalEntry> en
             continue;
         }
         KeepResponsive(context);
-        if (!HoldsItsDeal(entries[i].Name, dealtChecksums[i])) {
-            changed.push_back(entries[i].Name);
+        try {
+            if (!HoldsItsDeal(entries[i].Name, dealtChecksums[i])) {
+                end.Changed.push_back(entries[i].Name);
+                continue;
+            }
+        } catch (const platform::Exception& error) {
+            if (end.Unread.empty()) {
+                end.UnreadWhy = error.Why();
+            }
+            end.Unread.push_back(entries[i].Name);
             continue;
         }
-        // A missing or undeletable undo history is no error of the run.
-        (void)session::DeleteUndoFiles(files, context.KeepResponsive);
+        std::string why;
+        for (std::string& left : session::DeleteUndoFiles(files, context.KeepResponsive, &why)) {
+            if (end.UndoLeft.empty()) {
+                end.UndoLeftWhy = why;
+            }
+            end.UndoLeft.push_back(std::move(left));
+        }
         deleted = true;
     }
     if (deleted) {
-        (void)platform::SyncDirectory();
+        try {
+            platform::SyncDirectory();
+        } catch (const platform::Exception& error) {
+            end.FolderWhy = error.Why();
+        }
     }
-    return changed;
-}
-
-// " These 2 units were changed ...", after the run's notice.
-std::string ChangedAfterTheDeal(const std::vector<std::string>& changed) {
-    if (changed.empty()) {
-        return "";
-    }
-    return changed.size() == 1
-               ? " One unit was changed or is held by another program since it was mixed, and "
-                 "its undo history was left alone: " +
-                     changed[0] + "."
-               : " These " + std::to_string(changed.size()) +
-                     " units were changed or are held by another program since they were mixed, "
-                     "and their undo histories were left alone: " +
-                     journal::NameList(changed) + ".";
+    end.RecordKept = !end.Unread.empty() || !end.UndoLeft.empty() || !end.FolderWhy.empty();
+    return end;
 }
 
 } // namespace
@@ -355,7 +360,8 @@ void MixHoldingTray(const MixContext& context) {
     if (count > session::MaxUnitFiles) {
         throw platform::ERangeError();
     }
-    std::vector<std::string> changed;
+    journal::TRunEnd end;
+    end.Session = std::string(session::LastPart(context.SessionDir));
     if (count > 0) {
         TSessionJournal journal =
             TSessionJournal::TakeForRun(SessionFolder(context), tell, context.KeepResponsive);
@@ -388,12 +394,15 @@ void MixHoldingTray(const MixContext& context) {
         std::vector<std::uint32_t> dealtChecksums;
         Deal(context, collected, origin, entries, journal, dealtChecksums);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
-        changed = DeleteUndoHistories(context, entries, dealtChecksums, undoFiles);
-        // Should the journal stay, the next opening of the folder finishes the run again.
-        journal.End();
+        end = DeleteUndoHistories(context, entries, dealtChecksums, undoFiles);
+        if (end.RecordKept) {
+            journal.Keep(); // the next opening deletes what is left, as a recovery does
+        } else {
+            // Should the journal stay, the next opening of the folder finishes the run again.
+            journal.End();
+        }
     }
-    context.Notify("Done shuffling Session " + std::string(session::LastPart(context.SessionDir)) +
-                   "." + ChangedAfterTheDeal(changed));
+    tell(journal::DoneNotice(end));
 }
 
 std::string PositionText(std::int32_t x, std::int32_t y) {

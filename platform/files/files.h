@@ -45,6 +45,9 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
 // created or written.
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data);
 
+// The reason a file held without sharing by another handle is refused with, on every system.
+inline constexpr std::string_view HeldByAnotherProgram = "held by another program";
+
 // Deletes `name`: true when it was deleted, false when there was no such entry. A link is
 // removed, never followed. Raises EInOutError when it is there and could not be deleted.
 bool DeleteFile(const std::string& name);

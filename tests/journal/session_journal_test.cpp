@@ -541,8 +541,9 @@ TEST_F(RecoveryTest, RecoveryThatCannotFinishKeepsTheJournalAndSaysSo) {
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(e.Message(), "An interrupted mix of session " + Session() +
                                        " could not be undone yet: Cannot open file " +
-                                       journal.Entries[0].Name +
-                                       ". Nothing is lost: its record was kept. Close the "
+                                       journal.Entries[0].Name + " (" +
+                                       std::string(platform::HeldByAnotherProgram) +
+                                       "). Nothing is lost: its record was kept. Close the "
                                        "program that uses its files or free the disk, then "
                                        "open the folder again or press MIX 'EM UP");
         }

@@ -137,7 +137,7 @@ TEST_F(MixRunTest, CancelChangesNothingAndTellsNothing) {
     Run(false);
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_TRUE(notices.empty());
-    EXPECT_TRUE(hook.ops.empty()) << "no file was to be touched";
+    EXPECT_TRUE(hook.Touching().empty()) << "no file was to be touched";
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
     EXPECT_EQ(ListNames(), order);
     EXPECT_EQ(trayPositions.Items(), std::vector<std::string>{"left|over"});
@@ -147,7 +147,7 @@ TEST_F(MixRunTest, EmptyFolderReadsNothingAndStillTells) {
     Choose();
     RecordingHook hook;
     Run();
-    EXPECT_TRUE(hook.ops.empty());
+    EXPECT_TRUE(hook.Touching().empty());
     EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session Battle."});
 }
 
@@ -268,7 +268,7 @@ TEST_F(MixRunTest, MoreThan65536UnitsStopBeforeAnyFileIsRead) {
     RecordingHook hook;
     unitFiles = session::UnitFileList(names);
     EXPECT_THROW(Run(), platform::ERangeError);
-    EXPECT_TRUE(hook.ops.empty());
+    EXPECT_TRUE(hook.Touching().empty());
 
     // 65536 names fit: the run goes on to read the first (missing) file.
     names.pop_back();

@@ -2,9 +2,11 @@
 #include "platform/files/files.h"
 #include "platform/string_list.h"
 #include "tests/support/other_program.h"
+#include "tests/support/recording_hook.h"
 #include "tests/support/session_fixture.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -220,7 +222,8 @@ TEST_F(FilesTest, LockedFileIsHeldByOneHandleAtATime) {
     ASSERT_EQ(platform::TLockedFile::Open(".lock", true, first),
               platform::TLockedFile::TOpen::Held);
     const Bytes data{1, 2, 3};
-    EXPECT_TRUE(first.WriteAt(0, data) && first.Sync());
+    first.WriteAt(0, data);
+    first.Sync();
     platform::TLockedFile second;
     EXPECT_EQ(platform::TLockedFile::Open(".lock", true, second),
               platform::TLockedFile::TOpen::Busy);
@@ -230,9 +233,9 @@ TEST_F(FilesTest, LockedFileIsHeldByOneHandleAtATime) {
     EXPECT_EQ(first.ReadAll(content, 3), platform::TLockedFile::TRead::Read);
     EXPECT_EQ(content, data);
     EXPECT_EQ(first.ReadAll(content, 2), platform::TLockedFile::TRead::TooLong);
-    EXPECT_TRUE(first.Rename(".lock.aside"));
+    first.Rename(".lock.aside");
     EXPECT_TRUE(fs::exists(dir / ".lock.aside"));
-    EXPECT_TRUE(first.Remove());
+    first.Remove();
     EXPECT_FALSE(fs::exists(dir / ".lock.aside"));
     EXPECT_EQ(platform::TLockedFile::Open(".lock", true, second),
               platform::TLockedFile::TOpen::Held)
@@ -250,6 +253,49 @@ TEST_F(FilesTest, ListsFilesMatchingAWildcardButNoFolder) {
         listed.insert(file.Name);
     }
     EXPECT_EQ(listed, (std::set<std::string>{"x.VCU", "y.vcu"}));
+}
+
+// A question the system could not answer is never taken for a no: a stat, a listing or a read
+// that fails raises, with the system's words for why.
+TEST_F(FilesTest, AFailedLookOrReadRaisesAndIsNeverAnAnswer) {
+    platform::TLockedFile journal;
+    ASSERT_EQ(platform::TLockedFile::Open(".lock", true, journal),
+              platform::TLockedFile::TOpen::Held);
+    platform::THeldFile unit;
+    ASSERT_EQ(platform::THeldFile::OpenForUpdate("a.vct", unit), platform::THeldFile::TOpen::Held);
+    std::vector<std::uint8_t> content;
+    std::uint8_t buffer[8] = {};
+    const struct {
+        platform::FileOp op;
+        std::function<void()> call;
+    } cases[] = {
+        {platform::FileOp::Stat, [] { (void)platform::FileState("a.vct"); }},
+        {platform::FileOp::Stat, [] { (void)platform::FileState("missing.vct"); }},
+        {platform::FileOp::Stat, [] { (void)platform::FileIdentity("a.vct"); }},
+        {platform::FileOp::ListFiles, [] { (void)platform::ListFilesMatching("*.vct"); }},
+        {platform::FileOp::JournalRead, [&] { (void)journal.ReadAll(content, 100); }},
+        {platform::FileOp::HeldRead, [&] { (void)unit.Read(buffer); }},
+        {platform::FileOp::Delete, [] { (void)platform::DeleteFile("a.vct"); }},
+    };
+    for (const auto& c : cases) {
+        testing_support::RecordingHook hook;
+        hook.Fail(c.op, 1);
+        try {
+            c.call();
+            ADD_FAILURE() << "no failure raised for operation " << static_cast<int>(c.op);
+        } catch (const platform::Exception& error) {
+            EXPECT_EQ(error.Reason(), testing_support::IoErrorText()) << error.what();
+        }
+    }
+    EXPECT_EQ(ReadBytes(dir / "a.vct"), original) << "the failed delete left the unit";
+    // Refusals of the system itself, not of a hook.
+    fs::create_directory(dir / "w.vcu");
+    EXPECT_THROW((void)platform::DeleteFile("w.vcu"), platform::EInOutError) << "a folder";
+    EXPECT_TRUE(fs::exists(dir / "w.vcu"));
+    EXPECT_THROW((void)platform::FileState(std::string(4000, 'n') + ".vct"), platform::EInOutError)
+        << "a name the system cannot look up";
+    EXPECT_FALSE(platform::DeleteFile("missing.vcu")) << "no such entry is an answer";
+    EXPECT_FALSE(platform::FileState("missing.vct").Exists);
 }
 
 TEST_F(FilesTest, BareNamesHaveNoFolderPart) {

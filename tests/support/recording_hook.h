@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,8 +23,7 @@ struct SimulatedCrash {};
 
 // The system's words for an operation a hook makes fail, as the error texts give the reason.
 inline std::string IoErrorText() {
-    platform::SetHookFailure();
-    return platform::LastFailureText();
+    return platform::InjectedFailureText();
 }
 
 class RecordingHook : public platform::FileOperationHook {
@@ -70,6 +70,14 @@ public:
     // Stops the program dead just before the n-th operation of kind `op`.
     void CrashAt(platform::FileOp op, std::size_t n) {
         At(op, n, [](const std::string&) { throw SimulatedCrash{}; });
+    }
+
+    // The operations that read, wrote or changed something: all but the looks at an entry.
+    std::vector<std::pair<platform::FileOp, std::string>> Touching() const {
+        std::vector<std::pair<platform::FileOp, std::string>> touching;
+        std::copy_if(ops.begin(), ops.end(), std::back_inserter(touching),
+                     [](const auto& e) { return e.first != platform::FileOp::Stat; });
+        return touching;
     }
 
     std::vector<std::pair<platform::FileOp, std::string>> ops;

@@ -84,7 +84,7 @@ check "and nothing changed" diff -r "$scratch/before3" "$session"
 printf 'not a journal of ours' >"$session/.traymixer-journal"
 out=$(mix_bench --cancel "$session" 2>&1 | plain)
 check "a damaged journal is set aside with a notice on stdout" test "$out" = \
-    "The record of the last run of session Battle (.traymixer-journal) is damaged, so what that run did could not be checked. Nothing was changed; the record was set aside as .traymixer-journal.damaged. None of the units it still names clearly holds what that run gave it."
+    "The record of the last run of session Battle (.traymixer-journal) is damaged, so what that run did could not be checked. Nothing was changed; the record was set aside as .traymixer-journal.damaged. No unit name can be read in it."
 check "its bytes kept" test "$(cat "$session/.traymixer-journal.damaged")" = "not a journal of ours"
 rm "$session/.traymixer-journal.damaged"
 check "and the units untouched" diff -r "$scratch/before3" "$session"

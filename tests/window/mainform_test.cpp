@@ -490,7 +490,7 @@ TEST_F(WindowTest, RecoveryThatCannotFinishShowsTheErrorBoxAndKeepsTheJournal) {
     RecordingHook hook;
     form.DirectoryListBox1.OpenDirectory(session.string());
     EXPECT_TRUE(platform::testing::ShownBoxes().empty());
-    EXPECT_TRUE(hook.ops.empty());
+    EXPECT_TRUE(hook.Touching().empty());
 }
 
 TEST_F(WindowTest, MixOnAFolderWithAJournalTellsTheRecoveryBeforeTheQuestion) {
@@ -524,8 +524,7 @@ TEST_F(WindowTest, StartUpFolderIsRecoveredWhenTheWindowShows) {
     EXPECT_EQ(platform::testing::ShownBoxes()[0].Text,
               "The record of the last run of session Battle (.traymixer-journal) is damaged, so "
               "what that run did could not be checked. Nothing was changed; the record was set "
-              "aside as .traymixer-journal.damaged. None of the units it still names clearly "
-              "holds what that run gave it.");
+              "aside as .traymixer-journal.damaged. No unit name can be read in it.");
     EXPECT_FALSE(fs::exists(session / std::string(journal::JournalName)));
 }
 

@@ -54,6 +54,13 @@ bool HoldExclusively(const Fd& fd) {
     return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
+// The words for a refused open: a lock another handle has is told as such, not as the
+// system's "Resource temporarily unavailable".
+std::string OpenRefusal(int error) {
+    return error == EWOULDBLOCK ? std::string(HeldByAnotherProgram)
+                                : std::generic_category().message(error != 0 ? error : EIO);
+}
+
 // Opens `name`, checks it is a plain file (filling `st`) and holds it exclusively; an invalid Fd
 // when any of these is refused.
 Fd OpenExclusive(const std::string& name, int flags, struct stat& st, mode_t mode = 0) {
@@ -192,7 +199,7 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     // THeldFile, which refuses all but plain files.
     const Fd fd = OpenPlain(name, O_RDONLY);
     if (!fd.valid() || !HoldExclusively(fd)) {
-        throw EFOpenError(name, Why(errno));
+        throw EFOpenError(name, OpenRefusal(errno));
     }
     const ssize_t got = ReadUntil(fd.get(), buffer, AllButTheLast(buffer), std::nullopt);
     if (got < 0) {
@@ -218,7 +225,7 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
     struct stat st {};
     const Fd fd = OpenExclusive(name, O_RDWR | O_CREAT, st, 0666);
     if (!fd.valid()) {
-        throw EFCreateError(name, Why(errno));
+        throw EFCreateError(name, OpenRefusal(errno));
     }
     if (IsReadOnlyMode(st.st_mode)) {
         throw EFCreateError(name, Why(EACCES));
@@ -310,7 +317,7 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
         throw EFOpenError(name, "not a plain file");
     }
     if (!HoldExclusively(fd)) {
-        throw EFOpenError(name, Why(errno));
+        throw EFOpenError(name, OpenRefusal(errno));
     }
     if (IsReadOnlyMode(st.st_mode)) {
         throw EFCreateError(name, Why(EACCES));
