@@ -221,8 +221,12 @@ DWORD LastErrorCode() {
 // The system did not refuse it, so there are no words of its own to give.
 const char* const NotPlainFile = "not a plain file";
 
-// A refused open or create of `name` with the system's words for `error`.
+// A refused open or create of `name` with the system's words for `error`; a file another
+// handle holds without sharing, or locks, is told as such on every system.
 template <class Refusal> Refusal Refused(const std::string& name, DWORD error) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        return Refusal(name, std::string(HeldByAnotherProgram));
+    }
     return Refusal(name, Why(error));
 }
 // ... for the call that just failed.
