@@ -1012,6 +1012,32 @@ TEST_F(RecoveryTest, DamagedNameThatNamesAnotherUnitHidesNoDealtUnit) {
     EXPECT_GT(tried, 0u);
 }
 
+#ifndef _WIN32
+// On POSIX a name Windows gives a device is an ordinary unit: the list gives it, a run deals it,
+// and its journal is followed like any other, so a run killed at any of its unit writes is
+// undone whole.
+TEST_F(RecoveryTest, UnitsNamedLikeWindowsDevicesAreRecoveredLikeAnyOther) {
+    const char* const devices[] = {"nul.vct", "CON.vct", "COM1.vct", "CONIN$.vct",
+                                   "lpt\xC2\xB9.vct"};
+    for (const char* name : devices) {
+        dir.AddUnit({.Name = name, .X = 50, .Y = 60, .Hint = "Odd|name", .Location = 0});
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    for (std::size_t n = 1; n <= 9; ++n) {
+        SCOPED_TRACE("killed at unit write " + std::to_string(n));
+        Restore(start);
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        ASSERT_EQ(unitFiles.Count(), 11u) << "every odd name is listed";
+        RunAndCrashAt(FileOp::Write, n);
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+                  "An interrupted mix of session " + Session() +
+                      " was undone: every unit is back where it was.");
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), start), "");
+    }
+}
+#endif
+
 // A damaged record of a run that had dealt more units than a notice names: ten are named, and
 // every one of them is in a list beside the record set aside, which the notice names.
 TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
