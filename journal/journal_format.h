@@ -8,7 +8,9 @@
 //            flags (u8: 1 = the unit had an undo history when the journal was written; version
 //            3 on), count of dealt bytes (u8), per byte: offset (u16), before (u8), after (u8);
 //            then the CRC-32C of the entry's bytes so far (u32)
-//   commit   "Commit!\n", appended once every unit file written is on the disk
+//   commit   "Commit!\n", appended once every unit file written is on the disk; zeros where it
+//            goes, or after a part of it, are no mark: a file's new size can reach the disk
+//            before the bytes of its last write
 // The length in the header tells a journal cut short while it was written (before any unit
 // was) from one damaged since. A journal is foreign only when its header is whole and names
 // another version; one of ours that fails any check is damaged. Version 2 (without the flags)
@@ -89,7 +91,9 @@ struct TParsedJournal {
     std::vector<TJournalEntry> Entries;
     // Torn and Damaged: the other unit names that can still be read.
     std::vector<TUncheckedName> Unchecked;
-    // How many entries the journal has, where its header could be trusted; else 0.
+    // How many entries the journal has: its header's count where that can be trusted; else,
+    // for a damaged one, those its body's own layout shows, never fewer than the entries
+    // found whole nor more than the body could hold.
     std::size_t EntryCount = 0;
 };
 

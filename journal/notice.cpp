@@ -38,14 +38,19 @@ std::string MaybeMixedSentence(const TRecoveryReport& report) {
     } else if (all == 1) {
         sentence = " This unit may still be mixed: " + report.MaybeMixed[0] + ".";
     } else {
-        const bool listed = !report.MaybeMixedList.empty();
-        sentence =
-            " These " + Units(all) + " may still be mixed: " +
-            NameList(report.MaybeMixed, report.UnnamedMaybeMixed,
-                     listed ? NamesShown : report.MaybeMixed.size()) +
-            (report.UnnamedMaybeMixed == 0 ? "" : " whose names cannot be read") +
-            (listed ? "; every name that can be read is listed in " + report.MaybeMixedList : "") +
-            ".";
+        std::string names;
+        if (!report.MaybeMixedList.empty()) {
+            names = NameList(report.MaybeMixed) + ", all listed in " + report.MaybeMixedList;
+            if (report.UnnamedMaybeMixed > 0) {
+                names += ", and " + std::to_string(report.UnnamedMaybeMixed) +
+                         " whose names cannot be read";
+            }
+        } else {
+            names =
+                NameList(report.MaybeMixed, report.UnnamedMaybeMixed, report.MaybeMixed.size()) +
+                (report.UnnamedMaybeMixed == 0 ? "" : " whose names cannot be read");
+        }
+        sentence = " These " + Units(all) + " may still be mixed: " + names + ".";
     }
     return sentence + (all == 1 ? " Check it" : " Check them") +
            " when the session is loaded into Tavrel; a copy of the session made before that run " +

@@ -18,8 +18,9 @@ using TPulse = std::function<void()>;
 // For a folder being opened (the working directory): recovers a journal left there, tells
 // `tell` what was done, and then lets the journal go as the notice said. Nothing is told when
 // there is nothing to tell, also when another run holds the session. Calls `keepResponsive` at
-// each unit looked at or recovered. Raises EInOutError when a recovery cannot finish: the
-// journal stays for next time, and the words say what is left.
+// each unit looked at or recovered. Raises EInOutError when a recovery cannot finish, also when
+// a unit, a listing or a name could not be looked at or read: the journal stays for next time,
+// and the words say what is left and why.
 void RecoverSession(const std::string& folder, const TTell& tell,
                     const TPulse& keepResponsive = {});
 
@@ -36,8 +37,9 @@ void SetAsideOddEntry(const std::string& folder, const TTell& tell);
 // Gives each unit a journal names its bytes from before the deal back, when its file holds
 // those, the ones the deal gave it, or a mix of the two (a write cut short); then makes them
 // durable. A unit that was changed since in any other way (another length, removed, a link, a
-// folder, other bytes) is left as it is, and its name returned. Raises the error of a unit file
-// that cannot be put back (held by another program, read-only) or of a failed sync.
+// folder, other bytes) is left as it is, and its name returned: only on what was read of it.
+// Raises the error of a unit file that cannot be looked at, read or put back (held by another
+// program, read-only, a failing disk) or of a failed sync.
 std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
                                        const TPulse& keepResponsive = {});
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -207,10 +208,13 @@ TEST(JournalFormatTest, JournalsOfOursHoldingWhatNoRunWritesAreDamagedAnotherVer
          withVersion(journal::JournalVersion - 1)},
         {"no entries", journal::EncodeJournal({})},
         {"more entries than the count says", withHeader(1, 2)},
+#ifdef _WIN32
+        // Names that open a device on Windows; on POSIX they are units like any other.
         {"a reserved device name", entry("NUL.vct", {})},
         {"a reserved device name in other case", entry("com1.VCT", {})},
         {"a reserved device name with two extensions", entry("Con.txt.vct", {})},
         {"a printer port", entry("LPT9.vct", {})},
+#endif
         {"a view flag set", entry("a.vct", {{1551, 0, 1}})},
         {"a bar that does not end the hint", entry("a.vct", {{1292, 5, 2}, {1296, 'x', '|'}})},
         {"a hint byte that is no bar", entry("a.vct", {{1292, 5, 3}, {1295, 'x', 'y'}})},
@@ -497,7 +501,10 @@ TEST_F(RecoveryTest, JournalNotToFollowIsSetAsideAndNothingWritten) {
         const char* what;
         Bytes bytes;
     } cases[] = {
+#ifdef _WIN32
+        // A name that opens a device here; on POSIX an ordinary unit's.
         {"a reserved device name", journalFor("NUL.vct")},
+#endif
         {"a folder part", journalFor("../x.vct")},
         {"positions no deal gives",
          journal::EncodeJournal(std::vector<journal::TJournalEntry>{{"a.vct", 1, {{4, 10, 11}}}})},
@@ -801,34 +808,45 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
         {"killed mid-deal", FileOp::Write, 3, Left::AsBefore, " was undone"},
         {"killed at the first undo deletion", FileOp::Delete, 1, Left::WholeRun, " was finished"},
     };
-    const FileOp steps[] = {FileOp::Open,        FileOp::Write,       FileOp::Sync,
-                            FileOp::Delete,      FileOp::JournalSync, FileOp::JournalRemove,
-                            FileOp::JournalWrite};
+    // The calls that write, and those that only look or read: a look or a read that fails is
+    // no answer, and what recovery then does or says must be what it would have done without.
+    const FileOp steps[] = {FileOp::Open,         FileOp::Write,       FileOp::Sync,
+                            FileOp::Delete,       FileOp::JournalSync, FileOp::JournalRemove,
+                            FileOp::JournalWrite, FileOp::Stat,        FileOp::ListFiles,
+                            FileOp::Read,         FileOp::HeldRead,    FileOp::JournalRead};
+    enum class Fault { Kill, FailOnce, FailFromThenOn };
     for (const auto& run : runs) {
+        Restore(before);
+        RunAndCrashAt(run.op, run.n);
+        const std::string clean = testing_support::RecoveredNotice(Folder());
         for (const FileOp step : steps) {
             for (std::size_t n = 1; n <= 3; ++n) {
-                for (const bool kill : {true, false}) {
-                    SCOPED_TRACE(std::string(run.what) +
-                                 (kill ? ", recovery killed" : ", failing") + " at call " +
-                                 std::to_string(n) + " of kind " +
+                for (const Fault fault : {Fault::Kill, Fault::FailOnce, Fault::FailFromThenOn}) {
+                    SCOPED_TRACE(std::string(run.what) + ", recovery " +
+                                 (fault == Fault::Kill       ? "killed"
+                                  : fault == Fault::FailOnce ? "failing once"
+                                                             : "failing from then on") +
+                                 " at call " + std::to_string(n) + " of kind " +
                                  std::to_string(static_cast<int>(step)));
                     Restore(before);
                     RunAndCrashAt(run.op, run.n);
                     std::vector<std::string> told;
-                    const auto tell = [&told](const journal::TNotice& notice) {
+                    std::vector<std::string> notices;
+                    const auto tell = [&](const journal::TNotice& notice) {
                         told.push_back(notice.Text);
+                        notices.push_back(notice.Text);
                     };
                     bool reached = false;
                     {
                         RecordingHook hook;
-                        if (kill) {
+                        if (fault == Fault::Kill) {
                             hook.At(step, n, [&reached](const std::string&) {
                                 reached = true;
                                 throw SimulatedCrash{};
                             });
                         } else {
                             hook.At(step, n, [&reached](const std::string&) { reached = true; });
-                            hook.Fail(step, n);
+                            hook.Fail(step, n, fault == Fault::FailOnce ? n : SIZE_MAX);
                         }
                         try {
                             journal::RecoverSession(Folder(), tell);
@@ -838,9 +856,16 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
                         }
                     }
                     const std::string mix = "An interrupted mix of session " + Session();
+                    const std::string record = "the record of the last run of session " + Session();
                     for (const std::string& text : told) {
-                        EXPECT_TRUE(text.starts_with(mix) || text.starts_with("The record of"))
+                        EXPECT_TRUE(text.starts_with(mix) || text.starts_with("The record of") ||
+                                    text.starts_with("Cannot open " + record) ||
+                                    text.starts_with("Cannot read " + record))
                             << text;
+                    }
+                    // A notice given is the one a recovery that failed at nothing gives.
+                    for (const std::string& text : notices) {
+                        EXPECT_EQ(text, clean);
                     }
                     if (!reached) {
                         continue; // recovery never made that call
@@ -870,6 +895,220 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
                     EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "");
                 }
             }
+        }
+    }
+}
+
+// A look or a read that fails during a run, once or from then on: the run stops before anything
+// is written, puts back what it wrote, or is done and names what it left; the session ends up
+// as before or wholly mixed once the folder is opened again, and "Done" alone means wholly
+// mixed at once.
+TEST_F(RecoveryTest, RunFailingAtAnyLookOrReadIsAllOrNothingAndToldTruly) {
+    const std::string done = "Done shuffling Session " + Session() + ".";
+    for (const FileOp op : {FileOp::Stat, FileOp::ListFiles, FileOp::Read, FileOp::HeldRead}) {
+        for (std::size_t n = 1; n <= 12; ++n) {
+            for (const bool lasting : {false, true}) {
+                SCOPED_TRACE("operation " + std::to_string(static_cast<int>(op)) + " number " +
+                             std::to_string(n) + (lasting ? " and all after it" : "") + " fails");
+                Restore(before);
+                unitFiles = session::UnitFileList();
+                unitFiles.ChooseSessionDirectory(Folder());
+                notices.clear();
+                std::string error;
+                bool reached = false;
+                {
+                    RecordingHook hook;
+                    hook.At(op, n, [&reached](const std::string&) { reached = true; });
+                    hook.Fail(op, n, lasting ? SIZE_MAX : n);
+                    try {
+                        Run();
+                    } catch (const platform::Exception& e) {
+                        error = e.what();
+                    }
+                }
+                if (!reached) {
+                    break; // the run makes fewer calls of this kind
+                }
+                if (error.empty()) {
+                    ASSERT_EQ(notices.size(), 1u);
+                    ASSERT_TRUE(notices[0].starts_with(done)) << notices[0];
+                    if (notices[0] == done) {
+                        EXPECT_EQ(WholeRunProblems(), "") << "done, and nothing else said";
+                        EXPECT_FALSE(fs::exists(dir / Journal));
+                    } else {
+                        EXPECT_NE(notices[0].find(IoErrorText()), std::string::npos) << notices[0];
+                        EXPECT_TRUE(fs::exists(dir / Journal)) << notices[0];
+                    }
+                } else {
+                    EXPECT_EQ(error.find("changed by another program"), std::string::npos) << error;
+                    EXPECT_TRUE(notices.empty());
+                }
+                const std::string again = testing_support::RecoveredNotice(Folder());
+                EXPECT_FALSE(fs::exists(dir / Journal)) << again;
+                const bool asBefore = Difference(TakeSnapshot(dir.Path()), before).empty();
+                EXPECT_TRUE(asBefore || WholeRunProblems().empty())
+                    << (error.empty() ? notices[0] : error) << " / " << again << " / "
+                    << WholeRunProblems();
+                if (!error.empty() && again.empty()) {
+                    EXPECT_TRUE(asBefore) << error;
+                }
+            }
+        }
+    }
+}
+
+// Damage that turns a dealt unit's name in the journal into the name of another unit of the
+// session, under a damaged header: the dealt unit is still counted among those that may be mixed,
+// never taken for the other unit.
+TEST_F(RecoveryTest, DamagedNameThatNamesAnotherUnitHidesNoDealtUnit) {
+    // u1, u3, ... on the tray; u0, u2, ... off it, so in no entry of the journal.
+    for (int i = 0; i < 8; ++i) {
+        dir.AddUnit({.Name = "u" + std::to_string(i) + ".vct",
+                     .X = 100 + i,
+                     .Y = i,
+                     .Hint = "Unit",
+                     .Location = i % 2 == 0 ? 1 : 0});
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    std::size_t tried = 0;
+    for (std::size_t written = 1; written <= 4; ++written) {
+        SCOPED_TRACE(std::to_string(written) + " units written");
+        Restore(start);
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        RunAndCrashAt(FileOp::Write, written + 1);
+        Bytes journal = ReadBytes(dir / Journal);
+        const std::vector<journal::TJournalEntry> entries = JournalEntries();
+        // The first of the u-units written: its name turned by one bit into an off-tray unit's.
+        const auto hit = std::find_if(entries.begin(), entries.begin() + written,
+                                      [](const auto& e) { return e.Name.starts_with("u"); });
+        if (hit == entries.begin() + written) {
+            continue;
+        }
+        const std::string name = hit->Name;
+        const auto at = std::search(journal.begin() + 24, journal.end(), name.begin(), name.end());
+        ASSERT_NE(at, journal.end());
+        *(at + 1) ^= 0x01;   // u1 -> u0, u3 -> u2, ...
+        journal[12] ^= 0x40; // and the header's count
+        WriteBytes(dir / Journal, journal);
+        const std::string notice = testing_support::RecoveredNotice(Folder());
+        std::size_t dealt = 0;
+        for (const auto& [unit, bytes] : TakeSnapshot(dir.Path())) {
+            dealt += start.contains(unit) && start.at(unit) != bytes ? 1 : 0;
+        }
+        ASSERT_EQ(dealt, written);
+        const bool named = notice.find(name) != std::string::npos;
+        std::size_t told = 0;
+        if (const std::size_t these = notice.find(" These "); these != std::string::npos) {
+            told = std::stoul(notice.substr(these + 7));
+        } else if (notice.find(" This unit may still be mixed") != std::string::npos ||
+                   notice.find(" One unit whose name") != std::string::npos) {
+            told = 1;
+        }
+        EXPECT_GE(told, dealt) << "every dealt unit named or counted: " << notice;
+        EXPECT_FALSE(named && told == 0) << notice;
+        ++tried;
+    }
+    EXPECT_GT(tried, 0u);
+}
+
+#ifndef _WIN32
+// On POSIX a name Windows gives a device is an ordinary unit: the list gives it, a run deals it,
+// and its journal is followed like any other, so a run killed at any of its unit writes is
+// undone whole.
+TEST_F(RecoveryTest, UnitsNamedLikeWindowsDevicesAreRecoveredLikeAnyOther) {
+    const char* const devices[] = {"nul.vct", "CON.vct", "COM1.vct", "CONIN$.vct",
+                                   "lpt\xC2\xB9.vct"};
+    for (const char* name : devices) {
+        dir.AddUnit({.Name = name, .X = 50, .Y = 60, .Hint = "Odd|name", .Location = 0});
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    for (std::size_t n = 1; n <= 9; ++n) {
+        SCOPED_TRACE("killed at unit write " + std::to_string(n));
+        Restore(start);
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        ASSERT_EQ(unitFiles.Count(), 11u) << "every odd name is listed";
+        RunAndCrashAt(FileOp::Write, n);
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+                  "An interrupted mix of session " + Session() +
+                      " was undone: every unit is back where it was.");
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), start), "");
+    }
+}
+#endif
+
+// A damaged record of a run that had dealt more units than a notice names: ten are named, and
+// every one of them is in a list beside the record set aside, which the notice names.
+TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
+    for (int i = 0; i < 10; ++i) {
+        dir.AddUnit({.Name = "u" + std::to_string(i) + ".vct",
+                     .X = 100 + i,
+                     .Y = i,
+                     .Hint = "Unit|" + std::to_string(i),
+                     .Location = 0});
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    unitFiles = session::UnitFileList();
+    unitFiles.ChooseSessionDirectory(Folder());
+    RunAndCrashAt(FileOp::Write, 13); // twelve of the fourteen tray units written
+    Bytes journal = ReadBytes(dir / Journal);
+    journal.back() ^= 0x01; // the last entry's checksum
+    WriteBytes(dir / Journal, journal);
+    std::set<std::string> dealt;
+    for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
+        if (start.contains(name) && start.at(name) != bytes) {
+            dealt.insert(name);
+        }
+    }
+    ASSERT_EQ(dealt.size(), 12u);
+    const std::string notice = testing_support::RecoveredNotice(Folder());
+    EXPECT_NE(notice.find(" These 12 units may still be mixed: "), std::string::npos) << notice;
+    EXPECT_NE(notice.find(" and 2 more, all listed in .traymixer-journal.damaged.txt."),
+              std::string::npos)
+        << notice;
+    std::set<std::string> listed;
+    std::istringstream lines([&] {
+        const Bytes text = ReadBytes(dir / ".traymixer-journal.damaged.txt");
+        return std::string(text.begin(), text.end());
+    }());
+    for (std::string line; std::getline(lines, line);) {
+        listed.insert(line);
+    }
+    EXPECT_EQ(listed, dealt);
+    EXPECT_EQ(ReadBytes(dir / ".traymixer-journal.damaged"), journal) << "set aside untouched";
+}
+
+// A damaged record is set aside only under a name the system said is free: where a look at a
+// name fails, the record stays at its name and the words say why; a name already taken is
+// never taken again.
+TEST_F(RecoveryTest, DamagedRecordIsSetAsideOnlyUnderANameSeenToBeFree) {
+    const Bytes garbage{'n', 'o', 't', ' ', 'o', 'u', 'r', 's'};
+    const Bytes taken{'t', 'a', 'k', 'e', 'n'};
+    for (std::size_t n = 1; n <= 6; ++n) {
+        SCOPED_TRACE("the look at a name number " + std::to_string(n) + " fails");
+        Restore(before);
+        WriteBytes(dir / Journal, garbage);
+        WriteBytes(dir / (Journal + ".damaged"), taken);
+        std::string told;
+        {
+            RecordingHook hook;
+            hook.Fail(FileOp::Stat, n);
+            try {
+                told = testing_support::RecoveredNotice(Folder());
+            } catch (const platform::Exception& error) {
+                EXPECT_NE(std::string(error.what()).find(IoErrorText()), std::string::npos)
+                    << error.what();
+                EXPECT_EQ(ReadBytes(dir / Journal), garbage) << "the record stays at its name";
+            }
+        }
+        EXPECT_EQ(ReadBytes(dir / (Journal + ".damaged")), taken) << told;
+        if (!told.empty()) {
+            EXPECT_FALSE(fs::exists(dir / Journal));
+            const std::size_t at = told.find("set aside as " + Journal + ".damaged-");
+            ASSERT_NE(at, std::string::npos) << told;
+            const std::string name = told.substr(at + 13, told.find(". ", at) - at - 13);
+            EXPECT_EQ(ReadBytes(dir / name), garbage) << told;
         }
     }
 }

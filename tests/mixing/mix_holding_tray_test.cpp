@@ -481,6 +481,16 @@ protected:
         EXPECT_TRUE(notices.empty());
     }
 
+    // The folder as `snapshot` has it, and nothing else.
+    void Restore(const Snapshot& snapshot) {
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            fs::remove_all(entry.path());
+        }
+        for (const auto& [name, bytes] : snapshot) {
+            WriteBytes(dir / name, bytes);
+        }
+    }
+
     Snapshot before;
     std::string failedName;
 };
@@ -752,6 +762,55 @@ TEST_F(MixRunFailureTest, PutBackThatFailsSaysSoAndTheNextOpeningFinishesIt) {
               "An interrupted mix of session " + dir.Path().filename().string() +
                   " was undone: every unit is back where it was.");
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+}
+
+// The deal stops at its fourth unit; then a look at a unit, or a read of one, fails while what was
+// dealt is put back, once or from then on. A unit is named as changed by another program only
+// on bytes that were read and differ: one that could not be looked at or read stops the
+// put-back with the record kept, and the next opening puts back the rest.
+TEST_F(MixRunFailureTest, PutBackThatCannotLookAtOrReadAUnitBlamesNobodyAndKeepsTheRecord) {
+    const std::string session = dir.Path().filename().string();
+    for (const FileOp op : {FileOp::Stat, FileOp::HeldRead}) {
+        for (std::size_t k = 1; k <= 3; ++k) {
+            for (const bool lasting : {false, true}) {
+                SCOPED_TRACE("operation " + std::to_string(static_cast<int>(op)) + ", the " +
+                             std::to_string(k) + "th of the put-back" +
+                             (lasting ? " and all after it" : ""));
+                Restore(before);
+                unitFiles = session::UnitFileList();
+                Choose();
+                std::string message;
+                {
+                    RecordingHook hook;
+                    std::size_t start = 0;
+                    hook.At(FileOp::Write, 4, [&](const std::string&) {
+                        start = hook.Count(op);
+                        hook.Fail(op, start + k, lasting ? SIZE_MAX : start + k);
+                    });
+                    hook.Fail(FileOp::Write, 4);
+                    try {
+                        Run();
+                        ADD_FAILURE() << "the run went through";
+                    } catch (const platform::Exception& e) {
+                        message = e.Message();
+                    }
+                }
+                EXPECT_EQ(message.find("changed by another program"), std::string::npos) << message;
+                if (message.find("could not be put back yet") != std::string::npos) {
+                    EXPECT_NE(message.find(IoErrorText()), std::string::npos) << message;
+                    EXPECT_TRUE(fs::exists(dir / std::string(journal::JournalName)))
+                        << "the record stays for the next opening";
+                    EXPECT_EQ(testing_support::RecoveredNotice(dir.Path().string()),
+                              "An interrupted mix of session " + session +
+                                  " was undone: every unit is back where it was.");
+                } else {
+                    EXPECT_EQ(testing_support::RecoveredNotice(dir.Path().string()), "")
+                        << "put back whole: " << message;
+                }
+                EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+            }
+        }
+    }
 }
 
 // The commit's sync fails after every unit was dealt and synced. The put-back first takes the

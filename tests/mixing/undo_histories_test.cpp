@@ -3,6 +3,7 @@
 #include "mixing/mix_holding_tray.h"
 #include "platform/files/files.h"
 #include "tests/support/recording_hook.h"
+#include "tests/support/recovered_notice.h"
 #include "tests/support/session_fixture.h"
 
 #include <filesystem>
@@ -57,6 +58,58 @@ TEST_F(UndoHistoriesTest, DealtUnitRewrittenBeforeTheUndoDeletionsKeepsItsHistor
     EXPECT_FALSE(fs::exists(dir / "a.vcu"));
     EXPECT_FALSE(fs::exists(dir / "c.vcu"));
     EXPECT_TRUE(fs::exists(dir / "off.vcu"));
+}
+
+// After the deal is committed, a unit cannot be read again, an undo history cannot be deleted,
+// or the deletions cannot be made durable: the run is done and says so, names what was left in
+// a sentence of its own, and keeps its record, so that the next opening deletes what is left.
+TEST_F(UndoHistoriesTest, UndoHistoryLeftByAFailureIsNamedAndTheNextOpeningDeletesIt) {
+    const struct {
+        const char* what;
+        FileOp op;
+        const char* told; // what the sentence after "Done" says of it
+    } cases[] = {
+        {"a unit read again", FileOp::Read, "could not be read again"},
+        {"an undo history deleted", FileOp::Delete, "could not be deleted"},
+        {"the folder saved", FileOp::Sync, "could not be saved safely to disk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            fs::remove_all(entry.path());
+        }
+        unitFiles = session::UnitFileList();
+        notices.clear();
+        dir.AddUnit({.Name = "a.vct", .X = 1, .Y = 2, .Hint = "Tiger|x", .Location = 0});
+        dir.AddUnit({.Name = "b.vct", .X = 3, .Y = 4, .Hint = "HQ", .Location = 2});
+        dir.AddUnit({.Name = "off.vct", .X = 7, .Y = 8, .Location = 1});
+        {
+            RecordingHook hook;
+            // From the dealt units' sync on, the run only reads units again, deletes and saves
+            // the folder: the first such call of the kind fails.
+            hook.At(FileOp::Sync, 2, [&](const std::string&) {
+                const std::size_t next = hook.Count(c.op) + 1;
+                hook.Fail(c.op, next);
+            });
+            Run();
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        const std::string& notice = notices[0];
+        EXPECT_TRUE(notice.starts_with("Done shuffling Session Battle. ")) << notice;
+        EXPECT_NE(notice.find(c.told), std::string::npos) << notice;
+        EXPECT_NE(notice.find("(" + IoErrorText() + ")"), std::string::npos) << notice;
+        EXPECT_NE(notice.find("The record of the run (.traymixer-journal) was kept"),
+                  std::string::npos)
+            << notice;
+        EXPECT_TRUE(fs::exists(dir / ".traymixer-journal"));
+        EXPECT_EQ(testing_support::RecoveredNotice(dir.Path().string()),
+                  "An interrupted mix of session " + dir.Path().filename().string() +
+                      " was finished: the undo histories of its mixed units were deleted.");
+        EXPECT_FALSE(fs::exists(dir / "a.vcu"));
+        EXPECT_FALSE(fs::exists(dir / "b.vcu"));
+        EXPECT_TRUE(fs::exists(dir / "off.vcu"));
+        EXPECT_FALSE(fs::exists(dir / ".traymixer-journal"));
+    }
 }
 
 #ifndef _WIN32
