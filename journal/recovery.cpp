@@ -160,10 +160,22 @@ bool LooksDealt(const TRecord& bytes) {
     return dealt == record;
 }
 
-bool MayBeMixed(const TUncheckedName& name) {
+// What the unit an unchecked name names holds, as far as it shows whose entry that is.
+enum class TUncheckedNow {
+    MayBeMixed, // shaped as a deal leaves a unit: named as one that may be mixed
+    Before,     // the bytes the entry says it had before the deal: this entry's unit, not dealt
+    Other,      // neither: the damage may have turned the name into another unit's
+};
+
+TUncheckedNow LookAtUnchecked(const TUncheckedName& name) {
     TRecord now;
-    return ReadUnit(name.Name, now) && LooksDealt(now) &&
-           !(name.BeforeKnown && Crc32c(now) == name.BeforeChecksum);
+    if (!ReadUnit(name.Name, now)) {
+        return TUncheckedNow::Other;
+    }
+    if (name.BeforeKnown && Crc32c(now) == name.BeforeChecksum) {
+        return TUncheckedNow::Before;
+    }
+    return LooksDealt(now) ? TUncheckedNow::MayBeMixed : TUncheckedNow::Other;
 }
 
 // The units of a journal that is not followed which may hold what its run gave them. True when
@@ -184,12 +196,23 @@ bool LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const 
     }
     std::size_t read = journal.Entries.size();
     for (const TUncheckedName& name : journal.Unchecked) {
-        // A name that names no unit file may itself be what the damage hit: counted with the
-        // names that cannot be read.
+        // In a damaged journal a name stands for its entry only where its unit is named, or
+        // shows it is that entry's by its bytes from before; any other may be what the damage
+        // hit, another unit's name or none, and its entry is counted with those whose names
+        // cannot be read.
         if (platform::FileState(name.Name).Exists) {
-            ++read;
-            if (MayBeMixed(name)) {
+            switch (LookAtUnchecked(name)) {
+            case TUncheckedNow::MayBeMixed:
                 report.MaybeMixed.push_back(name.Name);
+                ++read;
+                break;
+            case TUncheckedNow::Before:
+                ++read;
+                break;
+            case TUncheckedNow::Other:
+                // A journal only cut short has no name the damage turned into another.
+                read += journal.State == TJournalState::Torn ? 1 : 0;
+                break;
             }
         }
         Pulse(pulse);

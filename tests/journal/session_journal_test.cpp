@@ -936,13 +936,11 @@ TEST_F(RecoveryTest, RunFailingAtAnyLookOrReadIsAllOrNothingAndToldTruly) {
                         EXPECT_EQ(WholeRunProblems(), "") << "done, and nothing else said";
                         EXPECT_FALSE(fs::exists(dir / Journal));
                     } else {
-                        EXPECT_NE(notices[0].find(IoErrorText()), std::string::npos)
-                            << notices[0];
+                        EXPECT_NE(notices[0].find(IoErrorText()), std::string::npos) << notices[0];
                         EXPECT_TRUE(fs::exists(dir / Journal)) << notices[0];
                     }
                 } else {
-                    EXPECT_EQ(error.find("changed by another program"), std::string::npos)
-                        << error;
+                    EXPECT_EQ(error.find("changed by another program"), std::string::npos) << error;
                     EXPECT_TRUE(notices.empty());
                 }
                 const std::string again = testing_support::RecoveredNotice(Folder());
@@ -958,6 +956,87 @@ TEST_F(RecoveryTest, RunFailingAtAnyLookOrReadIsAllOrNothingAndToldTruly) {
         }
     }
 }
+
+// Damage that turns a dealt unit's name in the journal into the name of another unit of the
+// session, under a damaged header: the dealt unit is still counted among those that may be mixed,
+// never taken for the other unit.
+TEST_F(RecoveryTest, DamagedNameThatNamesAnotherUnitHidesNoDealtUnit) {
+    // u1, u3, ... on the tray; u0, u2, ... off it, so in no entry of the journal.
+    for (int i = 0; i < 8; ++i) {
+        dir.AddUnit({.Name = "u" + std::to_string(i) + ".vct",
+                     .X = 100 + i,
+                     .Y = i,
+                     .Hint = "Unit",
+                     .Location = i % 2 == 0 ? 1 : 0});
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    std::size_t tried = 0;
+    for (std::size_t written = 1; written <= 4; ++written) {
+        SCOPED_TRACE(std::to_string(written) + " units written");
+        Restore(start);
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        RunAndCrashAt(FileOp::Write, written + 1);
+        Bytes journal = ReadBytes(dir / Journal);
+        const std::vector<journal::TJournalEntry> entries = JournalEntries();
+        // The first of the u-units written: its name turned by one bit into an off-tray unit's.
+        const auto hit = std::find_if(entries.begin(), entries.begin() + written,
+                                      [](const auto& e) { return e.Name.starts_with("u"); });
+        if (hit == entries.begin() + written) {
+            continue;
+        }
+        const std::string name = hit->Name;
+        const auto at = std::search(journal.begin() + 24, journal.end(), name.begin(), name.end());
+        ASSERT_NE(at, journal.end());
+        *(at + 1) ^= 0x01;   // u1 -> u0, u3 -> u2, ...
+        journal[12] ^= 0x40; // and the header's count
+        WriteBytes(dir / Journal, journal);
+        const std::string notice = testing_support::RecoveredNotice(Folder());
+        std::size_t dealt = 0;
+        for (const auto& [unit, bytes] : TakeSnapshot(dir.Path())) {
+            dealt += start.contains(unit) && start.at(unit) != bytes ? 1 : 0;
+        }
+        ASSERT_EQ(dealt, written);
+        const bool named = notice.find(name) != std::string::npos;
+        std::size_t told = 0;
+        if (const std::size_t these = notice.find(" These "); these != std::string::npos) {
+            told = std::stoul(notice.substr(these + 7));
+        } else if (notice.find(" This unit may still be mixed") != std::string::npos ||
+                   notice.find(" One unit whose name") != std::string::npos) {
+            told = 1;
+        }
+        EXPECT_GE(told, dealt) << "every dealt unit named or counted: " << notice;
+        EXPECT_FALSE(named && told == 0) << notice;
+        ++tried;
+    }
+    EXPECT_GT(tried, 0u);
+}
+
+#ifndef _WIN32
+// On POSIX a name Windows gives a device is an ordinary unit: the list gives it, a run deals it,
+// and its journal is followed like any other, so a run killed at any of its unit writes is
+// undone whole.
+TEST_F(RecoveryTest, UnitsNamedLikeWindowsDevicesAreRecoveredLikeAnyOther) {
+    const char* const devices[] = {"nul.vct", "CON.vct", "COM1.vct", "CONIN$.vct",
+                                   "lpt\xC2\xB9.vct"};
+    for (const char* name : devices) {
+        dir.AddUnit({.Name = name, .X = 50, .Y = 60, .Hint = "Odd|name", .Location = 0});
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    for (std::size_t n = 1; n <= 9; ++n) {
+        SCOPED_TRACE("killed at unit write " + std::to_string(n));
+        Restore(start);
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        ASSERT_EQ(unitFiles.Count(), 11u) << "every odd name is listed";
+        RunAndCrashAt(FileOp::Write, n);
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+                  "An interrupted mix of session " + Session() +
+                      " was undone: every unit is back where it was.");
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), start), "");
+    }
+}
+#endif
 
 // A damaged record of a run that had dealt more units than a notice names: ten are named, and
 // every one of them is in a list beside the record set aside, which the notice names.

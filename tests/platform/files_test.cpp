@@ -287,6 +287,7 @@ TEST_F(FilesTest, AFailedLookOrReadRaisesAndIsNeverAnAnswer) {
             EXPECT_EQ(error.Reason(), testing_support::IoErrorText()) << error.what();
         }
     }
+    unit = platform::THeldFile(); // on Windows no one else can read the unit while it is held
     EXPECT_EQ(ReadBytes(dir / "a.vct"), original) << "the failed delete left the unit";
     // Refusals of the system itself, not of a hook.
     fs::create_directory(dir / "w.vcu");

@@ -4,12 +4,18 @@
 #include "platform/files/files.h"
 #include "session/session_directory.h"
 #include "session/undo_files.h"
+#include "tests/support/other_program.h"
+#include "tests/support/recording_hook.h"
 #include "tests/support/session_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 #include <windows.h>
 #undef DeleteFile // the ANSI macro would rename the file services' own
 
@@ -17,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Bytes;
+using testing_support::HeldByOther;
 using testing_support::ReadBytes;
 using testing_support::ReadRecord;
 using testing_support::TempDir;
@@ -114,6 +121,31 @@ fs::path Literal(const fs::path& path) {
     return fs::path(L"\\\\?\\" + fs::absolute(path).wstring());
 }
 
+// The entry `name` (UTF-8, as every name inside the program) of `dir`, in the system's own
+// UTF-16, whatever code page the test's narrow strings would be read in.
+fs::path InFolder(const TempDir& dir, const std::string& name) {
+    std::wstring wide(name.size(), L'\0');
+    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
+                                             static_cast<int>(name.size()), wide.data(),
+                                             static_cast<int>(wide.size()));
+    EXPECT_GT(length, 0) << "not UTF-8: " << name;
+    wide.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return dir.Path() / wide;
+}
+
+// The system's words for `error`, as FormatMessage gives them, without the closing full stop.
+std::string SystemWords(DWORD error) {
+    char text[256] = {};
+    ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                     text, sizeof text, nullptr);
+    std::string words = text;
+    while (!words.empty() && std::string("\r\n. ").find(words.back()) != std::string::npos) {
+        words.pop_back();
+    }
+    EXPECT_FALSE(words.empty()) << "no words for error " << error;
+    return words;
+}
+
 // Runs `body` on a thread of its own and waits for it at most `seconds`: a call that opened a
 // device would wait for the device for ever. Fails naming `what` when it did not end.
 DWORD WINAPI RunBody(LPVOID body) {
@@ -133,20 +165,34 @@ void WithinSeconds(int seconds, const std::string& what, const std::function<voi
     ::CloseHandle(thread);
 }
 
-// Every name Windows gives a device, in the forms a folder may hold them: any case, any
-// extension, spaces before it.
-std::vector<std::string> DeviceFileNames() {
-    std::vector<std::string> stems = {"CON", "PRN", "AUX", "NUL"};
-    for (char digit = '1'; digit <= '9'; ++digit) {
-        stems.push_back(std::string("COM") + digit);
-        stems.push_back(std::string("LPT") + digit);
-    }
-    std::vector<std::string> names;
-    for (const std::string& stem : stems) {
-        std::string lower = stem;
-        for (char& c : lower) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// Every stem Windows gives a device: the ports with a digit, 0 too, or a superscript one, two
+// or three, and the consoles.
+std::vector<std::string> DeviceStems() {
+    std::vector<std::string> stems = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* port : {"COM", "LPT"}) {
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            stems.push_back(std::string(port) + digit);
         }
+        for (const char* superscript : {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}) {
+            stems.push_back(std::string(port) + superscript);
+        }
+    }
+    return stems;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// Every name Windows gives a device, in the forms a folder may hold them: any case, any
+// extension, spaces or dots after the stem.
+std::vector<std::string> DeviceFileNames() {
+    std::vector<std::string> names;
+    for (const std::string& stem : DeviceStems()) {
+        const std::string lower = Lower(stem);
         names.push_back(stem + ".vct");
         names.push_back(lower + ".vct");
         names.push_back(stem + " .vct");
@@ -155,42 +201,113 @@ std::vector<std::string> DeviceFileNames() {
     return names;
 }
 
+// Names only like a device's, which are ordinary files.
+const std::vector<std::string> NearDeviceNames = {
+    "COM10.vct",
+    "CONX.vct",
+    "LPT.vct",
+    "COM.vct",
+    "console.vct",
+    "NULL.vct",
+    "CONIN.vct",
+    "CONERR$.vct",
+    " CON.vct",
+    "xCOM1.vct",
+    "COM1x.vct",
+    "COM\xC2\xB4.vct",
+    "LPT\xC2\xB9\xC2\xB9.vct",
+    "COM\xC2\xB9x.vct",
+    "plain.vct",
+};
+
+TEST(Win32FilesTest, DeviceNamesAreTheWholeReservedSet) {
+    std::vector<std::string> devices = DeviceFileNames();
+    EXPECT_EQ(devices.size(), 4u * (6 + 2 * (10 + 3)));
+    // A stem alone, with spaces or dots and no extension, one of several dots, and behind a
+    // folder part.
+    for (const char* name :
+         {"NUL", "con  ", "AUX..", "LPT0.x.vct", "CONIN$.vct", "conout$ . .vct", "com\xC2\xB9.vct",
+          "Lpt\xC2\xB3", "C:\\Games\\nul.vct", "sub/Com7.vct"}) {
+        devices.emplace_back(name);
+    }
+    for (const std::string& name : devices) {
+        EXPECT_TRUE(platform::IsDeviceName(name)) << name;
+    }
+    std::vector<std::string> ordinary = NearDeviceNames;
+    for (const char* name :
+         {"", ".vct", "NUL_.vct", "COM\xC2.vct", "LPT\xB9.vct", "C:\\NUL\\a.vct"}) {
+        ordinary.emplace_back(name);
+    }
+    for (const std::string& name : ordinary) {
+        EXPECT_FALSE(platform::IsDeviceName(name)) << name;
+    }
+}
+
+// How a refusal of a device's name must look: the exception `Error`, with the system's words for
+// a name it cannot take; never an answer, never an open of the device.
+template <class Error>
+void ExpectRefused(const std::string& what, const std::function<void()>& call) {
+    try {
+        call();
+        ADD_FAILURE() << what << ": not refused";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Reason(), SystemWords(ERROR_INVALID_NAME)) << what << ": " << e.what();
+    } catch (const platform::Exception& e) {
+        ADD_FAILURE() << what << ": the wrong refusal, " << e.what();
+    }
+}
+
 TEST(Win32FilesTest, DeviceNamesAreNeitherListedNorOpened) {
+    // The program's manifest gives the test the program's UTF-8 code page, in which the names of
+    // the superscript ports reach the file services as the listing gives them.
+    ASSERT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8));
     const TempDir dir;
     const std::vector<std::string> devices = DeviceFileNames();
-    ASSERT_EQ(devices.size(), 88u);
     for (const std::string& name : devices) {
-        WriteBytes(Literal(dir / name), Bytes{'d', 'e', 'v'});
-        WriteBytes(Literal(dir / session::UndoFileName(name)), Bytes{'u'});
+        WriteBytes(Literal(InFolder(dir, name)), Bytes{'d', 'e', 'v'});
+        WriteBytes(Literal(InFolder(dir, session::UndoFileName(name))), Bytes{'u'});
     }
-    // Names only like a device's are ordinary files.
-    const std::vector<std::string> plain = {"COM10.vct", "CONSOLE.vct", "NULL.vct", "plain.vct"};
-    for (const std::string& name : plain) {
-        WriteBytes(dir / name, Bytes{'p'});
+    for (const std::string& name : NearDeviceNames) {
+        WriteBytes(Literal(InFolder(dir, name)), Bytes{'p'});
     }
     fs::current_path(dir.Path());
     WithinSeconds(60, "looking at the device names", [&] {
         session::UnitFileList list;
         list.ChooseSessionDirectory(dir.Path().string());
-        std::vector<std::string> listed;
+        std::set<std::string> listed;
         for (std::size_t i = 0; i < list.Count(); ++i) {
-            listed.push_back(list.Get(i));
+            listed.insert(list.Get(i));
         }
-        EXPECT_EQ(listed, plain);
+        EXPECT_EQ(listed, std::set<std::string>(NearDeviceNames.begin(), NearDeviceNames.end()));
+        platform::TLockedFile journal;
+        ASSERT_EQ(platform::TLockedFile::Open(".traymixer-journal", true, journal),
+                  platform::TLockedFile::TOpen::Held);
         for (const std::string& name : devices) {
             std::uint8_t buffer[8];
-            EXPECT_THROW(platform::ReadFileExclusive(name, buffer), platform::EFOpenError) << name;
-            EXPECT_THROW(platform::CreateFileExclusive(name, Bytes{'x'}), platform::EFCreateError)
-                << name;
-            platform::THeldFile held;
-            EXPECT_THROW(platform::THeldFile::OpenForUpdate(name, held), platform::EFOpenError)
-                << name;
-            platform::TLockedFile locked;
-            EXPECT_THROW(platform::TLockedFile::Open(name, false, locked), platform::EFCreateError)
-                << name;
-            EXPECT_FALSE(platform::DeleteFile(session::UndoFileName(name))) << name;
-            EXPECT_FALSE(platform::RenameEntry(name, "moved.vct")) << name;
-            EXPECT_FALSE(platform::FileState(name).PlainFile) << name;
+            ExpectRefused<platform::EFOpenError>(
+                "read " + name, [&] { (void)platform::ReadFileExclusive(name, buffer); });
+            ExpectRefused<platform::EFCreateError>(
+                "create " + name, [&] { platform::CreateFileExclusive(name, Bytes{'x'}); });
+            ExpectRefused<platform::EFOpenError>("hold " + name, [&] {
+                platform::THeldFile held;
+                (void)platform::THeldFile::OpenForUpdate(name, held);
+            });
+            ExpectRefused<platform::EFCreateError>("lock " + name, [&] {
+                platform::TLockedFile locked;
+                (void)platform::TLockedFile::Open(name, false, locked);
+            });
+            ExpectRefused<platform::EInOutError>(
+                "delete " + name, [&] { (void)platform::DeleteFile(session::UndoFileName(name)); });
+            ExpectRefused<platform::EInOutError>("rename " + name,
+                                                 [&] { platform::RenameEntry(name, "moved.vct"); });
+            ExpectRefused<platform::EInOutError>("rename to " + name,
+                                                 [&] { platform::RenameEntry("plain.vct", name); });
+            ExpectRefused<platform::EInOutError>("rename the journal to " + name,
+                                                 [&] { journal.Rename(name); });
+            ExpectRefused<platform::EInOutError>("look at " + name,
+                                                 [&] { (void)platform::FileState(name); });
+            ExpectRefused<platform::EInOutError>("identify " + name,
+                                                 [&] { (void)platform::FileIdentity(name); });
         }
         // Their undo histories are not found, and are not deleted when named.
         const session::TUndoFiles undoFiles = session::TUndoFiles::List();
@@ -202,9 +319,14 @@ TEST(Win32FilesTest, DeviceNamesAreNeitherListedNorOpened) {
         EXPECT_EQ(session::DeleteUndoFiles(undoNames).size(), undoNames.size());
     });
     for (const std::string& name : devices) {
-        EXPECT_EQ(ReadBytes(Literal(dir / name)), (Bytes{'d', 'e', 'v'})) << name;
-        EXPECT_EQ(ReadBytes(Literal(dir / session::UndoFileName(name))), Bytes{'u'}) << name;
+        EXPECT_EQ(ReadBytes(Literal(InFolder(dir, name))), (Bytes{'d', 'e', 'v'})) << name;
+        EXPECT_EQ(ReadBytes(Literal(InFolder(dir, session::UndoFileName(name)))), Bytes{'u'})
+            << name;
     }
+    for (const std::string& name : NearDeviceNames) {
+        EXPECT_EQ(ReadBytes(Literal(InFolder(dir, name))), Bytes{'p'}) << name;
+    }
+    EXPECT_TRUE(fs::exists(dir / ".traymixer-journal")) << "the journal kept its name";
     EXPECT_FALSE(fs::exists(Literal(dir / "moved.vct")));
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(Literal(dir.Path()));
@@ -218,11 +340,13 @@ TEST(Win32FilesTest, RunOverUnitsNamedLikeDevicesEnds) {
     dir.AddUnit({.Name = "b.vct", .X = 30, .Y = 40, .Hint = "Rifles|Men", .Location = 2});
     dir.AddUnit({.Name = "c.vct", .X = 50, .Y = 60, .Hint = "Guns|Big", .Location = 3});
     const Bytes copy = ReadBytes(dir / "a.vct");
-    const std::vector<std::string> devices = {"COM1.vct", "NUL .vct", "nul.vct",
-                                              "LPT1.vct", "CON.vct",  "AUX.vct"};
+    ASSERT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8)) << "the program's code page";
+    const std::vector<std::string> devices = {
+        "COM1.vct", "NUL .vct",   "nul.vct",         "LPT1.vct",   "CON.vct",
+        "AUX.vct",  "LPT0.x.vct", "com\xC2\xB9.vct", "CONIN$.vct", "conout$. .vct"};
     for (const std::string& name : devices) {
-        WriteBytes(Literal(dir / name), copy);
-        WriteBytes(Literal(dir / session::UndoFileName(name)), Bytes{'u'});
+        WriteBytes(Literal(InFolder(dir, name)), copy);
+        WriteBytes(Literal(InFolder(dir, session::UndoFileName(name))), Bytes{'u'});
     }
     fs::current_path(dir.Path());
     std::vector<std::string> notices;
@@ -245,50 +369,122 @@ TEST(Win32FilesTest, RunOverUnitsNamedLikeDevicesEnds) {
         EXPECT_FALSE(fs::exists(dir / session::UndoFileName(name))) << name;
     }
     for (const std::string& name : devices) {
-        EXPECT_EQ(ReadBytes(Literal(dir / name)), copy) << name;
-        EXPECT_EQ(ReadBytes(Literal(dir / session::UndoFileName(name))), Bytes{'u'}) << name;
+        EXPECT_EQ(ReadBytes(Literal(InFolder(dir, name))), copy) << name;
+        EXPECT_EQ(ReadBytes(Literal(InFolder(dir, session::UndoFileName(name)))), Bytes{'u'})
+            << name;
     }
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(Literal(dir.Path()));
 }
 
 // An entry is renamed through a handle to itself: a folder with what it holds; a name that is
-// taken is never replaced.
+// taken is never replaced, and the refusal raises.
 TEST(Win32FilesTest, RenameEntryMovesTheEntryItselfAndReplacesNothing) {
     const TempDir dir;
     fs::create_directory(dir / ".traymixer-journal");
     WriteBytes(dir / ".traymixer-journal" / "inside", Bytes{'i'});
     WriteBytes(dir / "taken", Bytes{'t'});
     fs::current_path(dir.Path());
-    EXPECT_FALSE(platform::RenameEntry(".traymixer-journal", "taken"));
+    EXPECT_THROW(platform::RenameEntry(".traymixer-journal", "taken"), platform::EInOutError);
     EXPECT_EQ(ReadBytes(dir / "taken"), Bytes{'t'});
-    ASSERT_TRUE(platform::RenameEntry(".traymixer-journal", ".traymixer-journal.foreign"))
-        << platform::LastFailureText();
+    EXPECT_TRUE(fs::exists(dir / ".traymixer-journal" / "inside"));
+    EXPECT_NO_THROW(platform::RenameEntry(".traymixer-journal", ".traymixer-journal.foreign"));
     EXPECT_FALSE(fs::exists(dir / ".traymixer-journal"));
     EXPECT_EQ(ReadBytes(dir / ".traymixer-journal.foreign" / "inside"), Bytes{'i'});
-    EXPECT_FALSE(platform::RenameEntry("absent", "elsewhere"));
+    EXPECT_THROW(platform::RenameEntry("absent", "elsewhere"), platform::EInOutError);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
 }
 
-// The reason a refused open gives is the system's, though throwing the refusal clears what the
-// system last said.
+// The reason a refusal gives is the system's for that refusal, though building the exception
+// may clear what the system last said.
 TEST(Win32FilesTest, RefusalTellsTheSystemsReason) {
     const TempDir dir;
     fs::current_path(dir.Path());
-    char text[256] = {};
-    ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     ERROR_INVALID_NAME, 0, text, sizeof text, nullptr);
-    std::string invalidName = text;
-    while (!invalidName.empty() &&
-           std::string("\r\n. ").find(invalidName.back()) != std::string::npos) {
-        invalidName.pop_back();
-    }
-    ASSERT_FALSE(invalidName.empty());
-    platform::TLockedFile file;
-    EXPECT_THROW(platform::TLockedFile::Open("NUL.journal", true, file), platform::EFCreateError);
-    EXPECT_EQ(platform::LastFailureText(), invalidName);
+    WriteBytes(dir / "held.vct", Bytes{1});
+    WriteBytes(dir / "ro.vct", Bytes{1});
+    AddAttribute(dir / "ro.vct", FILE_ATTRIBUTE_READONLY);
+    fs::create_directory(dir / "folder.vct");
+    const HeldByOther holder(dir / "held.vct");
     std::uint8_t buffer[4];
-    EXPECT_THROW(platform::ReadFileExclusive("absent.vct", buffer), platform::EFOpenError);
-    EXPECT_NE(platform::LastFailureText(), invalidName) << "the reason of this refusal";
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        std::string reason;
+    } cases[] = {
+        {"a lock under a device's name",
+         [] {
+             platform::TLockedFile file;
+             (void)platform::TLockedFile::Open("NUL.journal", true, file);
+         },
+         SystemWords(ERROR_INVALID_NAME)},
+        {"a read of no file", [&] { (void)platform::ReadFileExclusive("absent.vct", buffer); },
+         SystemWords(ERROR_FILE_NOT_FOUND)},
+        {"a read of a file another program holds",
+         [&] { (void)platform::ReadFileExclusive("held.vct", buffer); },
+         std::string(platform::HeldByAnotherProgram)},
+        {"a create of a file another program holds",
+         [] { platform::CreateFileExclusive("held.vct", Bytes{2}); },
+         std::string(platform::HeldByAnotherProgram)},
+        {"a create of a read-only file", [] { platform::CreateFileExclusive("ro.vct", Bytes{2}); },
+         SystemWords(ERROR_ACCESS_DENIED)},
+        {"a read of a folder", [&] { (void)platform::ReadFileExclusive("folder.vct", buffer); },
+         SystemWords(ERROR_ACCESS_DENIED)},
+        {"a rename of no entry", [] { platform::RenameEntry("absent.vct", "elsewhere.vct"); },
+         SystemWords(ERROR_FILE_NOT_FOUND)},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(e.Reason(), c.reason) << c.what << ": " << e.what();
+        }
+    }
+}
+
+// Where the system would answer "none" (a folder with no match, no such entry), a look or a
+// listing that failed must not give that answer: it raises, with the words of the failure.
+TEST(Win32FilesTest, FailedListingOrLookRaisesInsteadOfAnsweringNone) {
+    const TempDir dir;
+    fs::current_path(dir.Path());
+    WriteBytes(dir / "a.vct", Bytes{1});
+    const struct {
+        const char* what;
+        platform::FileOp op;
+        std::function<bool()> answersNone; // what the call says when nothing fails
+    } cases[] = {
+        {"a listing with no match", platform::FileOp::ListFiles,
+         [] { return platform::ListFilesMatching("*.vcu").empty(); }},
+        {"the undo histories of a folder with none", platform::FileOp::ListFiles,
+         [] { return session::TUndoFiles::List().Of("a.vct").empty(); }},
+        {"the state of no entry", platform::FileOp::Stat,
+         [] { return !platform::FileState("missing.vct").Exists; }},
+        {"the identity of no entry", platform::FileOp::Stat,
+         [] { return !platform::FileIdentity("missing.vct").has_value(); }},
+        {"a delete of no entry", platform::FileOp::Delete,
+         [] { return !platform::DeleteFile("missing.vcu"); }},
+        {"a session folder with no units", platform::FileOp::EnterDirectory,
+         [&dir] {
+             session::UnitFileList list;
+             list.ChooseSessionDirectory((dir / "empty").string());
+             return list.Count() == 0;
+         }},
+    };
+    fs::create_directory(dir / "empty");
+    for (const auto& c : cases) {
+        fs::current_path(dir.Path());
+        EXPECT_TRUE(c.answersNone()) << c.what << ": the answer when nothing fails";
+        fs::current_path(dir.Path());
+        testing_support::RecordingHook hook;
+        hook.Fail(c.op, 1, 1000);
+        try {
+            (void)c.answersNone();
+            ADD_FAILURE() << c.what << ": answered though the system failed";
+        } catch (const platform::EInOutError& e) {
+            EXPECT_EQ(e.Reason(), platform::InjectedFailureText()) << c.what << ": " << e.what();
+        }
+        EXPECT_GE(hook.Count(c.op), 1u) << c.what;
+    }
 }
 
 } // namespace

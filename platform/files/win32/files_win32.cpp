@@ -9,7 +9,11 @@
 #undef DeleteFile // the ANSI macro would rename ours
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -38,27 +42,6 @@ using FindHandle = Owned<::FindClose>;
 
 // The link itself is opened, never its target, so that it can be refused.
 constexpr DWORD OpenFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-
-// Whether the last part of `name` is one Windows gives to a device (CON, PRN, AUX, NUL, COM1-9,
-// LPT1-9) whatever its case, its extension and the spaces before it: "COM1.vct" and "NUL .vct"
-// open the serial port and the null device, not a file of that name. Such an entry, made by
-// another system in the folder, is no unit file and is never opened.
-bool IsDeviceName(std::string_view name) {
-    const std::size_t folder = name.find_last_of("\\/:");
-    if (folder != std::string_view::npos) {
-        name.remove_prefix(folder + 1);
-    }
-    std::string_view stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ') {
-        stem.remove_suffix(1);
-    }
-    const std::string folded = AsciiFolded(stem);
-    if (folded == "con" || folded == "prn" || folded == "aux" || folded == "nul") {
-        return true;
-    }
-    return folded.size() == 4 && (folded.starts_with("com") || folded.starts_with("lpt")) &&
-           folded[3] >= '1' && folded[3] <= '9';
-}
 
 // A unit file is a file of its own: not a folder, not a link, not a device.
 bool IsPlainFile(DWORD attributes) {
@@ -209,21 +192,8 @@ std::size_t RootLength(const std::string& path) {
     return path.empty() || !IsSeparator(path[0]) ? 0 : 1;
 }
 
-// The system's error at a refused open or create, kept for LastFailureText: throwing the
-// exception may itself clear what GetLastError holds.
-thread_local DWORD keptFailure = 0;
-
-template <class Refusal> Refusal Refused(const std::string& name) {
-    keptFailure = ::GetLastError();
-    return Refusal(name);
-}
-
-EInOutError LastError() {
-    return EInOutError(static_cast<int>(::GetLastError()));
-}
-
 // The system's words for an error code, without the closing full stop and line break.
-std::string ErrorText(DWORD error) {
+std::string Why(DWORD error) {
     char* text = nullptr;
     const DWORD length = ::FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -240,19 +210,63 @@ std::string ErrorText(DWORD error) {
     return words;
 }
 
+// The system's error for the call that just failed, to be taken at once: building the
+// exception's texts may itself clear it. A refusal that left no code counts as a general failure.
+DWORD LastErrorCode() {
+    const DWORD error = ::GetLastError();
+    return error != 0 ? error : ERROR_GEN_FAILURE;
+}
+
+// Why an entry that is there is refused: it is a folder, a link or a device, no file of its own.
+// The system did not refuse it, so there are no words of its own to give.
+const char* const NotPlainFile = "not a plain file";
+
+// A refused open or create of `name` with the system's words for `error`; a file another
+// handle holds without sharing, or locks, is told as such on every system.
+template <class Refusal> Refusal Refused(const std::string& name, DWORD error) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        return Refusal(name, std::string(HeldByAnotherProgram));
+    }
+    return Refusal(name, Why(error));
+}
+// ... for the call that just failed.
+template <class Refusal> Refusal Refused(const std::string& name) {
+    const DWORD error = LastErrorCode();
+    return Refused<Refusal>(name, error);
+}
+
+// A call of the services on `name` that the system refused: "Cannot VERB NAME: REASON".
+EInOutError Refused(const std::string& verb, const std::string& name, DWORD error) {
+    return EInOutError("Cannot " + verb + " " + name, Why(error));
+}
+// ... for the call that just failed.
+EInOutError Refused(const std::string& verb, const std::string& name) {
+    const DWORD error = LastErrorCode();
+    return Refused(verb, name, error);
+}
+
+// A failure a test hook made, with the words of the failure it stands for.
+EInOutError Injected(const std::string& verb, const std::string& name) {
+    return EInOutError("Cannot " + verb + " " + name, InjectedFailureText());
+}
+
 EInOutError FolderError(const std::string& path, DWORD error) {
-    return EInOutError::CannotOpenFolder(path, ErrorText(error));
+    return EInOutError::CannotOpenFolder(path, Why(error));
+}
+
+// Whether the system's refusal to find `name` says that there is no such entry.
+bool IsNoEntry(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
     if (NoticeFileOperation(FileOp::Read, name)) {
-        throw Refused<EFOpenError>(name);
+        throw EFOpenError(name, InjectedFailureText());
     }
     if (IsDeviceName(name)) {
-        ::SetLastError(ERROR_INVALID_NAME);
-        throw Refused<EFOpenError>(name);
+        throw Refused<EFOpenError>(name, ERROR_INVALID_NAME);
     }
     // Where the handle leads is not asked: a read through a link changes nothing, and every
     // handle that writes a unit (THeldFile, CreateFileExclusive) refuses one. Its kind is asked
@@ -260,9 +274,14 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     const Handle file(
         ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
     DWORD attributes = 0;
+    if (!file.valid() || !AttributesOf(file, attributes)) {
+        throw Refused<EFOpenError>(name);
+    }
+    if (!IsPlainFile(attributes)) {
+        throw EFOpenError(name, NotPlainFile);
+    }
     std::size_t got = 0;
-    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes) ||
-        !ReadUntil(file.get(), buffer, 0, AllButTheLast(buffer), got)) {
+    if (!ReadUntil(file.get(), buffer, 0, AllButTheLast(buffer), got)) {
         throw Refused<EFOpenError>(name);
     }
     // Only a full buffer may hide more.
@@ -275,46 +294,66 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
 
 void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> data) {
     if (NoticeFileOperation(FileOp::Create, name)) {
-        throw Refused<EFCreateError>(name);
+        throw EFCreateError(name, InjectedFailureText());
     }
     if (IsDeviceName(name)) {
-        ::SetLastError(ERROR_INVALID_NAME);
-        throw Refused<EFCreateError>(name);
+        throw Refused<EFCreateError>(name, ERROR_INVALID_NAME);
     }
     // Opened, not truncated: nothing is written before the file is held and its attributes
     // are known, so a refused create leaves it as it was.
     const Handle file(::CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                     OPEN_ALWAYS, OpenFlags, nullptr));
     DWORD attributes = 0;
-    std::size_t size = 0;
-    if (!file.valid() || !AttributesOf(file, attributes) || !IsPlainFile(attributes) ||
-        !IsNamedFile(file, name) || (attributes & FILE_ATTRIBUTE_READONLY) != 0 ||
-        !SizeOf(file, size)) {
+    if (!file.valid() || !AttributesOf(file, attributes)) {
         throw Refused<EFCreateError>(name);
     }
+    if (!IsPlainFile(attributes) || !IsNamedFile(file, name)) {
+        throw EFCreateError(name, NotPlainFile);
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        // What the system says where the attribute binds it.
+        throw Refused<EFCreateError>(name, ERROR_ACCESS_DENIED);
+    }
+    std::size_t size = 0;
     // Written over in place; only a file longer than the new content needs cutting.
-    if (!WriteAll(file.get(), data) || (size > data.size() && !::SetEndOfFile(file.get()))) {
+    if (!SizeOf(file, size) || !WriteAll(file.get(), data) ||
+        (size > data.size() && !::SetEndOfFile(file.get()))) {
         throw Refused<EFCreateError>(name);
     }
 }
 
 bool DeleteFile(const std::string& name) {
     if (NoticeFileOperation(FileOp::Delete, name)) {
-        return false;
+        throw Injected("delete", name);
     }
+    // Whether a device's name is an entry here cannot be asked without opening the device.
     if (IsDeviceName(name)) {
-        ::SetLastError(ERROR_INVALID_NAME);
+        throw Refused("delete", name, ERROR_INVALID_NAME);
+    }
+    if (::DeleteFileA(name.c_str())) {
+        return true;
+    }
+    const DWORD error = LastErrorCode();
+    if (IsNoEntry(error)) {
         return false;
     }
-    return ::DeleteFileA(name.c_str()) != 0;
+    throw Refused("delete", name, error);
 }
 
 std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
+    const std::string what = "the files " + pattern + " of the folder";
+    if (NoticeFileOperation(FileOp::ListFiles, pattern)) {
+        throw Injected("list", what);
+    }
     std::vector<TListedFile> found;
     WIN32_FIND_DATAA entry{};
     const FindHandle search(::FindFirstFileA(pattern.c_str(), &entry));
     if (!search.valid()) {
-        return found;
+        const DWORD error = LastErrorCode();
+        if (error == ERROR_FILE_NOT_FOUND) {
+            return found; // the folder was listed, and nothing in it matches
+        }
+        throw Refused("list", what, error);
     }
     do {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
@@ -322,38 +361,44 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
             found.push_back({entry.cFileName, entry.cAlternateFileName});
         }
     } while (::FindNextFileA(search.get(), &entry));
+    const DWORD error = LastErrorCode();
+    if (error != ERROR_NO_MORE_FILES) {
+        throw Refused("list", what, error);
+    }
     return found;
 }
 
 THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& file) {
     if (NoticeFileOperation(FileOp::Open, name)) {
-        throw Refused<EFOpenError>(name);
+        throw EFOpenError(name, InjectedFailureText());
     }
     if (IsDeviceName(name)) {
-        ::SetLastError(ERROR_INVALID_NAME);
-        throw Refused<EFOpenError>(name);
+        throw Refused<EFOpenError>(name, ERROR_INVALID_NAME);
     }
     HANDLE raw = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, OpenFlags, nullptr);
     if (raw == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
+        const DWORD error = LastErrorCode();
         if (error == ERROR_FILE_NOT_FOUND) {
             return TOpen::Missing;
         }
         const DWORD attributes = ::GetFileAttributesA(name.c_str());
         if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
             IsPlainFile(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            throw Refused<EFCreateError>(name);
+            throw Refused<EFCreateError>(name, error);
         }
-        throw Refused<EFOpenError>(name);
+        throw Refused<EFOpenError>(name, error);
     }
     Handle held(raw);
     DWORD attributes = 0;
-    if (!AttributesOf(held, attributes) || !IsPlainFile(attributes) || !IsNamedFile(held, name)) {
+    if (!AttributesOf(held, attributes)) {
         throw Refused<EFOpenError>(name);
     }
+    if (!IsPlainFile(attributes) || !IsNamedFile(held, name)) {
+        throw EFOpenError(name, NotPlainFile);
+    }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        throw Refused<EFCreateError>(name);
+        throw Refused<EFCreateError>(name, ERROR_ACCESS_DENIED);
     }
     file = THeldFile();
     file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
@@ -362,6 +407,9 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
 }
 
 std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
+    if (NoticeFileOperation(FileOp::HeldRead, name_)) {
+        throw EFOpenError(name_, InjectedFailureText());
+    }
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     std::size_t got = 0;
     if (!ReadUntil(file, buffer, 0, AllButTheLast(buffer), got)) {
@@ -380,11 +428,13 @@ std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
 }
 
 void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
+    if (NoticeFileOperation(FileOp::Write, name_)) {
+        throw EFCreateError(name_, InjectedFailureText());
+    }
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     // Written from the start, then flushed: Windows has no one call that makes a whole
     // folder's writes durable.
-    if (NoticeFileOperation(FileOp::Write, name_) ||
-        ::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+    if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
         !WriteAll(file, data) || !::FlushFileBuffers(file)) {
         throw Refused<EFCreateError>(name_);
     }
@@ -392,11 +442,10 @@ void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
 
 TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
     if (NoticeFileOperation(FileOp::Lock, name)) {
-        throw Refused<EFCreateError>(name);
+        throw EFCreateError(name, InjectedFailureText());
     }
     if (IsDeviceName(name)) {
-        ::SetLastError(ERROR_INVALID_NAME);
-        throw Refused<EFCreateError>(name);
+        throw Refused<EFCreateError>(name, ERROR_INVALID_NAME);
     }
     const auto open = [&name](DWORD disposition) {
         return ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
@@ -417,26 +466,33 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
         }
     }
     if (raw == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
+        const DWORD error = LastErrorCode();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
             return TOpen::Busy;
         }
-        if (!create && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+        if (!create && IsNoEntry(error)) {
             return TOpen::Missing;
         }
-        throw Refused<EFCreateError>(name);
+        throw Refused<EFCreateError>(name, error);
     }
     Handle held(raw);
     DWORD attributes = 0;
-    if (!AttributesOf(held, attributes) || !IsPlainFile(attributes) || !IsNamedFile(held, name)) {
+    if (!AttributesOf(held, attributes)) {
         throw Refused<EFCreateError>(name);
+    }
+    if (!IsPlainFile(attributes) || !IsNamedFile(held, name)) {
+        throw EFCreateError(name, NotPlainFile);
     }
     // The share mode keeps other Windows programs out; Wine keeps a byte-range lock visible
     // to the programs of the system it runs on, the Linux build among them.
     OVERLAPPED whole{};
     if (!::LockFileEx(held.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                       MAXDWORD, &whole)) {
-        return TOpen::Busy;
+        const DWORD error = LastErrorCode();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION) {
+            return TOpen::Busy;
+        }
+        throw Refused<EFCreateError>(name, error);
     }
     file = TLockedFile();
     file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
@@ -445,67 +501,76 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
 }
 
 TLockedFile::TRead TLockedFile::ReadAll(std::vector<std::uint8_t>& content, std::size_t limit) {
+    if (NoticeFileOperation(FileOp::JournalRead, name_)) {
+        throw Injected("read", name_);
+    }
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file, &size)) {
-        return TRead::Failed;
+        throw Refused("read", name_);
     }
     if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
         return TRead::TooLong;
     }
     content.resize(static_cast<std::size_t>(size.QuadPart));
     std::size_t got = 0;
-    while (got < content.size()) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(got);
-        DWORD n = 0;
-        if (!::ReadFile(file, content.data() + got, static_cast<DWORD>(content.size() - got), &n,
-                        &at) ||
-            n == 0) {
-            return TRead::Failed;
-        }
-        got += n;
+    if (!ReadUntil(file, content, 0, content.size(), got)) {
+        throw Refused("read", name_);
     }
+    content.resize(got);
     return TRead::Read;
 }
 
-bool TLockedFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
+void TLockedFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
+    if (NoticeFileOperation(FileOp::JournalWrite, name_)) {
+        throw Injected("write", name_);
+    }
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(offset);
-    return !NoticeFileOperation(FileOp::JournalWrite, name_) &&
-           ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && WriteAll(file, data);
+    if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !WriteAll(file, data)) {
+        throw Refused("write", name_);
+    }
 }
 
-bool TLockedFile::Truncate(std::uint64_t size) {
+void TLockedFile::Truncate(std::uint64_t size) {
+    if (NoticeFileOperation(FileOp::JournalWrite, name_)) {
+        throw Injected("write", name_);
+    }
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(size);
-    return !NoticeFileOperation(FileOp::JournalWrite, name_) &&
-           ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) {
+        throw Refused("write", name_);
+    }
 }
 
-bool TLockedFile::Sync() {
-    return !NoticeFileOperation(FileOp::JournalSync, name_) &&
-           ::FlushFileBuffers(reinterpret_cast<HANDLE>(handle_));
+void TLockedFile::Sync() {
+    if (NoticeFileOperation(FileOp::JournalSync, name_)) {
+        throw Injected("save", name_);
+    }
+    if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(handle_))) {
+        throw Refused("save", name_);
+    }
 }
 
-bool TLockedFile::Remove() {
+void TLockedFile::Remove() {
+    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
+        throw Injected("remove", name_);
+    }
     // Through the handle that holds it: no one else can open the file, not even to delete it.
     FILE_DISPOSITION_INFO disposition{TRUE}; // its one member, which the ANSI macro renamed
-    if (NoticeFileOperation(FileOp::JournalRemove, name_) ||
-        !::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileDispositionInfo,
+    if (!::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileDispositionInfo,
                                       &disposition, sizeof disposition)) {
-        return false;
+        throw Refused("remove", name_);
     }
     Close();
-    return true;
 }
 
 namespace {
 
 // Gives the entry an open handle holds the bare name `newName` in its own folder, never
-// replacing an entry of that name.
+// replacing an entry of that name; false, with the system's last error set, when refused.
 bool RenameHeld(HANDLE handle, const std::string& newName) {
     // FILE_RENAME_INFO ends in the new name, in UTF-16.
     const int length = ::MultiByteToWideChar(CP_ACP, 0, newName.c_str(), -1, nullptr, 0);
@@ -525,30 +590,34 @@ bool RenameHeld(HANDLE handle, const std::string& newName) {
 
 } // namespace
 
-bool TLockedFile::Rename(const std::string& newName) {
-    if (NoticeFileOperation(FileOp::JournalRemove, name_) ||
-        !RenameHeld(reinterpret_cast<HANDLE>(handle_), newName)) {
-        return false;
+void TLockedFile::Rename(const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
+        throw Injected("rename", name_);
+    }
+    // A device's name would make an entry nothing can open again.
+    if (IsDeviceName(newName)) {
+        throw Refused("rename", name_, ERROR_INVALID_NAME);
+    }
+    if (!RenameHeld(reinterpret_cast<HANDLE>(handle_), newName)) {
+        throw Refused("rename", name_);
     }
     name_ = newName;
-    return true;
 }
 
 void CloseFileHandle(std::intptr_t handle) {
     ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-void SetHookFailure() {
-    ::SetLastError(ERROR_GEN_FAILURE);
+std::string InjectedFailureText() {
+    return Why(ERROR_IO_DEVICE);
 }
 
-bool RenameEntry(const std::string& name, const std::string& newName) {
+void RenameEntry(const std::string& name, const std::string& newName) {
     if (NoticeFileOperation(FileOp::JournalRemove, name)) {
-        return false;
+        throw Injected("rename", name);
     }
     if (IsDeviceName(name) || IsDeviceName(newName)) {
-        ::SetLastError(ERROR_INVALID_NAME);
-        return false;
+        throw Refused("rename", name, ERROR_INVALID_NAME);
     }
     // The entry itself, opened as a reparse point: a symbolic link or a junction is renamed,
     // never its target; a folder with it, and a FIFO is opened without waiting for a writer.
@@ -557,56 +626,61 @@ bool RenameEntry(const std::string& name, const std::string& newName) {
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!entry.valid()) {
-        return false;
+        throw Refused("rename", name);
     }
     // Wine opens the target of a link of its Unix system, whatever the flag asks, and would
     // move that: an entry whose path is not its own name is refused.
     if (!IsNamedFile(entry, name)) {
-        ::SetLastError(ERROR_NOT_SUPPORTED);
-        return false;
+        throw Refused("rename", name, ERROR_NOT_SUPPORTED);
     }
-    return RenameHeld(entry.get(), newName);
+    if (!RenameHeld(entry.get(), newName)) {
+        throw Refused("rename", name);
+    }
 }
 
-std::string LastFailureText() {
-    DWORD error = ::GetLastError();
-    if (error == 0) {
-        error = keptFailure != 0 ? keptFailure : ERROR_GEN_FAILURE;
+void SyncDirectory() {
+    if (NoticeFileOperation(FileOp::Sync, ".")) {
+        throw Injected("save", "the folder");
     }
-    return ErrorText(error);
-}
-
-bool SyncDirectory() {
     // NTFS keeps its folders' entries in its own log; there is nothing to flush by hand.
-    return !NoticeFileOperation(FileOp::Sync, ".");
 }
 
-bool SyncFileSystem() {
+void SyncFileSystem() {
+    if (NoticeFileOperation(FileOp::Sync, "")) {
+        throw Injected("save", "the files");
+    }
     // Each unit file was flushed as it was written.
-    return !NoticeFileOperation(FileOp::Sync, "");
 }
 
 TFileState FileState(const std::string& name) {
-    TFileState state;
-    if (IsDeviceName(name)) {
-        // Asking would open the device. Whatever lies there under that name, it is no file
-        // anyone may touch.
-        state.Exists = true;
-        return state;
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
     }
+    // Asking would open the device: what lies there under that name cannot be told, and is no
+    // file anyone may touch.
+    if (IsDeviceName(name)) {
+        throw Refused("look at", name, ERROR_INVALID_NAME);
+    }
+    TFileState state;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) {
-        // Wine has no attributes for a FIFO of its Unix system, though the folder lists it:
-        // an entry that is there, and no plain file.
-        const DWORD error = ::GetLastError();
-        WIN32_FIND_DATAA found{};
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-            name.find_first_of("*?") != std::string::npos) {
+        const DWORD error = LastErrorCode();
+        // A wildcard names no one entry, and no Windows name holds one.
+        if (IsNoEntry(error) || name.find_first_of("*?") != std::string::npos) {
             return state;
         }
+        // Wine has no attributes for a FIFO of its Unix system, though the folder lists it:
+        // an entry that is there, and no plain file.
+        WIN32_FIND_DATAA found{};
         const FindHandle search(::FindFirstFileA(name.c_str(), &found));
-        state.Exists = search.valid();
-        state.Hidden = state.Exists && (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        if (!search.valid()) {
+            if (IsNoEntry(LastErrorCode())) {
+                return state; // gone since it was asked about
+            }
+            throw Refused("look at", name, error);
+        }
+        state.Exists = true;
+        state.Hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
         return state;
     }
     state.Exists = true;
@@ -615,32 +689,53 @@ TFileState FileState(const std::string& name) {
     state.System = (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0;
     state.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     if (state.PlainFile) {
-        // A link Wine shows as a plain file.
-        const Handle file(::CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        // A link Wine shows as a plain file. Opened for no access at all, as FileIdentity opens
+        // it, so that a file another program holds is told too.
+        const Handle file(::CreateFileA(name.c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, OpenFlags, nullptr));
+        if (!file.valid()) {
+            const DWORD error = LastErrorCode();
+            if (IsNoEntry(error)) {
+                return TFileState{}; // gone since its attributes were read
+            }
+            throw Refused("look at", name, error);
+        }
         // Wine shows a FIFO of its Unix system as a file too; it is no disk file.
-        state.PlainFile =
-            file.valid() && IsNamedFile(file, name) && ::GetFileType(file.get()) == FILE_TYPE_DISK;
+        state.PlainFile = IsNamedFile(file, name) && ::GetFileType(file.get()) == FILE_TYPE_DISK;
     }
     return state;
 }
 
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
     if (IsDeviceName(name)) {
-        return std::nullopt;
+        throw Refused("look at", name, ERROR_INVALID_NAME);
     }
     // Opened for no access at all: asking for attributes passes by a program that holds the
     // file without sharing.
     const Handle file(::CreateFileA(name.c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, OpenFlags, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) {
-        return std::nullopt;
+    if (!file.valid()) {
+        const DWORD error = LastErrorCode();
+        if (IsNoEntry(error)) {
+            return std::nullopt;
+        }
+        throw Refused("look at", name, error);
     }
-    return TFileIdentity{info.dwVolumeSerialNumber,
-                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
-                             info.nFileIndexLow};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) {
+        throw Refused("look at", name);
+    }
+    const std::uint64_t index =
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    if (index == 0) {
+        return std::nullopt; // a file system that keeps no index of its files
+    }
+    return TFileIdentity{info.dwVolumeSerialNumber, index};
 }
 
 bool IsBareFileName(std::string_view name) {
@@ -648,28 +743,56 @@ bool IsBareFileName(std::string_view name) {
            name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
 }
 
+// "COM1.vct" and "NUL .vct" open the serial port and the null device, not a file of that name:
+// Windows looks at the stem alone, before the first dot, with the spaces after it dropped. Such
+// an entry, made by another system in the folder, is no unit file and is never opened.
+bool IsDeviceName(std::string_view name) {
+    const std::size_t folder = name.find_last_of("\\/:");
+    if (folder != std::string_view::npos) {
+        name.remove_prefix(folder + 1);
+    }
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.remove_suffix(1);
+    }
+    const std::string folded = AsciiFolded(stem);
+    constexpr std::string_view whole[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+    if (std::find(std::begin(whole), std::end(whole), folded) != std::end(whole)) {
+        return true;
+    }
+    if (!folded.starts_with("com") && !folded.starts_with("lpt")) {
+        return false;
+    }
+    // A port's number: a digit, or a superscript one, two or three (UTF-8 here, as every name).
+    const std::string_view number = std::string_view(folded).substr(3);
+    constexpr std::string_view superscripts[] = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+           std::find(std::begin(superscripts), std::end(superscripts), number) !=
+               std::end(superscripts);
+}
+
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern) {
     if (NoticeFileOperation(FileOp::EnterDirectory, path)) {
-        throw FolderError(path, ERROR_GEN_FAILURE);
+        throw EInOutError::CannotOpenFolder(path, InjectedFailureText());
     }
     const std::string previous = GetCurrentDir();
     if (!::SetCurrentDirectoryA(path.c_str())) {
-        throw FolderError(path, ::GetLastError());
+        throw FolderError(path, LastErrorCode());
     }
     // A listing that fails must not leave the session's folder entered.
-    auto stepBack = [&previous, &path] {
-        const EInOutError error = FolderError(path, ::GetLastError());
+    auto stepBack = [&previous, &path](DWORD error) {
         (void)::SetCurrentDirectoryA(previous.c_str());
-        return error;
+        return FolderError(path, error);
     };
     std::vector<TSearchRec> entries;
     WIN32_FIND_DATAA found{};
     const FindHandle search(::FindFirstFileA(pattern.c_str(), &found));
     if (!search.valid()) {
-        if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        const DWORD error = LastErrorCode();
+        if (error == ERROR_FILE_NOT_FOUND) {
             return entries; // no entry matches
         }
-        throw stepBack();
+        throw stepBack(error);
     }
     do {
         const std::string name = found.cFileName;
@@ -683,8 +806,8 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
                            .Hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0,
                            .System = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0});
     } while (::FindNextFileA(search.get(), &found));
-    if (::GetLastError() != ERROR_NO_MORE_FILES) {
-        throw stepBack();
+    if (const DWORD error = LastErrorCode(); error != ERROR_NO_MORE_FILES) {
+        throw stepBack(error);
     }
     return entries;
 }
@@ -694,7 +817,7 @@ std::string GetCurrentDir() {
     for (;;) {
         const DWORD length = ::GetCurrentDirectoryA(static_cast<DWORD>(path.size()), path.data());
         if (length == 0) {
-            throw LastError();
+            throw EInOutError(static_cast<int>(LastErrorCode()));
         }
         if (length < path.size()) {
             path.resize(length);
@@ -706,7 +829,7 @@ std::string GetCurrentDir() {
 
 void SetCurrentDir(const std::string& path) {
     if (!::SetCurrentDirectoryA(path.c_str())) {
-        throw FolderError(path, ::GetLastError());
+        throw FolderError(path, LastErrorCode());
     }
 }
 
@@ -718,7 +841,7 @@ std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden
     WIN32_FIND_DATAA found{};
     const FindHandle search(::FindFirstFileA(JoinPath(path, "*").c_str(), &found));
     if (!search.valid()) {
-        throw FolderError(path, ::GetLastError());
+        throw FolderError(path, LastErrorCode());
     }
     const DWORD leftOut =
         FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT | (hidden ? 0 : FILE_ATTRIBUTE_HIDDEN);
@@ -731,8 +854,8 @@ std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden
             names.push_back(name);
         }
     } while (::FindNextFileA(search.get(), &found));
-    if (::GetLastError() != ERROR_NO_MORE_FILES) {
-        throw FolderError(path, ::GetLastError());
+    if (const DWORD error = LastErrorCode(); error != ERROR_NO_MORE_FILES) {
+        throw FolderError(path, error);
     }
     return names;
 }
