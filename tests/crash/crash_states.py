@@ -435,7 +435,11 @@ def main():
             pristines["mixed before"] = second
         session = os.path.join(scratch, "Battle")
         explorer = Explorer(args, rng, session, end)
-        for label, pristine in pristines.items():
+        begin = time.time()
+        for i, (label, pristine) in enumerate(pristines.items()):
+            # The time given shared between the sessions, each its part.
+            if args.seconds:
+                explorer.end = begin + args.seconds * (i + 1) / len(pristines)
             truth_oracle.copy_to(pristine, session)
             before, recorder = record([args.mix_bench, session], session,
                                       os.path.join(scratch, "log"))
