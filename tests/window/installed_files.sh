@@ -1,12 +1,14 @@
 # For the install and package tests, sourced after support/checks.sh:
-# `check_installed_files PREFIX VERSION BUNDLED_FONT [INSTALLED_AS]` checks what lies under
+# `check_installed_files PREFIX VERSION BUNDLED_FONT [INSTALLED_AS [LICENSE]]` checks what lies under
 # PREFIX as a packager would: the program, a desktop entry desktop-file-validate passes that a
 # file manager offers for a folder and that passes it the folder, an
 # AppStream file appstreamcli passes that launches that entry and names the program and the
 # developer as this distribution's AppStream reads them, the icons under the application's id,
 # the licenses, and a man page `man traymixer` finds whose paths are those of the files in
 # place. INSTALLED_AS is the prefix the files are installed for when PREFIX is where they were
-# unpacked (the package's /usr); PREFIX itself by default.
+# unpacked (the package's /usr); PREFIX itself by default. LICENSE is the file of the program's
+# license in the documents' folder, which the man page names: LICENSE by default, Debian's
+# copyright file in the package.
 # `cmake_on VALUE`: whether a CMake option's value is on.
 cmake_on() {
     case ${1^^} in
@@ -45,7 +47,7 @@ check_offered_for_a_folder() {
 }
 
 check_installed_files() {
-    local prefix=$1 version=$2 bundled_font=$3 installed_as=${4:-$1}
+    local prefix=$1 version=$2 bundled_font=$3 installed_as=${4:-$1} license=${5:-LICENSE}
     local tool
     for tool in desktop-file-validate update-desktop-database gio appstreamcli man; do
         command -v "$tool" >/dev/null || { echo "missing $tool"; return 1; }
@@ -104,8 +106,10 @@ check_installed_files() {
     check "no icon under another name" \
         test "$(find "$prefix/share/icons" -type f ! -name "$icon.*" | wc -l)" = 0
     local doc=$prefix/share/doc/traymixer
-    check "the program's license is installed" \
-        grep -q "^Copyright (c) 2026 The TrayMixer developers$" "$doc/LICENSE"
+    local holder="^Copyright (c) 2026 The TrayMixer developers$"
+    [ "$license" = LICENSE ] || holder="^Copyright: 2026 The TrayMixer developers$"
+    check "the program's license is installed as $license" grep -q "$holder" "$doc/$license"
+    check "with its terms" grep -q "Permission is hereby granted, free of charge" "$doc/$license"
     if cmake_on "$bundled_font"; then
         check "the built-in font's license is installed" \
             grep -q "SIL-OFL-1.1" "$doc/LiberationSans-copyright"
@@ -127,6 +131,8 @@ check_installed_files() {
         check "the page's $path is installed" test -e "$prefix${path#"$installed_as"}"
     done < <(grep -oE "(^| )$installed_as/[^ ]+" <<<"$source" | tr -d ' ')
     check "the page names installed files by their paths ($named named)" test "$named" -gt 0
+    check "the page names the program's license as $license" \
+        grep -qF "$installed_as/share/doc/traymixer/$license" <<<"$source"
     check "the page names no other prefix's files" \
         test "$(grep -oE '(^| )/(usr|opt)[^ ]*' <<<"$source" | tr -d ' ' | grep -vc "^$installed_as/")" = 0
 }
