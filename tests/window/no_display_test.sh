@@ -72,7 +72,7 @@ for row in "${run_cases[@]}"; do
         continue
     fi
     check "$what: exit status 1, not $status" test "$status" -eq 1
-    check "$what: no install or build step begins: $(cat "$scratch/steps" 2>/dev/null | tr '\n' ' ')" \
+    check "$what: no install or build step begins: $({ tr '\n' ' ' <"$scratch/steps"; } 2>/dev/null)" \
         test ! -e "$scratch/steps"
     check "$what: no build folder" test ! -e "$tree/build"
     check "$what: it answers at once, not in $((SECONDS - start)) s" test $((SECONDS - start)) -le 5
@@ -81,6 +81,7 @@ for row in "${run_cases[@]}"; do
     check "$what: the hint runs ./run under xvfb-run with a screen: $hint" \
         grep -q "^  xvfb-run -s '-screen 0 1024x768x24' ./run" <<<"$hint"
     # The hint, read as a shell reads it, gives back the very arguments.
+    again=()
     eval "again=(${hint#*xvfb-run})"
     check "$what: the hint gives back the arguments: ${again[*]}" \
         test "$(printf '%s\n' "${again[@]}")" = \
