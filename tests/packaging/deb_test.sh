@@ -78,9 +78,13 @@ tags=( # tag | what it would mean
     "binary-has-unneeded-section|the compiler's .comment section is left in the program"
     "extra-license-file|a license is installed beside the copyright file"
     "spelling-error-in-binary|a misspelling in the program, or its override no longer matches"
-    "unused-override|an override the package carries matches nothing"
     "mismatched-override|an override the package carries matches nothing"
 )
+# The false misspelling is in the optimised machine code a distribution ships; a debug or
+# sanitizer build's code has none for its override to match.
+if cmake_on "$hardened"; then
+    tags+=("unused-override|an override the package carries matches nothing")
+fi
 for row in "${tags[@]}"; do
     check "lintian -I --pedantic: no ${row%%|*} (${row#*|})" \
         test "$(grep -c ": ${row%%|*}" "$scratch/tags")" = 0
