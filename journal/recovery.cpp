@@ -487,17 +487,17 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
     if (drop) {
         // Cut short while it was written, before any unit was: nothing to undo, nothing to tell.
         try {
-            if (keepAsLock) {
-                file.Truncate(0);
-                file.Sync();
-            } else {
-                file.Remove();
-                platform::SyncDirectory();
-            }
+            keepAsLock ? file.Truncate(0) : file.Remove();
         } catch (const platform::Exception& error) {
             throw EInOutError("Cannot remove the record of a run of session " + report.Session +
                                   " (" + Journal + ") that was cut short",
                               error.Why());
+        }
+        // Should a power cut bring it back, the next opening drops it again.
+        try {
+            keepAsLock ? file.Sync() : platform::SyncDirectory();
+        } catch (const platform::Exception&) {
+            // as above: nothing the player must be told
         }
         return true;
     }
@@ -506,12 +506,13 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
 
 namespace {
 
-// Looks at the entry where the journal goes; raises, naming the record, when it cannot be.
+// Looks at the entry where the journal goes; raises when it cannot be, in words that claim no
+// record is there: whether one is, is what could not be told.
 platform::TFileState JournalEntryState(const std::string& folder) {
     try {
         return platform::FileState(Journal);
     } catch (const platform::Exception& error) {
-        throw EInOutError("Cannot open the record of the last run of session " +
+        throw EInOutError("Cannot look for the record of the last run of session " +
                               std::string(session::LastPart(folder)) + " (" + Journal + ")",
                           error.Why());
     }

@@ -298,6 +298,9 @@ SENTENCES = [
     ("range", "error", r"Range check error|List index out of bounds|I/O error \d+"),
     ("read_record", "error", r"Cannot (?:read|open) the record of the last run of session " + S +
      r" \(\.traymixer-journal\): " + WHY),
+    # Whether there is a record at all could not be told: nothing is claimed of one.
+    ("look_for_record", "error", r"Cannot look for the record of the last run of session " + S +
+     r" \(\.traymixer-journal\): " + WHY),
     ("journal_write", "error", r"Cannot (?:write|save) the record of the run \(\.traymixer-"
      r"journal\) of session " + S + r"(?: safely to disk)?(?:: " + WHY + r")?"),
     ("save_units", "error", r"Cannot save the (?:unit files|folder) of session " + S +
@@ -418,7 +421,10 @@ class Judge:
             trouble = any(k in ("left_mixed", "not_put_back") or
                           (k == "put_back_but" and "could not be removed" in line)
                           for line, ss in read for k, _ in ss)
-            if JOURNAL in before and not recovery_told and JOURNAL not in after:
+            claims_record = any(ss[0][0] != "look_for_record" for line, ss in read
+                                if ss[0][0] not in [k for k, w, _ in SENTENCES if w == "head"])
+            if JOURNAL in before and not recovery_told and JOURNAL not in after and \
+                    claims_record:
                 problems.append("an error was told, yet the record that was there before is gone "
                                 "from its name: " + " / ".join(error_lines))
             if was_run and JOURNAL not in before and not trouble:

@@ -860,6 +860,7 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
                     for (const std::string& text : told) {
                         EXPECT_TRUE(text.starts_with(mix) || text.starts_with("The record of") ||
                                     text.starts_with("Cannot open " + record) ||
+                                    text.starts_with("Cannot look for " + record) ||
                                     text.starts_with("Cannot read " + record))
                             << text;
                     }
