@@ -17,6 +17,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,20 @@ QListWidget* DirectoryList(QWidget* window) {
         }
     }
     return nullptr;
+}
+
+// How many pixels two grabs of one rectangle differ in.
+int DifferingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return -1;
+    }
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return differing;
 }
 
 } // namespace
@@ -531,6 +548,57 @@ TEST_F(WindowTest, RealWarningBoxShowsTheIconAndKeepsAPathWhole) {
     EXPECT_EQ(platform::testing::ShownBoxes().back(),
               (platform::TShownBox{platform::TBoxKind::Warning,
                                    platform::TApplication::Instance().Title(), text}));
+}
+
+// Later rows of the layout lie above earlier ones and hide what they cover, as the Win32 build
+// clips its siblings: a last folder name long enough to run under Label4 leaves its pixels as
+// they were.
+TEST_F(WindowTest, LaterRowsLieAboveEarlierOnesAndHideWhatTheyCover) {
+    const fs::path longSession =
+        root / "The Campaign of the Long Winter, second volume, eleventh chapter, the last stand";
+    fs::create_directory(longSession);
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    const struct {
+        const platform::TControl& control;
+        std::string_view name;
+    } controls[] = {
+        {form.DirectoryListBox1, "DirectoryListBox1"},
+        {form.Button1, "Button1"},
+        {form.Label1, "Label1"},
+        {form.Label2, "Label2"},
+        {form.Label3, "Label3"},
+        {form.Label4, "Label4"},
+    };
+    std::vector<std::string_view> stacked; // bottom first, as the window keeps its children
+    for (const QObject* child : window->children()) {
+        for (const auto& [control, name] : controls) {
+            if (child == control.impl().widget.data()) {
+                stacked.push_back(name);
+            }
+        }
+    }
+    std::vector<std::string_view> rows;
+    for (const auto& row : mainform::Form1Layout) {
+        if (std::any_of(std::begin(controls), std::end(controls),
+                        [&](const auto& c) { return c.name == row.Name; })) {
+            rows.push_back(row.Name);
+        }
+    }
+    EXPECT_EQ(stacked, rows);
+
+    const QWidget* label2 = form.Label2.impl().widget.data();
+    const QRect label4 = form.Label4.impl().widget->geometry();
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    ASSERT_FALSE(label2->geometry().intersects(label4)) << "a short name stays clear of Label4";
+    const QImage alone = window->grab(label4).toImage();
+    form.DirectoryListBox1.OpenDirectory(longSession.string());
+    ASSERT_EQ(form.Label2.Caption(), longSession.filename().string());
+    ASSERT_TRUE(label2->geometry().intersects(label4)) << "the long name runs under Label4";
+    EXPECT_EQ(DifferingPixels(window->grab(label4).toImage(), alone), 0);
 }
 
 TEST_F(WindowTest, WindowCannotBeMadeSmallerThanItsDesign) {
