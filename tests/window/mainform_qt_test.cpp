@@ -4,6 +4,7 @@
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -599,6 +600,50 @@ TEST_F(WindowTest, LaterRowsLieAboveEarlierOnesAndHideWhatTheyCover) {
     ASSERT_EQ(form.Label2.Caption(), longSession.filename().string());
     ASSERT_TRUE(label2->geometry().intersects(label4)) << "the long name runs under Label4";
     EXPECT_EQ(DifferingPixels(window->grab(label4).toImage(), alone), 0);
+}
+
+// As a screen reader is told the window: a frame, and folders that open. The AT-SPI test reads
+// the same over the bus.
+TEST_F(WindowTest, ScreenReadersAreToldAFrameAndFoldersThatOpen) {
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name).toStdString(), Row("Form1").Text);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(DirectoryList(window));
+    ASSERT_NE(list, nullptr);
+    const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+    ASSERT_EQ(list->childCount(), static_cast<int>(entries.size()));
+    int battle = -1;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* entry = list->child(i);
+        ASSERT_NE(entry, nullptr) << i;
+        EXPECT_EQ(entry->role(), QAccessible::ListItem) << i;
+        EXPECT_EQ(entry->text(QAccessible::Name).toStdString(), entries[i]);
+        EXPECT_EQ(entry->parent(), list) << i;
+        EXPECT_EQ(list->indexOfChild(entry), i);
+        ASSERT_NE(entry->actionInterface(), nullptr) << i;
+        EXPECT_EQ(entry->actionInterface()->actionNames(), QStringList{"Open folder"}) << i;
+        if (entries[i] == "Battle") {
+            battle = i;
+        }
+    }
+    ASSERT_GE(battle, 0);
+    list->child(battle)->actionInterface()->doAction("Open folder");
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), root.Path().string()) << "once it is answered";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    EXPECT_EQ(mainform::SessionDir, Shown(form, session));
+    // The list refilled, the entries tell what the rows show now.
+    const std::vector<std::string> now = form.DirectoryListBox1.Entries();
+    ASSERT_EQ(list->childCount(), static_cast<int>(now.size()));
+    for (int i = 0; i < list->childCount(); ++i) {
+        EXPECT_EQ(list->child(i)->text(QAccessible::Name).toStdString(), now[i]);
+    }
 }
 
 TEST_F(WindowTest, WindowCannotBeMadeSmallerThanItsDesign) {
