@@ -25,6 +25,11 @@ constexpr const char* FolderListMark = "traymixerFolderList";
 
 const QString OpenFolder = QStringLiteral("Open folder");
 
+// The list, while it is one: null once it is being taken down (a QWidget then, no more).
+QListWidget* Alive(QObject* list) {
+    return qobject_cast<QListWidget*>(list);
+}
+
 // One entry of the folder list, by its row: read from the list each time it is asked, so that
 // it tells what the row shows now, whatever the list was refilled with.
 class FolderEntry : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -107,8 +112,9 @@ public:
         // Once the screen reader has its answer: opening may show a notice, which waits.
         QMetaObject::invokeMethod(
             list_.data(),
-            [list = list_, row = row_] {
-                if (list && row < list->count()) {
+            [pointer = list_, row = row_] {
+                if (QListWidget* list = Alive(pointer.data());
+                    list != nullptr && row < list->count()) {
                     Q_EMIT list->itemActivated(list->item(row));
                 }
             },
@@ -117,7 +123,8 @@ public:
 
 private:
     QListWidgetItem* Item() const {
-        return list_ && row_ < list_->count() ? list_->item(row_) : nullptr;
+        const QListWidget* list = Alive(list_.data());
+        return list != nullptr && row_ < list->count() ? list->item(row_) : nullptr;
     }
 
     QPointer<QListWidget> list_;
@@ -139,9 +146,9 @@ public:
         }
     }
 
-    int childCount() const override { return List()->count(); }
+    int childCount() const override { return List() != nullptr ? List()->count() : 0; }
     QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= List()->count()) {
+        if (index < 0 || index >= childCount()) {
             return nullptr;
         }
         const auto row = static_cast<std::size_t>(index);
@@ -157,22 +164,25 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override {
         for (std::size_t row = 0; row < entries_.size(); ++row) {
             if (entries_[row] != 0 && QAccessible::accessibleInterface(entries_[row]) == child) {
-                return static_cast<int>(row) < List()->count() ? static_cast<int>(row) : -1;
+                return static_cast<int>(row) < childCount() ? static_cast<int>(row) : -1;
             }
         }
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
+        if (List() == nullptr) {
+            return nullptr;
+        }
         const QPoint at = List()->viewport()->mapFromGlobal(QPoint(x, y));
         const QListWidgetItem* item = List()->itemAt(at);
         return item != nullptr ? child(List()->row(item)) : nullptr;
     }
     QAccessibleInterface* focusChild() const override {
-        return List()->hasFocus() ? child(List()->currentRow()) : nullptr;
+        return List() != nullptr && List()->hasFocus() ? child(List()->currentRow()) : nullptr;
     }
 
 private:
-    QListWidget* List() const { return static_cast<QListWidget*>(widget()); }
+    QListWidget* List() const { return Alive(widget()); }
 
     mutable std::vector<QAccessible::Id> entries_;
 };
