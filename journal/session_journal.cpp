@@ -36,8 +36,14 @@ template <class Step> bool Try(std::string& why, Step step) {
 
 } // namespace
 
-TSessionJournal::TSessionJournal(TLockedFile file, std::string folder)
-    : file_(std::move(file)), folder_(std::move(folder)) {}
+TSessionJournal::TSessionJournal(TLockedFile file, std::string folder, std::string refusal)
+    : file_(std::move(file)), folder_(std::move(folder)), refusal_(std::move(refusal)) {}
+
+void TSessionJournal::MustHold() const {
+    if (!refusal_.empty()) {
+        throw EInOutError(refusal_);
+    }
+}
 
 std::string TSessionJournal::SessionName() const {
     return std::string(session::LastPart(folder_));
@@ -47,9 +53,8 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
                                             const TPulse& keepResponsive) {
     const std::string session(session::LastPart(folder));
     const auto cannotCreate = [&](const std::string& why) {
-        return EInOutError("Session " + session + " cannot be mixed: TrayMixer could not make " +
-                           "its record of the run (" + Journal + ") in the folder " + folder +
-                           " (" + why + ")");
+        return "Session " + session + " cannot be mixed: TrayMixer could not make its record " +
+               "of the run (" + Journal + ") in the folder " + folder + " (" + why + ")";
     };
     // A journal that is not followed is set aside under another name; the session's lock is
     // then made anew.
@@ -60,7 +65,18 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
         try {
             opened = TLockedFile::Open(Journal, true, file);
         } catch (const platform::Exception& error) {
-            throw cannotCreate(error.Why());
+            // The journal is also the session's lock: with nothing of its name there, no run
+            // holds the session, and one that only reads it needs none. Anything there (a file
+            // this run cannot open, or a look that fails) may be another run's.
+            bool nothingThere = false;
+            try {
+                nothingThere = !platform::FileState(Journal).Exists;
+            } catch (const platform::Exception&) {
+            }
+            if (!nothingThere) {
+                throw EInOutError(cannotCreate(error.Why()));
+            }
+            return TSessionJournal(TLockedFile(), folder, cannotCreate(error.Why()));
         }
         if (opened != TLockedFile::TOpen::Held) {
             throw EInOutError("Another run is working on the session in " + folder +
@@ -70,10 +86,11 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
             return TSessionJournal(std::move(file), folder);
         }
     }
-    throw cannotCreate("another program keeps putting a file of that name there");
+    throw EInOutError(cannotCreate("another program keeps putting a file of that name there"));
 }
 
 void TSessionJournal::Write(std::span<const TJournalEntry> entries) {
+    MustHold();
     const std::vector<std::uint8_t> bytes = EncodeJournal(entries);
     Must("Cannot write the record of the run (" + Journal + ") of session " + SessionName(),
          [&] { file_.WriteAt(0, bytes); });
@@ -168,6 +185,9 @@ TRecoveryReport TSessionJournal::PutBack(std::span<const TJournalEntry> written,
 }
 
 bool TSessionJournal::TryEnd(std::string& why) {
+    if (!refusal_.empty()) {
+        return true; // no journal was made
+    }
     if (Try(why, [&] { file_.Remove(); })) {
         // Should a power cut bring the name back, the next opening finds every unit as the
         // journal's end left it, and says so.

@@ -17,11 +17,19 @@ class TSessionJournal {
 public:
     // Takes the session for a run, first recovering whatever a journal left there and telling
     // `tell` what was done. Raises EInOutError naming the session when another run holds it,
-    // when the journal cannot be made there, or when a recovery cannot finish.
+    // when a recovery cannot finish, or when the journal cannot be made and something of its
+    // name is there (or may be). Where the journal cannot be made and nothing of its name is
+    // there (a folder that cannot be written), no run holds the session: it is returned not
+    // held, for a run that may read it and must call MustHold before it would write.
     static TSessionJournal TakeForRun(const std::string& folder, const TTell& tell,
                                       const TPulse& keepResponsive = {});
 
-    // Writes the deal's entries and makes them durable, file and folder. Raises EInOutError.
+    // Raises the refusal of a session the run does not hold, in the words of why its journal
+    // could not be made; nothing when it holds it.
+    void MustHold() const;
+
+    // Writes the deal's entries and makes them durable, file and folder. Raises EInOutError,
+    // also as MustHold does.
     void Write(std::span<const TJournalEntry> entries);
     // Marks the journal committed, durably. Raises EInOutError.
     void Commit();
@@ -32,7 +40,7 @@ public:
     // Ends the journal of a run whose units are as the journal's end has them (not yet written,
     // or dealt and committed): the name goes and the lock with it. Where the name cannot go,
     // the journal is emptied instead; where neither can be done, the next opening finds the
-    // run as it is and says so, so nothing here is an error.
+    // run as it is and says so, so nothing here is an error. Of a session not held, nothing.
     void End();
     // Lets the journal go and leaves it at its name, committed, for the next opening to finish:
     // for a run whose undo histories could not all be deleted.
@@ -49,7 +57,7 @@ private:
         Whole,   // written, but its sync failed: it may be on the disk
         Durable,
     };
-    TSessionJournal(platform::TLockedFile file, std::string folder);
+    TSessionJournal(platform::TLockedFile file, std::string folder, std::string refusal = {});
     // Takes a mark that may be on the disk away again, durably; the mark as it is left.
     TMark DropCommitMark(std::string& why);
     // End, telling whether it was done; `why` gets the system's words when not.
@@ -59,6 +67,7 @@ private:
     std::string folder_;
     std::uint64_t size_ = 0;
     TMarkWritten mark_ = TMarkWritten::None;
+    std::string refusal_; // of a session not held: why its journal could not be made
 };
 
 } // namespace journal

@@ -79,10 +79,12 @@ void KeepResponsive(const MixContext& context) {
     }
 }
 
-// Pools unit `i` of the list when it lies on the Holding Tray.
+// Pools unit `i` of the list when it lies on the Holding Tray. A run that does not hold its
+// session stops at the first such unit, which it would deal.
 void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& record,
-                 TCollected& collected) {
+                 const TSessionJournal& journal, TCollected& collected) {
     if (session::IsTrayUnit(record)) {
+        journal.MustHold();
         context.TrayPositions.Add(PositionText(record.X(), record.Y()));
         TTrayUnit unit;
         unit.Checksum = journal::Crc32c(record.Bytes);
@@ -146,11 +148,12 @@ void RefuseTwoNamesOfOneFile(const MixContext& context, const TCollected& collec
 // Reads every unit file in the list's order and pools the Holding Tray positions. Whether a
 // unit file can be written is not asked here: the deal meets a read-only or locked one where
 // its order has it, and puts back what it wrote before.
-TCollected Collect(const MixContext& context, std::size_t count) {
+TCollected Collect(const MixContext& context, std::size_t count, const TSessionJournal& journal) {
     TCollected collected;
     collected.TrayIndex.assign(count, -1);
     for (std::size_t i = 0; i < count; ++i) {
-        CollectUnit(context, i, session::LoadUnitFile(context.UnitFiles.Get(i)), collected);
+        CollectUnit(context, i, session::LoadUnitFile(context.UnitFiles.Get(i)), journal,
+                    collected);
         KeepResponsive(context);
     }
     RefuseTwoNamesOfOneFile(context, collected);
@@ -363,6 +366,8 @@ void MixHoldingTray(const MixContext& context) {
     journal::TRunEnd end;
     end.Session = std::string(session::LastPart(context.SessionDir));
     if (count > 0) {
+        // In a folder where no journal can be made, the run goes on without it only while it
+        // reads: with nothing on the tray it writes and deletes nothing.
         TSessionJournal journal =
             TSessionJournal::TakeForRun(SessionFolder(context), tell, context.KeepResponsive);
         TCollected collected;
@@ -370,7 +375,7 @@ void MixHoldingTray(const MixContext& context) {
         std::vector<TJournalEntry> entries;
         std::vector<std::vector<std::string>> undoFiles; // per entry, found before the journal
         try {
-            collected = Collect(context, count);
+            collected = Collect(context, count, journal);
             for (std::size_t i = 0; i < count; ++i) {
                 origin[i] = static_cast<std::uint32_t>(i);
             }

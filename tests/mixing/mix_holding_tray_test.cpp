@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -79,6 +82,17 @@ protected:
 };
 
 using Position = std::pair<std::int32_t, std::int32_t>;
+
+// The operations of a run that write, remove or sync something, or open a unit to write it.
+std::size_t WritesOf(const RecordingHook& hook) {
+    std::size_t writes = 0;
+    for (const FileOp op :
+         {FileOp::Create, FileOp::Delete, FileOp::Open, FileOp::Write, FileOp::JournalWrite,
+          FileOp::JournalSync, FileOp::JournalRemove, FileOp::Sync}) {
+        writes += hook.Count(op);
+    }
+    return writes;
+}
 
 TUnitRecord ReadRecordOf(const Bytes& bytes) {
     TUnitRecord record;
@@ -978,9 +992,143 @@ TEST_F(MixRunFailureTest, FolderWhereTheJournalCannotBeMadeStopsBeforeAnyWrite) 
         " cannot be mixed: TrayMixer could not make its record of the run (.traymixer-journal) "
         "in the folder " +
         dir.Path().string() + " (" + IoErrorText() + ")");
-    EXPECT_EQ(hook.Count(FileOp::Read), 0u);
+    // Without its journal the run may read, but stops at the first unit it would deal: the
+    // list's first, a.vct.
+    EXPECT_EQ(hook.Count(FileOp::Read), 1u);
+    EXPECT_EQ(WritesOf(hook), 0u);
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
+
+// Sessions in a folder where no journal can be made: one with nothing on the Holding Tray,
+// whose run writes and deletes nothing, and ones with a unit on it, which a run would deal.
+struct UnwritableCase {
+    const char* what;
+    std::vector<UnitSpec> units;
+    bool wouldDeal;
+};
+const UnwritableCase UnwritableCases[] = {
+    {"nothing on the tray",
+     {{.Name = "a.vct", .X = 1, .Y = 2, .Hint = "HQ|Staff"}, {.Name = "b.vct", .Hint = "|"}},
+     false},
+    {"a tray unit last in the list",
+     {{.Name = "a.vct", .X = 1, .Y = 2, .Hint = "HQ|Staff"},
+      {.Name = "b.vct", .Hint = "|"},
+      {.Name = "c.vct", .X = 5, .Y = 6, .Hint = "Tiger|Heavy", .Location = 0}},
+     true},
+    {"a lone tray unit",
+     {{.Name = "a.vct", .X = 9, .Y = 9, .Hint = "Rifles", .Location = 3}},
+     true},
+};
+
+// Runs `c` in a folder of its own, which `unwritable` makes so and `writable` gives back; the
+// run is done or refused in today's words, and every file stays as it was.
+void ExpectUnwritableCase(const UnwritableCase& c, const std::string& why,
+                          const std::function<void(const fs::path&)>& unwritable,
+                          const std::function<void(const fs::path&)>& writable) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    for (const UnitSpec& unit : c.units) {
+        folder.AddUnit(unit);
+    }
+    const Snapshot before = TakeSnapshot(folder.Path());
+    session::UnitFileList unitFiles;
+    unitFiles.ChooseSessionDirectory(folder.Path().string());
+    platform::TStringList trayPositions;
+    mixing::TRandomSource random;
+    random.Seed(20261231);
+    std::vector<std::string> notices;
+    std::string refusal;
+    unwritable(folder.Path());
+    try {
+        mixing::MixHoldingTray({unitFiles, ExampleSessionDir, trayPositions, random,
+                                [](const std::string&) { return true; },
+                                [&](const std::string& text) { notices.push_back(text); }});
+    } catch (const platform::EInOutError& e) {
+        refusal = e.Message();
+    }
+    writable(folder.Path());
+    if (c.wouldDeal) {
+        EXPECT_TRUE(notices.empty());
+        EXPECT_EQ(refusal, "Session " + folder.Path().filename().string() +
+                               " cannot be mixed: TrayMixer could not make its record of the "
+                               "run (.traymixer-journal) in the folder " +
+                               folder.Path().string() + " (" + why + ")");
+    } else {
+        EXPECT_EQ(refusal, "");
+        EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session Battle."});
+    }
+    EXPECT_EQ(Difference(TakeSnapshot(folder.Path()), before), "");
+}
+
+TEST(UnwritableFolderTest, JournalRefusedByTheSystem) {
+    for (const UnwritableCase& c : UnwritableCases) {
+        std::optional<RecordingHook> hook;
+        ExpectUnwritableCase(
+            c, IoErrorText(),
+            [&](const fs::path&) {
+                hook.emplace();
+                hook->Fail(FileOp::Lock, 1, SIZE_MAX);
+            },
+            [&](const fs::path&) {
+                EXPECT_EQ(WritesOf(*hook), 0u);
+                hook.reset();
+            });
+    }
+}
+
+// The journal is also the session's lock: where one that cannot be opened may be there, the
+// session may be another run's, and even a run with nothing on the tray refuses.
+TEST(UnwritableFolderTest, JournalThatMayBeThereRefusesEvenWithNothingOnTheTray) {
+    const struct {
+        const char* what;
+        std::function<void(RecordingHook&)> meanwhile; // as the journal is refused
+    } cases[] = {
+        {"a journal made meanwhile",
+         [](RecordingHook&) { WriteBytes(fs::current_path() / ".traymixer-journal", {}); }},
+        {"the look at its name fails",
+         [](RecordingHook& hook) { hook.Fail(FileOp::Stat, hook.Count(FileOp::Stat) + 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnwritableCase trayless = UnwritableCases[0];
+        ASSERT_FALSE(trayless.wouldDeal);
+        trayless.wouldDeal = true; // refused as a run that would deal is
+        std::optional<RecordingHook> hook;
+        ExpectUnwritableCase(
+            trayless, IoErrorText(),
+            [&](const fs::path&) {
+                hook.emplace();
+                hook->At(FileOp::Lock, 1, [&](const std::string&) { c.meanwhile(*hook); });
+                hook->Fail(FileOp::Lock, 1, SIZE_MAX);
+            },
+            [&](const fs::path& folder) {
+                EXPECT_EQ(WritesOf(*hook), 0u);
+                hook.reset();
+                fs::remove(folder / ".traymixer-journal"); // what the case made, if it did
+            });
+    }
+}
+
+#ifndef _WIN32
+// A player's read-only copy of a session, mode 555. Root writes there all the same, so ctest
+// runs this case once more as an unprivileged user.
+TEST(UnwritableFolderTest, ReadOnlyFolder) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write in any folder; the test's unprivileged run covers this";
+    }
+    constexpr fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec;
+    for (const UnwritableCase& c : UnwritableCases) {
+        ExpectUnwritableCase(
+            c, "Permission denied",
+            [](const fs::path& folder) { fs::permissions(folder, readOnly); },
+            [](const fs::path& folder) {
+                fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+            });
+    }
+}
+#endif
 
 #ifndef _WIN32
 TEST_F(MixRunFailureTest, FifoSwappedInForAUnitFileIsRefusedWithoutHanging) {

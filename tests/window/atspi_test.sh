@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The window as a screen reader reads it over AT-SPI: one list, named, each folder's depth in
-# its description, the button named and described by the folder it mixes; the hidden list not
-# there at all. Runs its own session bus and accessibility bus.
+# The window as a screen reader reads it over AT-SPI: a frame; one list, named, each folder's
+# depth in its description and its one action "Open folder", which opens it; the button named
+# and described by the folder it mixes; the hidden list not there at all. Runs its own session
+# bus and accessibility bus.
 # usage: atspi_test.sh TRAYMIXER
 set -uo pipefail
 if [ -z "${TRAYMIXER_ATSPI_BUS:-}" ]; then
@@ -30,6 +31,8 @@ cat "$scratch/tree"
 
 tree=$(cat "$scratch/tree")
 start=$(cd "$scratch/start" && pwd -P)
+check "the window is a frame, named by its caption" \
+    grep -qx '  frame "Tavrel Holding Tray Mixer" () showing' <<<"$tree"
 check "one list only: the hidden one is not told" test "$(grep -c '^ *list "' <<<"$tree")" = 1
 check "the folder list is named" grep -qx '    list "Session folders" () showing' <<<"$tree"
 check "the root at level 1" grep -qx '      list item "/" (level 1, open) showing' <<<"$tree"
@@ -42,4 +45,24 @@ for folder in Battle Other; do
 done
 check "the button named, described by the folder it mixes" \
     grep -qx "    push button \"MIX 'EM UP\" (Mixes the Holding Tray of the session in $start) showing" <<<"$tree"
+# Each folder offers one action, opening it, with the key that does it; nothing is a toggle.
+entries=$(grep -c '^      list item "' <<<"$tree")
+check "every folder offers Open folder, $entries of them" \
+    test "$(grep -cx '        action "Open folder" \[Return\]' <<<"$tree")" = "$entries"
+check "each folder offers that action only" \
+    test "$(grep -c '^        action ' <<<"$tree")" = "$entries"
+check "no Toggle anywhere" test "$(grep -c 'action "Toggle"' <<<"$tree")" = 0
+
+# The action does what it says: Battle opened is the open folder, one level down.
+check "Open folder on Battle is done" \
+    timeout 60 /usr/bin/python3 "$here/atspi_dump.py" Traymixer --do Battle "Open folder"
+opened() {
+    timeout 60 /usr/bin/python3 "$here/atspi_dump.py" Traymixer >"$scratch/after" &&
+        grep -qx "      list item \"Battle\" (level $((levels + 1)), the open folder) showing" \
+            "$scratch/after"
+}
+check "Battle is then the open folder" wait_until "Battle opened" 20 opened
+check "start is then open above it" \
+    grep -qx "      list item \"start\" (level $levels, open) showing" "$scratch/after"
+[ "$failed" -eq 0 ] || cat "$scratch/after"
 report

@@ -4,6 +4,7 @@
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -17,6 +18,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -39,6 +43,20 @@ QListWidget* DirectoryList(QWidget* window) {
         }
     }
     return nullptr;
+}
+
+// How many pixels two grabs of one rectangle differ in.
+int DifferingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return -1;
+    }
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return differing;
 }
 
 } // namespace
@@ -531,6 +549,101 @@ TEST_F(WindowTest, RealWarningBoxShowsTheIconAndKeepsAPathWhole) {
     EXPECT_EQ(platform::testing::ShownBoxes().back(),
               (platform::TShownBox{platform::TBoxKind::Warning,
                                    platform::TApplication::Instance().Title(), text}));
+}
+
+// Later rows of the layout lie above earlier ones and hide what they cover, as the Win32 build
+// clips its siblings: a last folder name long enough to run under Label4 leaves its pixels as
+// they were.
+TEST_F(WindowTest, LaterRowsLieAboveEarlierOnesAndHideWhatTheyCover) {
+    const fs::path longSession =
+        root / "The Campaign of the Long Winter, second volume, eleventh chapter, the last stand";
+    fs::create_directory(longSession);
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    const struct {
+        const platform::TControl& control;
+        std::string_view name;
+    } controls[] = {
+        {form.DirectoryListBox1, "DirectoryListBox1"},
+        {form.Button1, "Button1"},
+        {form.Label1, "Label1"},
+        {form.Label2, "Label2"},
+        {form.Label3, "Label3"},
+        {form.Label4, "Label4"},
+    };
+    std::vector<std::string_view> stacked; // bottom first, as the window keeps its children
+    for (const QObject* child : window->children()) {
+        for (const auto& [control, name] : controls) {
+            if (child == control.impl().widget.data()) {
+                stacked.push_back(name);
+            }
+        }
+    }
+    std::vector<std::string_view> rows;
+    for (const auto& row : mainform::Form1Layout) {
+        if (std::any_of(std::begin(controls), std::end(controls),
+                        [&](const auto& c) { return c.name == row.Name; })) {
+            rows.push_back(row.Name);
+        }
+    }
+    EXPECT_EQ(stacked, rows);
+
+    const QWidget* label2 = form.Label2.impl().widget.data();
+    const QRect label4 = form.Label4.impl().widget->geometry();
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    ASSERT_FALSE(label2->geometry().intersects(label4)) << "a short name stays clear of Label4";
+    const QImage alone = window->grab(label4).toImage();
+    form.DirectoryListBox1.OpenDirectory(longSession.string());
+    ASSERT_EQ(form.Label2.Caption(), longSession.filename().string());
+    ASSERT_TRUE(label2->geometry().intersects(label4)) << "the long name runs under Label4";
+    EXPECT_EQ(DifferingPixels(window->grab(label4).toImage(), alone), 0);
+}
+
+// As a screen reader is told the window: a frame, and folders that open. The AT-SPI test reads
+// the same over the bus.
+TEST_F(WindowTest, ScreenReadersAreToldAFrameAndFoldersThatOpen) {
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name).toStdString(), Row("Form1").Text);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(DirectoryList(window));
+    ASSERT_NE(list, nullptr);
+    const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+    ASSERT_EQ(list->childCount(), static_cast<int>(entries.size()));
+    int battle = -1;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* entry = list->child(i);
+        ASSERT_NE(entry, nullptr) << i;
+        EXPECT_EQ(entry->role(), QAccessible::ListItem) << i;
+        EXPECT_EQ(entry->text(QAccessible::Name).toStdString(), entries[i]);
+        EXPECT_EQ(entry->parent(), list) << i;
+        EXPECT_EQ(list->indexOfChild(entry), i);
+        ASSERT_NE(entry->actionInterface(), nullptr) << i;
+        EXPECT_EQ(entry->actionInterface()->actionNames(), QStringList{"Open folder"}) << i;
+        if (entries[i] == "Battle") {
+            battle = i;
+        }
+    }
+    ASSERT_GE(battle, 0);
+    list->child(battle)->actionInterface()->doAction("Open folder");
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), root.Path().string()) << "once it is answered";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    EXPECT_EQ(mainform::SessionDir, Shown(form, session));
+    // The list refilled, the entries tell what the rows show now.
+    const std::vector<std::string> now = form.DirectoryListBox1.Entries();
+    ASSERT_EQ(list->childCount(), static_cast<int>(now.size()));
+    for (int i = 0; i < list->childCount(); ++i) {
+        EXPECT_EQ(list->child(i)->text(QAccessible::Name).toStdString(), now[i]);
+    }
 }
 
 TEST_F(WindowTest, WindowCannotBeMadeSmallerThanItsDesign) {

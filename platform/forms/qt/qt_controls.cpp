@@ -104,6 +104,9 @@ void FitLabel(TControl::Impl& impl) {
 TLabel::TLabel(TForm& owner) : TControl(MakeImpl(new QLabel(qt::WindowOf(owner)))) {
     LabelOf(*this)->setTextFormat(Qt::PlainText);
     LabelOf(*this)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Opaque, as a Win32 static among siblings that clip one another: where two labels
+    // overlap, only the one above shows (a long session name never mixes with Label4's text).
+    LabelOf(*this)->setAutoFillBackground(true);
     SetTabOrder(-1);
 }
 

@@ -177,6 +177,7 @@ std::unique_ptr<TControl::Impl> MakeListImpl(TForm& owner) {
     list->setIconSize(QSize(qt::Scaled(16), qt::Scaled(16)));
     list->setUniformItemSizes(true);
     new HintOnResize(*list);
+    qt::TellAsFolderList(*list);
     impl->widget = list;
     return impl;
 }

@@ -51,6 +51,7 @@ QFont StandIn(int designPixelHeight) {
 
 TForm::TForm() : impl_(std::make_unique<Impl>()) {
     impl_->window = std::make_unique<QWidget>();
+    qt::TellAsForm(*impl_->window);
     // Ctrl+Q closes the window, as in the desktop's other programs.
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), impl_->window.get());
     QObject::connect(quit, &QShortcut::activated, impl_->window.get(), &QWidget::close);

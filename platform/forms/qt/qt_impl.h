@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class QListWidget;
+
 namespace platform {
 
 struct TControl::Impl {
@@ -32,6 +34,10 @@ inline std::string FromQt(const QString& text) {
 int Scaled(int designPixels);
 // The window of a form, for its controls to live in.
 QWidget* WindowOf(TForm& form);
+// Screen readers are told the form's window as a frame, and the directory list's entries as
+// folders that open.
+void TellAsForm(QWidget& window);
+void TellAsFolderList(QListWidget& list);
 
 } // namespace qt
 } // namespace platform
