@@ -19,7 +19,8 @@ public:
     // `tell` what was done. Raises EInOutError naming the session when another run holds it,
     // when the journal cannot be made there, or when a recovery cannot finish.
     static TSessionJournal TakeForRun(const std::string& folder, const TTell& tell,
-                                      const TPulse& keepResponsive = {});
+                                      const TPulse& keepResponsive = {},
+                                      const TPulsesAhead& pulsesAhead = {});
 
     // Writes the deal's entries and makes them durable, file and folder. Raises EInOutError.
     void Write(std::span<const TJournalEntry> entries);
