@@ -1064,6 +1064,10 @@ struct PulsesAheadCase {
     bool recoveryAlone = false;              // only the folder opened, no run
 };
 
+void PrintTo(const PulsesAheadCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class PulsesAheadTest : public MixRunTest, public ::testing::WithParamInterface<PulsesAheadCase> {
 protected:
     static constexpr long Pulse = -1;

@@ -59,7 +59,7 @@ for run in ("LongRun", "LongRunEndingInError", "ShortRun"):
     check(len(set(values)) >= 2, f"{run}: progress never moved: {values}")
     if run == "LongRun":
         check(values and values[-1] == 1, f"{run}: progress ended at {values[-1:]}, not 1")
-    print(f"{run}: {len(values)} values, {values[:1]} .. {values[-1:]}, then cleared")
+    print(f"{run}: {len(heard)} signals, progress {values[:1]} .. {values[-1:]}")
 
 for failure in failures:
     print("FAIL:", failure)

@@ -23,12 +23,16 @@ class ProgressRunTest : public WindowTest {
 protected:
     static constexpr int LongRunUnits = 200;
 
+    // The form of a run, made and opened on the session, before MIX 'EM UP is pressed.
+    virtual void Opened(TForm1&) {}
+
     // A run of seconds, done, or with `failingWrite` refused so that the run ends in its error
     // once it has lasted more than a second.
     void LongRun(std::size_t failingWrite = 0) {
         WriteMoreUnits(LongRunUnits);
         TForm1 form;
         form.DirectoryListBox1.OpenDirectory(session.string());
+        Opened(form);
         SlowDisk disk;
         if (failingWrite > 0) {
             disk.Fail(platform::FileOp::Write, failingWrite);
@@ -49,6 +53,7 @@ protected:
     void ShortRun() {
         TForm1 form;
         form.DirectoryListBox1.OpenDirectory(session.string());
+        Opened(form);
         platform::testing::ShownBoxes().clear();
         platform::testing::AnswerNextBoxes({true, true});
         const auto start = std::chrono::steady_clock::now();
