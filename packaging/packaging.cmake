@@ -70,5 +70,6 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CMAKE_BINARY_DIR}/debian
 # The changelog gets an entry by hand at each release, as the AppStream file does.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/debian/changelog COPYONLY)
 set(CPACK_TRAYMIXER_DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
+set(CPACK_TRAYMIXER_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_documents.cmake)
 include(CPack)

@@ -2,7 +2,9 @@
 # The Debian package as a distribution's reviewer takes it: `cpack -G DEB` makes
 # traymixer_VERSION_ARCH.deb, whose files, unpacked with dpkg-deb -x, are what an install puts in
 # place (window/installed_files.sh), whose dependencies come from dpkg-shlibdeps (and the font's
-# package when the program carries no font), and on which lintian finds no error.
+# package when the program carries no font), and on which lintian finds no error; nor, pedantic,
+# the tags of a compiler's .comment section, a second copy of the license, or a misspelling in the
+# machine code (that one overridden, with its reason, in the package).
 # With HARDENED on (a build with the distribution's flags), lintian finds no hardening missing.
 # usage: deb_test.sh BUILD_DIR VERSION BUNDLED_FONT [HARDENED]
 set -uo pipefail
@@ -45,8 +47,11 @@ check "every file belongs to root" \
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
-check_installed_files "$root/usr" "$version" "$bundled_font" /usr || exit 1
+check_installed_files "$root/usr" "$version" "$bundled_font" /usr copyright || exit 1
 doc=$root/usr/share/doc/traymixer
+check "the copyright file is the one copy of the program's license" test ! -e "$doc/LICENSE"
+check "the program has no .comment section" \
+    sh -c "! readelf -S --wide '$root/usr/bin/traymixer' | grep -qF ' .comment '"
 check "the copyright file is in Debian's format" \
     grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
     "$doc/copyright"
@@ -66,11 +71,26 @@ lintian --fail-on error "$deb" >"$scratch/lintian" 2>&1
 status=$?
 grep -v "running with root privileges" "$scratch/lintian"
 check "lintian finds no error" test "$status" -eq 0
+lintian -I --pedantic "$deb" 2>/dev/null | grep -v "running with root privileges" >"$scratch/tags"
+echo "lintian -I --pedantic: $(grep -vc "^N:" "$scratch/tags") tags"
+cat "$scratch/tags"
+tags=( # tag | what it would mean
+    "binary-has-unneeded-section|the compiler's .comment section is left in the program"
+    "extra-license-file|a license is installed beside the copyright file"
+    "spelling-error-in-binary|a misspelling in the program, or its override no longer matches"
+    "mismatched-override|an override the package carries matches nothing"
+)
+# The false misspelling is in the optimised machine code a distribution ships; a debug or
+# sanitizer build's code has none for its override to match.
 if cmake_on "$hardened"; then
-    lintian -I --pedantic "$deb" 2>/dev/null | grep -v "running with root privileges" >"$scratch/tags"
+    tags+=("unused-override|an override the package carries matches nothing")
+fi
+for row in "${tags[@]}"; do
+    check "lintian -I --pedantic: no ${row%%|*} (${row#*|})" \
+        test "$(grep -c ": ${row%%|*}" "$scratch/tags")" = 0
+done
+if cmake_on "$hardened"; then
     check "lintian finds the hardening a distribution gives: $(grep hardening "$scratch/tags" | tr '\n' ' ')" \
         test "$(grep -c hardening "$scratch/tags")" = 0
-    echo "lintian -I --pedantic: $(wc -l <"$scratch/tags") tags"
-    cat "$scratch/tags"
 fi
 report

@@ -1,11 +1,14 @@
 # For the install and package tests, sourced after support/checks.sh:
-# `check_installed_files PREFIX VERSION BUNDLED_FONT [INSTALLED_AS]` checks what lies under
-# PREFIX as a packager would: the program, a desktop entry desktop-file-validate passes, an
+# `check_installed_files PREFIX VERSION BUNDLED_FONT [INSTALLED_AS [LICENSE]]` checks what lies under
+# PREFIX as a packager would: the program, a desktop entry desktop-file-validate passes that a
+# file manager offers for a folder and that passes it the folder, an
 # AppStream file appstreamcli passes that launches that entry and names the program and the
 # developer as this distribution's AppStream reads them, the icons under the application's id,
 # the licenses, and a man page `man traymixer` finds whose paths are those of the files in
 # place. INSTALLED_AS is the prefix the files are installed for when PREFIX is where they were
-# unpacked (the package's /usr); PREFIX itself by default.
+# unpacked (the package's /usr); PREFIX itself by default. LICENSE is the file of the program's
+# license in the documents' folder, which the man page names: LICENSE by default, Debian's
+# copyright file in the package.
 # `cmake_on VALUE`: whether a CMake option's value is on.
 cmake_on() {
     case ${1^^} in
@@ -14,10 +17,39 @@ cmake_on() {
     esac
 }
 
+# `check_offered_for_a_folder DESKTOP_ENTRY`: on a desktop of that entry alone, its database made
+# as a package's trigger makes it, GIO (which file managers' Open With asks) offers the entry for
+# a folder, and launching it on a folder whose name wants quoting starts the program (a stand-in
+# on PATH) with that folder as its one argument.
+check_offered_for_a_folder() {
+    local entry=$1 desktop
+    desktop=$(mktemp -d)
+    mkdir -p "$desktop/share/applications" "$desktop/none" "$desktop/bin" "$desktop/it's a session"
+    cp "$entry" "$desktop/share/applications/"
+    update-desktop-database "$desktop/share/applications"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/given"\n' "$desktop" >"$desktop/bin/traymixer"
+    chmod +x "$desktop/bin/traymixer"
+    local on_it=(env -u DBUS_SESSION_BUS_ADDRESS PATH="$desktop/bin:$PATH"
+        XDG_DATA_DIRS="$desktop/share" XDG_DATA_HOME="$desktop/none"
+        XDG_CONFIG_HOME="$desktop/none" XDG_CONFIG_DIRS="$desktop/none")
+    "${on_it[@]}" gio mime inode/directory >"$desktop/offered" 2>&1
+    check "GIO offers the entry for a folder: $(tr '\n\t' '  ' <"$desktop/offered")" \
+        grep -qxF "$(printf '\t%s' "${entry##*/}")" "$desktop/offered"
+    "${on_it[@]}" gio launch "$desktop/share/applications/${entry##*/}" "$desktop/it's a session"
+    local waited=0
+    while [ ! -s "$desktop/given" ] && [ "$waited" -lt 100 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    check "launched on a folder, the program is given that folder: $(cat "$desktop/given" 2>/dev/null)" \
+        test "$(cat "$desktop/given" 2>/dev/null)" = "$desktop/it's a session"
+    rm -rf "$desktop"
+}
+
 check_installed_files() {
-    local prefix=$1 version=$2 bundled_font=$3 installed_as=${4:-$1}
+    local prefix=$1 version=$2 bundled_font=$3 installed_as=${4:-$1} license=${5:-LICENSE}
     local tool
-    for tool in desktop-file-validate appstreamcli man; do
+    for tool in desktop-file-validate update-desktop-database gio appstreamcli man; do
         command -v "$tool" >/dev/null || { echo "missing $tool"; return 1; }
     done
     local id=io.github.traymixer.TrayMixer
@@ -31,8 +63,9 @@ check_installed_files() {
     check "one main category" grep -qx 'Categories=Game;' "$desktop"
     check "the entry starts the installed program on the folder it is given" \
         grep -qx 'Exec=traymixer %f' "$desktop"
-    check "the entry claims no file type (folders open in the file manager still)" \
-        test "$(grep -c '^MimeType=' "$desktop")" = 0
+    check "the entry takes folders, and no other type: $(grep '^MimeType=' "$desktop")" \
+        test "$(grep '^MimeType=' "$desktop")" = 'MimeType=inode/directory;'
+    check_offered_for_a_folder "$desktop"
     check "docks match the window's class" grep -qx 'StartupWMClass=Traymixer' "$desktop"
     check "appstreamcli validate --pedantic passes" \
         appstreamcli validate --pedantic --no-net "$metainfo"
@@ -47,6 +80,9 @@ check_installed_files() {
         test -e "$prefix/share/applications/$(sed -n 's/.*<launchable type="desktop-id">\(.*\)<\/launchable>.*/\1/p' "$metainfo")"
     check "the AppStream file provides the installed program" \
         test -x "$prefix/bin/$(sed -n 's/.*<binary>\(.*\)<\/binary>.*/\1/p' "$metainfo")"
+    check "the AppStream file provides the types the entry takes" \
+        test "$(sed -n 's/.*<mediatype>\(.*\)<\/mediatype>.*/\1/p' "$metainfo" | sort)" = \
+        "$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' '\n' | sed '/^$/d' | sort)"
     check "the developer as AppStream 0.16 reads it (developer_name) and as 1.0 does" \
         sh -c "grep -q '<developer_name>The TrayMixer developers</developer_name>' '$metainfo' &&
             grep -q '<developer id=' '$metainfo'"
@@ -70,8 +106,10 @@ check_installed_files() {
     check "no icon under another name" \
         test "$(find "$prefix/share/icons" -type f ! -name "$icon.*" | wc -l)" = 0
     local doc=$prefix/share/doc/traymixer
-    check "the program's license is installed" \
-        grep -q "^Copyright (c) 2026 The TrayMixer developers$" "$doc/LICENSE"
+    local holder="^Copyright (c) 2026 The TrayMixer developers$"
+    [ "$license" = LICENSE ] || holder="^Copyright: 2026 The TrayMixer developers$"
+    check "the program's license is installed as $license" grep -q "$holder" "$doc/$license"
+    check "with its terms" grep -q "Permission is hereby granted, free of charge" "$doc/$license"
     if cmake_on "$bundled_font"; then
         check "the built-in font's license is installed" \
             grep -q "SIL-OFL-1.1" "$doc/LiberationSans-copyright"
@@ -93,6 +131,8 @@ check_installed_files() {
         check "the page's $path is installed" test -e "$prefix${path#"$installed_as"}"
     done < <(grep -oE "(^| )$installed_as/[^ ]+" <<<"$source" | tr -d ' ')
     check "the page names installed files by their paths ($named named)" test "$named" -gt 0
+    check "the page names the program's license as $license" \
+        grep -qF "$installed_as/share/doc/traymixer/$license" <<<"$source"
     check "the page names no other prefix's files" \
         test "$(grep -oE '(^| )/(usr|opt)[^ ]*' <<<"$source" | tr -d ' ' | grep -vc "^$installed_as/")" = 0
 }
