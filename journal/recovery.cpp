@@ -64,6 +64,12 @@ void Pulse(const TPulse& keepResponsive) {
     }
 }
 
+void Ahead(const TPulsesAhead& pulsesAhead, std::size_t pulses) {
+    if (pulsesAhead) {
+        pulsesAhead(pulses);
+    }
+}
+
 [[noreturn]] void Raise(const TRecoveryReport& report) {
     throw EInOutError(NoticeOf(report).Text);
 }
@@ -182,7 +188,9 @@ TUncheckedNow LookAtUnchecked(const TUncheckedName& name) {
 // one of its entries shows that the deal never began: its unit holds its bytes from before,
 // and a deal writes its units in the order of their entries. A unit that cannot be read, or is
 // held by another program, raises: what it holds is not known, and the record stays.
-bool LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const TPulse& pulse) {
+bool LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const TPulse& pulse,
+                  const TPulsesAhead& ahead) {
+    Ahead(ahead, journal.Entries.size() + journal.Unchecked.size());
     bool dealNeverBegan = false;
     for (const TJournalEntry& entry : journal.Entries) {
         TRecord before;
@@ -275,8 +283,10 @@ void ListEveryMaybeMixed(TRecoveryReport& report) {
 
 // A journal to act on: the units are examined first, then undone or finished.
 void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& report,
-            const TPulse& pulse) {
+            const TPulse& pulse, const TPulsesAhead& ahead) {
     const std::vector<TJournalEntry>& entries = journal.Entries;
+    // Each unit looked at, then put back or its undo history deleted: told again once known.
+    Ahead(ahead, 2 * entries.size());
     std::vector<TUnitNow> now(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         TRecord before;
@@ -284,7 +294,7 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
         if (now[i] != TUnitNow::Changed && !IsDealOf(entries[i], before)) {
             // What no deal writes: the journal is not what a run of ours left.
             report.Found = TFound::Damaged;
-            (void)LookForMixed(journal, report, pulse);
+            (void)LookForMixed(journal, report, pulse, ahead);
             return;
         }
         Pulse(pulse);
@@ -321,6 +331,7 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
                 report.Left.push_back(entries[i].Name);
             }
         }
+        Ahead(ahead, toDelete.size());
         report.UndoLeft = session::DeleteUndoFiles(toDelete, pulse, &report.Why);
         if (!report.UndoLeft.empty()) {
             report.Failed = TFailure::UndoHistories;
@@ -345,6 +356,7 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
                          ") safely to disk: " + error.Why();
             return;
         }
+        Ahead(ahead, entries.size());
         report.Left = RollBackUnits(entries, pulse);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].HadUndoHistory && undoOf[i].empty() &&
@@ -401,7 +413,7 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
 } // namespace
 
 bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, const TTell& tell,
-                 const TPulse& keepResponsive) {
+                 const TPulse& keepResponsive, const TPulsesAhead& pulsesAhead) {
     TRecoveryReport report;
     report.Session = std::string(session::LastPart(folder));
     TParsedJournal journal;
@@ -449,7 +461,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
             // Cut short while it was written, before any unit was: nothing to undo. So when no
             // unit it names holds its deal, and every unit it counts is named or the deal shows
             // it never began; or when it was cut before any name in it was whole.
-            if (const bool neverBegan = LookForMixed(journal, report, keepResponsive);
+            if (const bool neverBegan = LookForMixed(journal, report, keepResponsive, pulsesAhead);
                 journal.State == TJournalState::Torn && report.MaybeMixed.empty() &&
                 (neverBegan || report.UnnamedMaybeMixed == 0 ||
                  (journal.Entries.empty() && journal.Unchecked.empty()))) {
@@ -460,7 +472,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
             break;
         case TJournalState::Uncommitted:
         case TJournalState::Committed:
-            Follow(journal, file, report, keepResponsive);
+            Follow(journal, file, report, keepResponsive, pulsesAhead);
             break;
         }
         if (!drop && (report.Found == TFound::Foreign || report.Found == TFound::Damaged)) {
@@ -547,7 +559,8 @@ void SetAsideOddEntry(const std::string& folder, const TTell& tell) {
     tell(NoticeOf(report));
 }
 
-void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& keepResponsive) {
+void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& keepResponsive,
+                    const TPulsesAhead& pulsesAhead) {
     SetAsideOddEntry(folder, tell);
     if (!JournalEntryState(folder).Exists) {
         return; // looked for, nothing opened
@@ -564,7 +577,7 @@ void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& 
     if (opened != TLockedFile::TOpen::Held) {
         return; // no journal, or a run of its own holds it
     }
-    (void)RecoverHeld(file, folder, false, tell, keepResponsive);
+    (void)RecoverHeld(file, folder, false, tell, keepResponsive, pulsesAhead);
 }
 
 std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,

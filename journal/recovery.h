@@ -6,6 +6,7 @@
 #include "journal/report.h"
 #include "platform/files/files.h"
 
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
@@ -14,20 +15,25 @@
 namespace journal {
 
 using TPulse = std::function<void()>;
+// Told how many more pulses come from here to the end of what is being done, so that the window
+// can show how far it is; told again where that becomes clearer. The pulses that follow never
+// exceed the count. May be empty.
+using TPulsesAhead = std::function<void(std::size_t)>;
 
 // For a folder being opened (the working directory): recovers a journal left there, tells
 // `tell` what was done, and then lets the journal go as the notice said. Nothing is told when
 // there is nothing to tell, also when another run holds the session. Calls `keepResponsive` at
 // each unit looked at or recovered. Raises EInOutError when a recovery cannot finish, also when
 // a unit, a listing or a name could not be looked at or read: the journal stays for next time,
-// and the words say what is left and why.
-void RecoverSession(const std::string& folder, const TTell& tell,
-                    const TPulse& keepResponsive = {});
+// and the words say what is left and why. `pulsesAhead` hears how many pulses are to come.
+void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& keepResponsive = {},
+                    const TPulsesAhead& pulsesAhead = {});
 
 // Recovers the journal held in `file`, as RecoverSession does. `keepAsLock`: a run holds it,
 // and keeps it, emptied, as its lock. False when the file no longer has the journal's name.
 bool RecoverHeld(platform::TLockedFile& file, const std::string& folder, bool keepAsLock,
-                 const TTell& tell, const TPulse& keepResponsive);
+                 const TTell& tell, const TPulse& keepResponsive,
+                 const TPulsesAhead& pulsesAhead = {});
 
 // Something other than a plain file where the journal goes (a folder, a link, a FIFO) is moved
 // away without being opened, so that it never blocks the session, and told. Raises EInOutError

@@ -50,7 +50,8 @@ std::string TSessionJournal::SessionName() const {
 }
 
 TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTell& tell,
-                                            const TPulse& keepResponsive) {
+                                            const TPulse& keepResponsive,
+                                            const TPulsesAhead& pulsesAhead) {
     const std::string session(session::LastPart(folder));
     const auto cannotCreate = [&](const std::string& why) {
         return "Session " + session + " cannot be mixed: TrayMixer could not make its record " +
@@ -82,7 +83,7 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
             throw EInOutError("Another run is working on the session in " + folder +
                               "; try again when it has finished");
         }
-        if (RecoverHeld(file, folder, true, tell, keepResponsive)) {
+        if (RecoverHeld(file, folder, true, tell, keepResponsive, pulsesAhead)) {
             return TSessionJournal(std::move(file), folder);
         }
     }

@@ -22,7 +22,8 @@ public:
     // there (a folder that cannot be written), no run holds the session: it is returned not
     // held, for a run that may read it and must call MustHold before it would write.
     static TSessionJournal TakeForRun(const std::string& folder, const TTell& tell,
-                                      const TPulse& keepResponsive = {});
+                                      const TPulse& keepResponsive = {},
+                                      const TPulsesAhead& pulsesAhead = {});
 
     // Raises the refusal of a session the run does not hold, in the words of why its journal
     // could not be made; nothing when it holds it.

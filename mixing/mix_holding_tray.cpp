@@ -79,6 +79,12 @@ void KeepResponsive(const MixContext& context) {
     }
 }
 
+void PulsesAhead(const MixContext& context, std::size_t pulses) {
+    if (context.PulsesAhead) {
+        context.PulsesAhead(pulses);
+    }
+}
+
 // Pools unit `i` of the list when it lies on the Holding Tray. A run that does not hold its
 // session stops at the first such unit, which it would deal.
 void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& record,
@@ -274,6 +280,7 @@ void Deal(const MixContext& context, const TCollected& collected,
     } catch (const std::exception& error) {
         // Not caught with (...): whatever is not an error of the run, a crash and the like,
         // leaves the session to the journal and its recovery.
+        PulsesAhead(context, written); // one for each unit put back
         const std::string trouble =
             journal::PutBackWords(journal.PutBack(entries.first(written), context.KeepResponsive));
         if (trouble.empty()) {
@@ -353,7 +360,8 @@ void MixHoldingTray(const MixContext& context) {
     };
     // What an interrupted run left is dealt with, and told, before the question: the player
     // answers for the session as it is now.
-    journal::RecoverSession(SessionFolder(context), tell, context.KeepResponsive);
+    journal::RecoverSession(SessionFolder(context), tell, context.KeepResponsive,
+                            context.PulsesAhead);
     if (!context.AskToConfirm("Are you sure you want to mix up the Holding Tray for session " +
                               context.SessionDir + "?")) {
         return;
@@ -368,8 +376,11 @@ void MixHoldingTray(const MixContext& context) {
     if (count > 0) {
         // In a folder where no journal can be made, the run goes on without it only while it
         // reads: with nothing on the tray it writes and deletes nothing.
-        TSessionJournal journal =
-            TSessionJournal::TakeForRun(SessionFolder(context), tell, context.KeepResponsive);
+        TSessionJournal journal = TSessionJournal::TakeForRun(
+            SessionFolder(context), tell, context.KeepResponsive, context.PulsesAhead);
+        // A pulse for each unit collected and each dealt, and for the deal's sync and commit;
+        // the undo histories are told once they are found.
+        PulsesAhead(context, 2 * count + 2);
         TCollected collected;
         std::vector<std::uint32_t> origin(count);
         std::vector<TJournalEntry> entries;
@@ -396,6 +407,13 @@ void MixHoldingTray(const MixContext& context) {
             journal.End(); // no unit was written: the session is as it was
             throw;
         }
+        // From here: a pulse for each unit dealt, the deal's sync and commit, and for each undo
+        // history's unit and each of its files.
+        std::size_t undoPulses = 0;
+        for (const std::vector<std::string>& files : undoFiles) {
+            undoPulses += files.empty() ? 0 : 1 + files.size();
+        }
+        PulsesAhead(context, count + (entries.empty() ? 0 : 2) + undoPulses);
         std::vector<std::uint32_t> dealtChecksums;
         Deal(context, collected, origin, entries, journal, dealtChecksums);
         // Undo histories go only once the deal is committed: nothing is left to put back then.

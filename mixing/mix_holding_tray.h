@@ -32,6 +32,10 @@ struct MixContext {
     // The same with the warning icon, for a notice of a recovery that warns; when empty,
     // Notify shows it.
     std::function<void(const std::string&)> Warn = {};
+    // Told how many more calls of KeepResponsive come before the run's end, up front and again
+    // where that becomes clearer, so that a window can show how far the run is; never fewer
+    // than come. May be empty.
+    std::function<void(std::size_t)> PulsesAhead = {};
 };
 
 // One run: ask, collect, shuffle, deal, tell. A run that cannot finish raises the error that

@@ -115,10 +115,11 @@ void TForm1::NameTheMixedFolder() {
 }
 
 void TForm1::RecoverOpenedSession() {
-    // As a run is: the busy cursor, the window repainted at each unit looked at, the user's
-    // input dropped; the notice lifts it while it is up.
+    // As a run is: the busy cursor, the window repainted at each unit looked at, how far it is
+    // shown outside the window, the user's input dropped; the notice lifts it while it is up.
     const platform::TBusy busy;
-    journal::RecoverSession(DirectoryListBox1.Directory(), TellRecovery, platform::TBusy::Pulse);
+    journal::RecoverSession(DirectoryListBox1.Directory(), TellRecovery, platform::TBusy::Pulse,
+                            platform::TBusy::PulsesAhead);
 }
 
 void TForm1::TellRecovery(const journal::TNotice& notice) {
@@ -130,12 +131,14 @@ void TForm1::TellRecovery(const journal::TNotice& notice) {
 }
 
 void TForm1::Button1Click() {
-    // From the answer Yes to the notice the window shows the busy cursor, keeps painting and
-    // takes no input; the boxes lift that while they are up.
+    // From the answer Yes to the notice the window shows the busy cursor, keeps painting, shows
+    // how far the run is outside the window and takes no input; the boxes lift that while they
+    // are up.
     const platform::TBusy busy;
     mixing::MixHoldingTray({FileListBox1.Items, SessionDir, *TrayPositions, RandomSource,
                             platform::ConfirmationDialog, platform::NoticeDialog,
-                            platform::TBusy::Pulse, platform::WarningDialog});
+                            platform::TBusy::Pulse, platform::WarningDialog,
+                            platform::TBusy::PulsesAhead});
 }
 
 } // namespace mainform

@@ -14,6 +14,12 @@ void Drain();
 // Whether a TBusy lives and no box is up.
 bool Engaged();
 
+// The desktop's progress for the program, outside its windows: `fraction` (0 to 1) of the work
+// done. Each backend puts it where its desktop shows it.
+void ShowProgress(double fraction);
+// The progress shown no more.
+void ClearProgress();
+
 // While one lives, a box is up: the busy state, if any, is lifted, the user's input queued
 // meanwhile dropped first.
 class Lifted {

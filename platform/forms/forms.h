@@ -3,6 +3,7 @@
 // here; each backend (platform/qt, platform/win32) implements these classes.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -235,6 +236,11 @@ public:
     // Repaints what needs it, at most every few hundredths of a second; nothing when no TBusy
     // lives. Cheap enough to call at every file.
     static void Pulse();
+    // How many more pulses come before the work's end, told up front and again where that
+    // becomes clearer. Once the work has lasted about a second, the desktop shows how far it
+    // is outside the window (the taskbar button, the launcher entry), as often as Pulse
+    // repaints, until the busy state ends or a box lifts it.
+    static void PulsesAhead(std::size_t pulses);
 };
 
 // Tells, before any window is made, why the program cannot start with its command line: one

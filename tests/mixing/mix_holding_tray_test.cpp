@@ -1,4 +1,5 @@
 #include "journal/journal_format.h"
+#include "journal/recovery.h"
 #include "journal/session_journal.h"
 #include "mixing/mix_holding_tray.h"
 #include "platform/errors.h"
@@ -10,6 +11,7 @@
 #include "tests/support/session_fixture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -45,12 +47,18 @@ protected:
     void Choose() { unitFiles.ChooseSessionDirectory(dir.Path().string()); }
 
     void Run(bool answer = true) {
-        mixing::MixHoldingTray({unitFiles, sessionDir, trayPositions, random,
+        mixing::MixHoldingTray({unitFiles,
+                                sessionDir,
+                                trayPositions,
+                                random,
                                 [&](const std::string& text) {
                                     questions.push_back(text);
                                     return answer;
                                 },
-                                [&](const std::string& text) { notices.push_back(text); }, pulse});
+                                [&](const std::string& text) { notices.push_back(text); },
+                                pulse,
+                                {},
+                                pulsesAhead});
     }
 
     // A session of both kinds: four on the tray (one of them at the extremes), two off it.
@@ -78,7 +86,8 @@ protected:
     mixing::TRandomSource random;
     std::vector<std::string> questions;
     std::vector<std::string> notices;
-    std::function<void()> pulse; // the run's KeepResponsive, when a test listens
+    std::function<void()> pulse;                  // the run's KeepResponsive, when a test listens
+    std::function<void(std::size_t)> pulsesAhead; // the run's PulsesAhead, when a test listens
 };
 
 using Position = std::pair<std::int32_t, std::int32_t>;
@@ -1189,5 +1198,114 @@ TEST_F(MixRunFailureTest, LinkedUnitFileIsNeitherListedNorFollowed) {
     EXPECT_EQ(unitFiles.Count(), 6u);
     EXPECT_EQ(TakeSnapshot(outside.Path()), outsideBefore);
 }
+
+// What a window learns of how far a run is: every pulse comes after a count of those ahead, no
+// count is outrun before the next is told, and the last one is met exactly, so that the
+// progress shown reaches its end with the run (or with its put-back) and never before.
+struct PulsesAheadCase {
+    const char* what;
+    // Before the run listened to: a run of the mixed session killed just before this call.
+    std::optional<std::pair<platform::FileOp, std::size_t>> killed;
+    bool trayless = false;                   // a session with no unit on the tray
+    std::optional<platform::FileOp> refused; // the run's third such call is refused
+    bool recoveryAlone = false;              // only the folder opened, no run
+};
+
+void PrintTo(const PulsesAheadCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class PulsesAheadTest : public MixRunTest, public ::testing::WithParamInterface<PulsesAheadCase> {
+protected:
+    static constexpr long Pulse = -1;
+
+    void Listen() {
+        pulse = [this] { told.push_back(Pulse); };
+        pulsesAhead = [this](std::size_t n) { told.push_back(static_cast<long>(n)); };
+    }
+
+    void ExpectCountsHold() const {
+        ASSERT_FALSE(told.empty());
+        EXPECT_NE(told.front(), Pulse) << "a pulse came before any count";
+        long ahead = 0;
+        long since = 0;
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            if (told[i] == Pulse) {
+                ++since;
+                EXPECT_LE(since, ahead) << "at event " << i << ": more pulses than told";
+            } else {
+                ahead = told[i];
+                since = 0;
+            }
+        }
+        EXPECT_EQ(since, ahead) << "the last count is not met";
+    }
+
+    std::vector<long> told; // a count told, or Pulse
+};
+
+TEST_P(PulsesAheadTest, CountsHold) {
+    const PulsesAheadCase& c = GetParam();
+    if (c.trayless) {
+        Add({.Name = "off1.vct", .X = 1, .Y = 2, .Location = 1});
+        Add({.Name = "off2.vct", .X = 3, .Y = 4, .Location = 1, .WithUndo = false});
+    } else {
+        AddMixedSession();
+        WriteBytes(dir / "a.VCU", Bytes{'v'}); // two undo histories of one unit
+    }
+    Choose();
+    if (c.killed) {
+        RecordingHook hook;
+        hook.CrashAt(c.killed->first, c.killed->second);
+        EXPECT_THROW(Run(), SimulatedCrash);
+        Choose();
+    }
+    Listen();
+    RecordingHook hook;
+    if (c.recoveryAlone) {
+        journal::RecoverSession(
+            dir.Path().string(), [](const journal::TNotice&) {}, pulse, pulsesAhead);
+        EXPECT_FALSE(fs::exists(dir / std::string(journal::JournalName))) << "recovered";
+    } else if (c.refused) {
+        hook.Fail(*c.refused, 3);
+        EXPECT_THROW(Run(), platform::Exception);
+    } else {
+        Run();
+        ASSERT_FALSE(notices.empty());
+        EXPECT_EQ(notices.back().rfind("Done shuffling", 0), 0u) << notices.back();
+    }
+    ExpectCountsHold();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunsAndRecoveries, PulsesAheadTest,
+    ::testing::Values(
+        PulsesAheadCase{"whole run with undo histories"},
+        PulsesAheadCase{"run with no unit on the tray", {}, true},
+        PulsesAheadCase{
+            "deal refused at its third write and put back", {}, false, platform::FileOp::Write},
+        PulsesAheadCase{"run after recovering one killed while dealing",
+                        std::pair{platform::FileOp::Write, std::size_t{3}}},
+        PulsesAheadCase{"run after recovering one killed while deleting undo histories",
+                        std::pair{platform::FileOp::Delete, std::size_t{1}}},
+        PulsesAheadCase{"recovery putting back a run killed while dealing",
+                        std::pair{platform::FileOp::Write, std::size_t{3}},
+                        false,
+                        {},
+                        true},
+        PulsesAheadCase{"recovery finishing a run killed after its commit",
+                        std::pair{platform::FileOp::Delete, std::size_t{2}},
+                        false,
+                        {},
+                        true}),
+    [](const ::testing::TestParamInfo<PulsesAheadCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p != '\0'; ++p) {
+            if (std::isalnum(static_cast<unsigned char>(*p))) {
+                name += *p;
+            }
+        }
+        return name;
+    });
 
 } // namespace

@@ -1,7 +1,9 @@
 // What the Win32 backend of the main window does with its own windows: fonts and text boxes,
 // keys and tab order, and the real dialogs, found and answered on the window's own thread.
 #include "platform/forms/win32/win32_impl.h"
+#include "platform/forms/win32/win32_taskbar.h"
 #include "tests/support/recording_hook.h"
+#include "tests/window/progress_runs.h"
 #include "tests/window/window_fixture.h"
 
 #include <algorithm>
@@ -900,6 +902,149 @@ TEST_F(WindowTest, WindowCannotBeMadeSmallerThanItsDesign) {
     ::SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
     EXPECT_EQ(limits.ptMinTrackSize.x, designed.right - designed.left);
     EXPECT_EQ(limits.ptMinTrackSize.y, designed.bottom - designed.top);
+}
+
+// A taskbar list that records what the program asks of it, in order. It lives on the test's
+// stack: its count of references says whether the program let it go.
+class RecordingTaskbar final : public ITaskbarList3 {
+public:
+    struct Call {
+        std::string what;
+        HWND window = nullptr;
+        ULONGLONG completed = 0;
+        ULONGLONG total = 0;
+        TBPFLAG state = TBPF_NOPROGRESS;
+    };
+    std::vector<Call> calls;
+    ULONG references = 0;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(IUnknown) || id == __uuidof(ITaskbarList) ||
+            id == __uuidof(ITaskbarList2) || id == __uuidof(ITaskbarList3)) {
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE HrInit() override { return Other("HrInit"); }
+    HRESULT STDMETHODCALLTYPE AddTab(HWND) override { return Other("AddTab"); }
+    HRESULT STDMETHODCALLTYPE DeleteTab(HWND) override { return Other("DeleteTab"); }
+    HRESULT STDMETHODCALLTYPE ActivateTab(HWND) override { return Other("ActivateTab"); }
+    HRESULT STDMETHODCALLTYPE SetActiveAlt(HWND) override { return Other("SetActiveAlt"); }
+    HRESULT STDMETHODCALLTYPE MarkFullscreenWindow(HWND, WINBOOL) override {
+        return Other("MarkFullscreenWindow");
+    }
+    HRESULT STDMETHODCALLTYPE SetProgressValue(HWND window, ULONGLONG completed,
+                                               ULONGLONG total) override {
+        calls.push_back({"SetProgressValue", window, completed, total});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetProgressState(HWND window, TBPFLAG state) override {
+        calls.push_back({"SetProgressState", window, 0, 0, state});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RegisterTab(HWND, HWND) override { return Other("RegisterTab"); }
+    HRESULT STDMETHODCALLTYPE UnregisterTab(HWND) override { return Other("UnregisterTab"); }
+    HRESULT STDMETHODCALLTYPE SetTabOrder(HWND, HWND) override { return Other("SetTabOrder"); }
+    HRESULT STDMETHODCALLTYPE SetTabActive(HWND, HWND, DWORD) override {
+        return Other("SetTabActive");
+    }
+    HRESULT STDMETHODCALLTYPE ThumbBarAddButtons(HWND, UINT, LPTHUMBBUTTON) override {
+        return Other("ThumbBarAddButtons");
+    }
+    HRESULT STDMETHODCALLTYPE ThumbBarUpdateButtons(HWND, UINT, LPTHUMBBUTTON) override {
+        return Other("ThumbBarUpdateButtons");
+    }
+    HRESULT STDMETHODCALLTYPE ThumbBarSetImageList(HWND, HIMAGELIST) override {
+        return Other("ThumbBarSetImageList");
+    }
+    HRESULT STDMETHODCALLTYPE SetOverlayIcon(HWND, HICON, LPCWSTR) override {
+        return Other("SetOverlayIcon");
+    }
+    HRESULT STDMETHODCALLTYPE SetThumbnailTooltip(HWND, LPCWSTR) override {
+        return Other("SetThumbnailTooltip");
+    }
+    HRESULT STDMETHODCALLTYPE SetThumbnailClip(HWND, RECT*) override {
+        return Other("SetThumbnailClip");
+    }
+
+private:
+    HRESULT Other(const char* what) {
+        calls.push_back({what});
+        return S_OK;
+    }
+};
+
+// The taskbar button's progress, as the program asks the taskbar list to show it on the main
+// window's button.
+class TaskbarProgressTest : public ProgressRunTest {
+protected:
+    void SetUp() override {
+        ProgressRunTest::SetUp();
+        platform::win32::UseTaskbar(Microsoft::WRL::ComPtr<ITaskbarList3>(&taskbar));
+    }
+    void TearDown() override {
+        platform::win32::UseTaskbar(nullptr);
+        EXPECT_EQ(taskbar.references, 0u) << "the taskbar list was not let go";
+    }
+    void Opened(TForm1& form) override {
+        window = form.impl().hwnd;
+        platform::win32::SetMainWindow(window);
+    }
+
+    // Shown on the main window's button, rising within its total, then cleared; the values.
+    std::vector<ULONGLONG> ExpectShownThenCleared() {
+        const auto& calls = taskbar.calls;
+        std::vector<ULONGLONG> values;
+        EXPECT_GE(calls.size(), 4u);
+        if (calls.size() < 4) {
+            return values;
+        }
+        EXPECT_EQ(calls.front().what, "SetProgressState");
+        EXPECT_EQ(calls.front().state, TBPF_NORMAL);
+        EXPECT_EQ(calls.back().what, "SetProgressState");
+        EXPECT_EQ(calls.back().state, TBPF_NOPROGRESS);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].window, window) << "call " << i << ": " << calls[i].what;
+            if (i == 0 || i + 1 == calls.size()) {
+                continue;
+            }
+            EXPECT_EQ(calls[i].what, "SetProgressValue") << "call " << i;
+            EXPECT_GT(calls[i].total, 0u);
+            EXPECT_LE(calls[i].completed, calls[i].total) << "call " << i;
+            if (!values.empty()) {
+                EXPECT_GE(calls[i].completed, values.back()) << "call " << i << ": went back";
+            }
+            values.push_back(calls[i].completed);
+        }
+        EXPECT_NE(values.front(), values.back()) << "the progress never moved";
+        return values;
+    }
+
+    RecordingTaskbar taskbar;
+    HWND window = nullptr;
+};
+
+TEST_F(TaskbarProgressTest, LongRunShowsItsProgressRisingToTheEndThenClearsIt) {
+    LongRun();
+    const std::vector<ULONGLONG> values = ExpectShownThenCleared();
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back(), taskbar.calls[1].total);
+}
+
+TEST_F(TaskbarProgressTest, LongRunEndingInAnErrorClearsItsProgress) {
+    LongRun(150);
+    (void)ExpectShownThenCleared();
+}
+
+TEST_F(TaskbarProgressTest, ShortRunShowsNoProgress) {
+    ShortRun();
+    EXPECT_TRUE(taskbar.calls.empty())
+        << taskbar.calls.size() << " calls, the first " << taskbar.calls.front().what;
 }
 
 } // namespace

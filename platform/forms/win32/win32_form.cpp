@@ -173,6 +173,10 @@ void win32::SetMainWindow(HWND window) {
     mainWindow = window;
 }
 
+HWND win32::MainWindow() {
+    return mainWindow;
+}
+
 HWND win32::BoxOwner() {
     if (const HWND active = ::GetActiveWindow(); active != nullptr) {
         return active;

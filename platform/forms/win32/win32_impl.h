@@ -67,8 +67,9 @@ std::unique_ptr<TControl::Impl> MakeChild(TForm& owner, const char* windowClass,
 // Lets the control's onKey and onMouseMove see its keys and the mouse's moves before its own
 // window procedure does.
 void HandleKeys(TControl::Impl& impl);
-// The window whose closing ends the message loop.
+// The window whose closing ends the message loop, and whose taskbar button shows the progress.
 void SetMainWindow(HWND window);
+HWND MainWindow();
 // The window a box is modal to: the active one, or the program's own when another program's
 // window is active.
 HWND BoxOwner();

@@ -1,0 +1,36 @@
+// The runs whose launcher entry's progress launcher_progress_test.sh hears on a session bus of
+// its own: each case runs alone, and makes sure that what it sent has reached the bus before
+// the program ends.
+#include "tests/window/progress_runs.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+namespace window_testing {
+namespace {
+
+class LauncherProgressTest : public ProgressRunTest {
+protected:
+    void TearDown() override {
+        // A call through the connection the signals went by is answered only after the bus
+        // has had them, in order.
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus";
+        EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.DBus")));
+    }
+};
+
+TEST_F(LauncherProgressTest, LongRun) {
+    LongRun();
+}
+
+TEST_F(LauncherProgressTest, LongRunEndingInError) {
+    LongRun(150);
+}
+
+TEST_F(LauncherProgressTest, ShortRun) {
+    ShortRun();
+}
+
+} // namespace
+} // namespace window_testing
