@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     // Read before the toolkit starts, so that none of it needs a display.
     const mainform::TCommandLine line =
-        mainform::ReadCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc}, TRAYMIXER_COMMAND,
+        mainform::ReadCommandLine(platform::CommandLineArguments(argc, argv), TRAYMIXER_COMMAND,
                                   TRAYMIXER_VERSION, platform::PathsHaveDrives());
     if (!line.Answer.empty()) {
         std::fputs(line.Answer.c_str(), stdout);

@@ -243,6 +243,9 @@ public:
     static void PulsesAhead(std::size_t pulses);
 };
 
+// The program's arguments after its own name, in UTF-8: on Windows read from the system's wide
+// command line, which holds every name whole whatever the code page; elsewhere as main has them.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Tells, before any window is made, why the program cannot start with its command line: one
 // line "PROGRAM: MESSAGE" on standard error where programs are started from a terminal (Linux),
 // the error box where they are not (Windows).

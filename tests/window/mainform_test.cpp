@@ -132,6 +132,69 @@ TEST_F(WindowTest, DeepFolderIsShortenedToTheListsWidth) {
     EXPECT_EQ(boxes[1].Text, "Done shuffling Session Battle.") << "the last folder whole";
 }
 
+// Names outside any one code page are listed by their own names, open, are shown, mixed and
+// named in the boxes as they are.
+TEST_F(WindowTest, NamesOutsideAnyCodePageAreListedOpenedAndNamed) {
+    for (const TUnicodeName& unicode : UnicodeNames) {
+        fs::copy(session, root.Path() / fs::path(std::u8string(unicode.Utf8)));
+    }
+    TForm1 form;
+    const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+    for (const TUnicodeName& unicode : UnicodeNames) {
+        const std::string name = Utf8(unicode.Utf8);
+        SCOPED_TRACE(name);
+        EXPECT_NE(std::find(entries.begin(), entries.end(), name), entries.end()) << "listed";
+        session = root.Path() / fs::path(std::u8string(unicode.Utf8));
+        const std::string path = root.Path().string() + platform::PathSeparator() + name;
+        form.DirectoryListBox1.OpenDirectory(path);
+        EXPECT_EQ(form.DirectoryListBox1.Directory(), path);
+        EXPECT_EQ(fs::current_path(), session);
+        EXPECT_EQ(form.Label2.Caption(), Shown(form, session));
+        EXPECT_TRUE(form.Label2.Caption().ends_with(platform::PathSeparator() + name))
+            << "the folder's own name stays whole: " << form.Label2.Caption();
+        EXPECT_EQ(ListedUnits(form),
+                  (std::vector<std::string>{"a.vct", "b.vct", "c.vct", "off.vct"}));
+        platform::testing::ShownBoxes().clear();
+        platform::testing::AnswerNextBoxes({true, true});
+        form.Button1.Click();
+        const auto& boxes = platform::testing::ShownBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].Text, "Are you sure you want to mix up the Holding Tray for session " +
+                                     form.Label2.Caption() + "?");
+        EXPECT_EQ(boxes[1].Text, "Done shuffling Session " + name + ".");
+        EXPECT_TRUE(Mixed());
+    }
+}
+
+// A path of CJK names is shortened by the widths of its characters: it loses folders from the
+// front only until it fits the list, and keeps its last folder whole.
+TEST_F(WindowTest, ALongCjkPathIsShortenedToTheListsWidth) {
+    const fs::path deep = LongCjkPath(session);
+    fs::create_directories(deep);
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(deep.string());
+    const std::string caption = form.Label2.Caption();
+    const std::string separator(1, platform::PathSeparator());
+    const std::string last = Utf8(deep.filename().u8string());
+    EXPECT_TRUE(caption.ends_with(separator + last)) << caption;
+    EXPECT_NE(caption.find("..." + separator), std::string::npos) << caption;
+    const int width = form.DirectoryListBox1.Bounds().Width;
+    EXPECT_LE(form.Label2.TextWidth(caption), width);
+    // One folder more, the one before the first shown, would not fit.
+    const std::string full = deep.string();
+    const std::size_t dots = caption.find("..." + separator);
+    const std::string head = caption.substr(0, dots);
+    const std::string tail = caption.substr(dots + 4);
+    ASSERT_FALSE(head.empty()) << "the root stays while a folder can go: " << caption;
+    ASSERT_TRUE(full.starts_with(head) && full.ends_with(separator + tail)) << caption;
+    const std::string before = full.substr(0, full.size() - tail.size() - 1);
+    const std::size_t folder = before.rfind(separator) + 1;
+    const std::string longer =
+        folder == head.size() ? full
+                              : head + "..." + separator + before.substr(folder) + separator + tail;
+    EXPECT_GT(form.Label2.TextWidth(longer), width) << longer;
+}
+
 TEST_F(WindowTest, TheButtonsTooltipNamesTheFolderItMixesInFull) {
     fs::path deep = session;
     for (const char* part : {"Campaign of the Long Winter", "Second Volume", "Chapter Eleven"}) {

@@ -134,9 +134,9 @@ std::string window_testing::ToolTipOf(const platform::TControl& control) {
     }
     tool.lpszText = text;
     ::SendMessageW(tooltip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
-    char ansi[2048] = {};
-    ::WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof ansi, nullptr, nullptr);
-    return ansi;
+    char utf8[4096] = {};
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+    return utf8;
 }
 
 std::string window_testing::EntryToolTip(TForm1& form, int row) {
@@ -407,6 +407,86 @@ TEST_F(WindowTest, FolderOutsideTheCodePageOpensFromTheListAndMixes) {
     ASSERT_EQ(platform::testing::ShownBoxes().size(), 2u);
     EXPECT_EQ(platform::testing::ShownBoxes()[1].Text, "Done shuffling Session " + name + ".");
     EXPECT_TRUE(Mixed());
+}
+
+// The system's own conversion, beside the program's.
+std::wstring SystemUtf16(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(
+        CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
+        static_cast<int>(wide.size()))));
+    return wide;
+}
+
+// A text's width in `font` as the system measures its characters.
+int ExtentOf(HFONT font, const std::wstring& text) {
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ previous = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
+std::wstring WideTextOf(HWND window) {
+    wchar_t text[1024] = {};
+    ::SendMessageW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// Names outside any code page: the list holds them in UTF-16 as drawn, the label shows them,
+// the measure counts characters, not bytes, and a box shows them.
+TEST_F(WindowTest, NamesOutsideTheCodePageAreHeldShownAndMeasuredAsCharacters) {
+    for (const TUnicodeName& unicode : UnicodeNames) {
+        fs::create_directory(root.Path() / fs::path(std::u8string(unicode.Utf8)));
+    }
+    TForm1 form;
+    form.Show();
+    const HWND list = form.DirectoryListBox1.impl().hwnd;
+    const HFONT font = platform::win32::FontOf(form.Label2.impl().hwnd);
+    std::vector<std::wstring> rows;
+    for (int row = 0; row < ::SendMessageW(list, LB_GETCOUNT, 0, 0); ++row) {
+        wchar_t text[512] = {};
+        ASSERT_LT(::SendMessageW(list, LB_GETTEXTLEN, row, 0), 512);
+        ::SendMessageW(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text));
+        rows.emplace_back(text);
+    }
+    for (const TUnicodeName& unicode : UnicodeNames) {
+        const std::string name = Utf8(unicode.Utf8);
+        SCOPED_TRACE(name);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), unicode.Wide), rows.end())
+            << "the list draws the characters it holds";
+        EXPECT_EQ(platform::win32::MeasureText(font, name).cx, ExtentOf(font, unicode.Wide));
+        EXPECT_EQ(form.Label2.TextWidth(name), ExtentOf(font, unicode.Wide));
+        form.DirectoryListBox1.OpenDirectory(root.Path().string() + "\\" + name);
+        const std::wstring shown = WideTextOf(form.Label2.impl().hwnd);
+        EXPECT_TRUE(shown.ends_with(std::wstring(L"\\") + unicode.Wide)) << form.Label2.Caption();
+        EXPECT_EQ(shown, SystemUtf16(form.Label2.Caption()));
+        bool seen = false;
+        AnswerRealBox([&](HWND box) {
+            seen = true;
+            std::wstring texts;
+            for (HWND label : Children(box, "Static")) {
+                texts += WideTextOf(label);
+            }
+            EXPECT_EQ(texts, std::wstring(L"Done shuffling Session ") + unicode.Wide + L".");
+            PressKey(box, VK_RETURN);
+        });
+        platform::NoticeDialog("Done shuffling Session " + name + ".");
+        EXPECT_TRUE(seen);
+    }
+    // A long CJK path loses folders from its front by the system's widths of its characters.
+    const fs::path deep = LongCjkPath(root.Path());
+    fs::create_directories(deep);
+    form.DirectoryListBox1.OpenDirectory(deep.string());
+    const std::string expected = platform::MinimizeName(
+        deep.string(), form.DirectoryListBox1.Bounds().Width,
+        [font](std::string_view text) { return ExtentOf(font, SystemUtf16(std::string(text))); },
+        '\\', true);
+    EXPECT_NE(expected, deep.string()) << "the path is long enough to be shortened";
+    EXPECT_EQ(form.Label2.Caption(), expected);
+    EXPECT_EQ(WideTextOf(form.Label2.impl().hwnd), SystemUtf16(expected));
 }
 
 // A folder on another drive than the one the program started on is shown from that drive's

@@ -47,6 +47,36 @@ inline std::string Shown(const TForm1& form, const fs::path& folder) {
         platform::PathSeparator(), platform::PathsHaveDrives());
 }
 
+// Folder names outside any one code page, as players name their sessions, each with the
+// UTF-16 the Windows calls give and take for it.
+struct TUnicodeName {
+    const char8_t* Utf8;
+    const wchar_t* Wide;
+};
+inline constexpr TUnicodeName UnicodeNames[] = {
+    {u8"Caf\u00e9 Cr\u00e8me \u00e0 No\u00ebl", L"Caf\u00e9 Cr\u00e8me \u00e0 No\u00ebl"},
+    {u8"\u0141\u00f3d\u017a \u03a9mega", L"\u0141\u00f3d\u017a \u03a9mega"},
+    {u8"\u039c\u03ac\u03c7\u03b7 \u03a9\u03bc\u03ad\u03b3\u03b1",
+     L"\u039c\u03ac\u03c7\u03b7 \u03a9\u03bc\u03ad\u03b3\u03b1"},
+    {u8"\u6226\u95d8\u30bb\u30c3\u30b7\u30e7\u30f3", L"\u6226\u95d8\u30bb\u30c3\u30b7\u30e7\u30f3"},
+    {u8"\U0001f3b2 Dice \U0001f409", L"\U0001f3b2 Dice \U0001f409"},
+};
+// The program's text for such a name.
+inline std::string Utf8(std::u8string_view text) {
+    return {text.begin(), text.end()};
+}
+// A long path of CJK folder names below `base`.
+inline fs::path LongCjkPath(const fs::path& base) {
+    fs::path deep = base;
+    for (const char8_t* part :
+         {u8"\u6226\u95d8\u30bb\u30c3\u30b7\u30e7\u30f3", u8"\u7b2c\u4e8c\u5dfb",
+          u8"\u7b2c\u5341\u4e00\u7ae0", u8"\u9577\u3044\u51ac\u306e\u6226\u3044",
+          u8"\u6700\u5f8c\u306e\u6226\u95d8"}) {
+        deep /= fs::path(std::u8string(part));
+    }
+    return deep;
+}
+
 // The tooltip the toolkit shows for a control, as each backend's test reads it from its widget.
 std::string ToolTipOf(const platform::TControl& control);
 // The tooltip of the directory list's entry `row` as the mouse resting on it shows it.

@@ -50,6 +50,10 @@ TApplication::~TApplication() {
     Current() = nullptr;
 }
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
 void CommandLineError(const std::string& program, const std::string& message) {
     std::fputs((program + ": " + message + "\n").c_str(), stderr);
 }

@@ -3,18 +3,19 @@
 #include "platform/forms/win32/win32_impl.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 namespace platform {
 
 namespace {
 std::string ProgramPath() {
-    std::string path(MAX_PATH, '\0');
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            return path;
+            return ToUtf8(path);
         }
         path.resize(path.size() * 2);
     }
@@ -39,9 +40,9 @@ void win32::DispatchFor(TForm& form, MSG& message) {
             return;
         }
     }
-    if (!::IsDialogMessageA(window, &message)) {
+    if (!::IsDialogMessageW(window, &message)) {
         ::TranslateMessage(&message);
-        ::DispatchMessageA(&message);
+        ::DispatchMessageW(&message);
     }
 }
 
@@ -60,6 +61,18 @@ TApplication::~TApplication() {
     Current() = nullptr;
 }
 
+std::vector<std::string> CommandLineArguments(int, char**) {
+    // The C run time's argv is in the ANSI code page, which cannot hold every name.
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> arguments(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count), &::LocalFree);
+    std::vector<std::string> line;
+    for (int i = 1; arguments != nullptr && i < count; ++i) {
+        line.push_back(ToUtf8(arguments.get()[i]));
+    }
+    return line;
+}
+
 void CommandLineError(const std::string&, const std::string& message) {
     // A program started from Explorer has no console to write to.
     int noArguments = 0;
@@ -72,9 +85,9 @@ int TApplication::Run(TForm& mainForm) {
     mainForm.Show();
     // Taken from the queue like any message, so the window is on the screen when it comes.
     constexpr UINT Shown = WM_APP + 1;
-    ::PostMessageA(mainForm.impl().hwnd, Shown, 0, 0);
+    ::PostMessageW(mainForm.impl().hwnd, Shown, 0, 0);
     MSG message{};
-    while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == Shown && message.hwnd == mainForm.impl().hwnd) {
             GuardedCall(mainForm.OnShow);
             continue;

@@ -17,26 +17,26 @@ bool IsInput(UINT message) {
 } // namespace
 
 void busy::Engage() {
-    ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    ::SetCursor(::LoadCursorW(nullptr, win32::SystemResource(IDC_WAIT)));
 }
 
 void busy::Disengage() {
     Drain();
     // The arrow of every window of the program; the next move of the mouse sets the cursor of
     // the window under it.
-    ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+    ::SetCursor(::LoadCursorW(nullptr, win32::SystemResource(IDC_ARROW)));
 }
 
 void busy::Drain() {
     MSG message{};
-    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             ::PostQuitMessage(static_cast<int>(message.wParam)); // for the message loop
             break;
         }
         if (!IsInput(message.message)) {
             ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
+            ::DispatchMessageW(&message);
         }
     }
 }

@@ -21,18 +21,22 @@ int win32::Scaled(int designPixels) {
 }
 
 HINSTANCE win32::Instance() {
-    return ::GetModuleHandleA(nullptr);
+    return ::GetModuleHandleW(nullptr);
 }
 
 std::string win32::WindowText(HWND window) {
-    std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
-        ::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-    return text;
+        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return ToUtf8(text);
+}
+
+void win32::SetText(HWND window, std::string_view text) {
+    ::SetWindowTextW(window, ToUtf16(text).c_str());
 }
 
 HFONT win32::FontOf(HWND window) {
-    return reinterpret_cast<HFONT>(::SendMessageA(window, WM_GETFONT, 0, 0));
+    return reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
 }
 
 SIZE win32::MeasureText(HFONT font, const std::string& text, int wrapWidth, bool breakLongWords) {
@@ -43,25 +47,26 @@ SIZE win32::MeasureText(HFONT font, const std::string& text, int wrapWidth, bool
     const UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS |
                         (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE) |
                         (breakLongWords ? DT_EDITCONTROL : 0);
-    ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, format);
+    const std::wstring wide = ToUtf16(text);
+    ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &rect, format);
     ::SelectObject(dc, previous);
     ::ReleaseDC(nullptr, dc);
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-std::unique_ptr<TControl::Impl> win32::MakeChild(TForm& owner, const char* windowClass, DWORD style,
-                                                 DWORD exStyle) {
+std::unique_ptr<TControl::Impl> win32::MakeChild(TForm& owner, const wchar_t* windowClass,
+                                                 DWORD style, DWORD exStyle) {
     auto impl = std::make_unique<TControl::Impl>();
     impl->owner = &owner;
     const HWND parent = owner.impl().hwnd;
     // Each control paints only where no control above it lies, so that the order the layout
     // gives them holds where they overlap (a long folder name in Label2 runs under Label4).
-    impl->hwnd =
-        ::CreateWindowExA(exStyle, windowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
-                          0, 0, 0, 0, parent, nullptr, Instance(), nullptr);
+    impl->hwnd = ::CreateWindowExW(exStyle, windowClass, L"",
+                                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, 0, 0, 0, 0,
+                                   parent, nullptr, Instance(), nullptr);
     // The form finds a control's record from its window when passing notifications on.
-    ::SetWindowLongPtrA(impl->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl.get()));
-    ::SendMessageA(impl->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(parent)), FALSE);
+    ::SetWindowLongPtrW(impl->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl.get()));
+    ::SendMessageW(impl->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(parent)), FALSE);
     owner.impl().controls.push_back(impl.get());
     return impl;
 }
@@ -69,7 +74,7 @@ std::unique_ptr<TControl::Impl> win32::MakeChild(TForm& owner, const char* windo
 namespace {
 
 LRESULT CALLBACK KeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* impl = reinterpret_cast<TControl::Impl*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* impl = reinterpret_cast<TControl::Impl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_MOUSEMOVE && impl->onMouseMove) {
         impl->onMouseMove({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
     }
@@ -79,21 +84,21 @@ LRESULT CALLBACK KeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             const auto* msg = reinterpret_cast<const MSG*>(lParam);
             if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
                 return DLGC_WANTALLKEYS |
-                       ::CallWindowProcA(impl->originalProc, window, message, wParam, lParam);
+                       ::CallWindowProcW(impl->originalProc, window, message, wParam, lParam);
             }
         }
         if (message == WM_KEYDOWN && impl->onKey(wParam)) {
             return 0;
         }
     }
-    return ::CallWindowProcA(impl->originalProc, window, message, wParam, lParam);
+    return ::CallWindowProcW(impl->originalProc, window, message, wParam, lParam);
 }
 
 } // namespace
 
 void win32::HandleKeys(TControl::Impl& impl) {
     impl.originalProc = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrA(impl.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KeyProc)));
+        ::SetWindowLongPtrW(impl.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KeyProc)));
 }
 
 TControl::TControl(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -128,15 +133,15 @@ void TControl::SetVisible(bool visible) {
 }
 
 bool TControl::Visible() const {
-    return (::GetWindowLongA(impl_->hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    return (::GetWindowLongW(impl_->hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 void TControl::SetTabOrder(int order) {
     tabOrder_ = order;
     impl_->tabOrder = order;
-    LONG style = ::GetWindowLongA(impl_->hwnd, GWL_STYLE);
+    LONG style = ::GetWindowLongW(impl_->hwnd, GWL_STYLE);
     style = order >= 0 ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
-    ::SetWindowLongA(impl_->hwnd, GWL_STYLE, style);
+    ::SetWindowLongW(impl_->hwnd, GWL_STYLE, style);
 }
 
 int TControl::TabOrder() const {
@@ -151,41 +156,41 @@ void win32::SetToolText(TForm& form, HWND control, const std::string& text) {
         }
         INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
         ::InitCommonControlsEx(&classes);
-        tooltip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+        tooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                     WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form.impl().hwnd,
                                     nullptr, Instance(), nullptr);
         // A path is one line as wide as it needs, up to the screen's width.
-        ::SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, ::GetSystemMetrics(SM_CXSCREEN));
+        ::SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, ::GetSystemMetrics(SM_CXSCREEN));
     }
     // The size every version of the common controls takes, with or without a manifest.
-    TOOLINFOA tool{};
-    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = form.impl().hwnd;
     tool.uId = reinterpret_cast<UINT_PTR>(control);
     // Asked with no room for its text, which the tooltip would copy into it.
     const bool known =
-        ::SendMessageA(tooltip, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
+        ::SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    std::string copy = text; // the tooltip keeps a copy of its own
+    std::wstring copy = ToUtf16(text); // the tooltip keeps a copy of its own
     tool.lpszText = copy.data();
     if (text.empty()) {
-        ::SendMessageA(tooltip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        ::SendMessageW(tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     } else if (known) {
-        ::SendMessageA(tooltip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+        ::SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     } else {
-        ::SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
 
 void TControl::SetAccessibleName(const std::string& name) {
     // A list shows no window text: the system's accessibility reads its name from it. A label's
     // or a button's name is the text it shows.
-    char windowClass[16] = {};
-    ::GetClassNameA(impl_->hwnd, windowClass, sizeof windowClass);
-    if (::lstrcmpiA(windowClass, "LISTBOX") == 0) {
-        ::SetWindowTextA(impl_->hwnd, name.c_str());
+    wchar_t windowClass[16] = {};
+    ::GetClassNameW(impl_->hwnd, windowClass, std::size(windowClass));
+    if (::lstrcmpiW(windowClass, L"LISTBOX") == 0) {
+        win32::SetText(impl_->hwnd, name);
     }
 }
 
@@ -236,10 +241,10 @@ void WidenToHoldLines(TControl::Impl& impl, const std::string& text, HFONT font)
 // A label that sizes itself keeps its left and top; with word wrap it keeps its width too and
 // takes the height its lines need.
 void FitLabel(TControl::Impl& impl) {
-    LONG style = ::GetWindowLongA(impl.hwnd, GWL_STYLE);
+    LONG style = ::GetWindowLongW(impl.hwnd, GWL_STYLE);
     style =
         (style & ~(SS_TYPEMASK | SS_NOPREFIX | SS_NOTIFY)) | static_cast<LONG>(LabelStyle(impl));
-    ::SetWindowLongA(impl.hwnd, GWL_STYLE, style);
+    ::SetWindowLongW(impl.hwnd, GWL_STYLE, style);
     RECT r{};
     ::GetWindowRect(impl.hwnd, &r);
     const std::string text = win32::WindowText(impl.hwnd);
@@ -259,12 +264,12 @@ void FitLabel(TControl::Impl& impl) {
 
 } // namespace
 
-TLabel::TLabel(TForm& owner) : TControl(win32::MakeChild(owner, "STATIC", SS_NOPREFIX)) {
+TLabel::TLabel(TForm& owner) : TControl(win32::MakeChild(owner, L"STATIC", SS_NOPREFIX)) {
     SetTabOrder(-1);
 }
 
 void TLabel::SetCaption(const std::string& caption) {
-    ::SetWindowTextA(impl().hwnd, caption.c_str());
+    win32::SetText(impl().hwnd, caption);
     FitLabel(impl());
 }
 
@@ -291,7 +296,7 @@ int TLabel::TextWidth(std::string_view text) const {
     return win32::MeasureText(win32::FontOf(impl().hwnd), std::string(text)).cx;
 }
 
-TButton::TButton(TForm& owner) : TControl(win32::MakeChild(owner, "BUTTON", BS_PUSHBUTTON)) {
+TButton::TButton(TForm& owner) : TControl(win32::MakeChild(owner, L"BUTTON", BS_PUSHBUTTON)) {
     impl().onCommand = [this](WORD code) {
         if (code == BN_CLICKED) {
             Click();
@@ -300,7 +305,7 @@ TButton::TButton(TForm& owner) : TControl(win32::MakeChild(owner, "BUTTON", BS_P
 }
 
 void TButton::SetCaption(const std::string& caption) {
-    ::SetWindowTextA(impl().hwnd, caption.c_str());
+    win32::SetText(impl().hwnd, caption);
 }
 
 std::string TButton::Caption() const {
@@ -314,10 +319,10 @@ void TButton::Click() {
 }
 
 TFileListBox::TFileListBox(TForm& owner)
-    : TControl(win32::MakeChild(owner, "LISTBOX", LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE)) {}
+    : TControl(win32::MakeChild(owner, L"LISTBOX", LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE)) {}
 
 void TFileListBox::SetItemHeight(int designHeight) {
-    ::SendMessageA(impl().hwnd, LB_SETITEMHEIGHT, 0, win32::Scaled(designHeight));
+    ::SendMessageW(impl().hwnd, LB_SETITEMHEIGHT, 0, win32::Scaled(designHeight));
 }
 
 void TFileListBox::SetMask(const std::string& mask) {

@@ -22,7 +22,7 @@ struct TDialogButton {
 struct TDialogSpec {
     std::string Title;
     std::string Text;
-    LPCSTR Icon = nullptr; // a system icon, or none
+    LPCSTR Icon = nullptr; // a system icon (IDI_...), or none
     std::vector<TDialogButton> Buttons;
     int DefaultId = IDOK;
     // The question names a session's path: it takes up to the screen's width before it wraps.
@@ -44,23 +44,30 @@ struct TDialogState {
     HICON SmallIcon;
 };
 
-HWND AddChild(HWND dialog, const char* windowClass, const char* text, DWORD style, int id, RECT r,
-              HFONT font) {
-    const HWND child = ::CreateWindowExA(0, windowClass, text, WS_CHILD | WS_VISIBLE | style,
-                                         r.left, r.top, r.right - r.left, r.bottom - r.top, dialog,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                         win32::Instance(), nullptr);
-    ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+HWND AddChild(HWND dialog, const wchar_t* windowClass, const std::string& text, DWORD style, int id,
+              RECT r, HFONT font) {
+    const HWND child = ::CreateWindowExW(
+        0, windowClass, ToUtf16(text).c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+        r.right - r.left, r.bottom - r.top, dialog,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), win32::Instance(), nullptr);
+    ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return child;
 }
 
-// What the title bar needs: the title in the system's caption font, and the frame's buttons.
+// What the title bar needs: the title in the system's caption font, the window menu's icon and
+// the four caption buttons a window manager may put beside it, in the system's own sizes, and
+// never less than the room every backend leaves.
 int TitleBarWidth(const std::string& title) {
-    NONCLIENTMETRICSA metrics{};
+    NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    const win32::GdiOwner<HFONT> font(::CreateFontIndirectA(&metrics.lfCaptionFont));
-    return win32::MeasureText(font.get(), title).cx + win32::Scaled(TitleBarButtonsRoom);
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        return win32::MeasureText(nullptr, title).cx + win32::Scaled(TitleBarButtonsRoom);
+    }
+    const win32::GdiOwner<HFONT> font(::CreateFontIndirectW(&metrics.lfCaptionFont));
+    const int buttons = ::GetSystemMetrics(SM_CXSMICON) + 4 * metrics.iCaptionWidth +
+                        2 * ::GetSystemMetrics(SM_CXEDGE);
+    return win32::MeasureText(font.get(), title).cx +
+           std::max(buttons, win32::Scaled(TitleBarButtonsRoom));
 }
 
 // The width a box's text wraps at: half the screen's work area, or more, up to all the room
@@ -92,12 +99,12 @@ void BuildDialog(HWND dialog, const TDialogState& state) {
     const TDialogSpec& spec = *state.Spec;
     const int margin = win32::Scaled(Margin);
     RECT work{};
-    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int iconSize = spec.Icon != nullptr ? ::GetSystemMetrics(SM_CXICON) : 0;
     const int iconSpace = spec.Icon != nullptr ? iconSize + win32::Scaled(IconGap) : 0;
     RECT frameOnly{0, 0, 0, 0};
-    ::AdjustWindowRectEx(&frameOnly, static_cast<DWORD>(::GetWindowLongA(dialog, GWL_STYLE)), FALSE,
-                         static_cast<DWORD>(::GetWindowLongA(dialog, GWL_EXSTYLE)));
+    ::AdjustWindowRectEx(&frameOnly, static_cast<DWORD>(::GetWindowLongW(dialog, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongW(dialog, GWL_EXSTYLE)));
     const int room =
         (work.right - work.left) - (frameOnly.right - frameOnly.left) - 2 * margin - iconSpace;
     const int wrapWidth =
@@ -122,36 +129,37 @@ void BuildDialog(HWND dialog, const TDialogState& state) {
 
     if (spec.Icon != nullptr) {
         const HWND icon =
-            AddChild(dialog, "STATIC", "", SS_ICON, -1,
+            AddChild(dialog, L"STATIC", "", SS_ICON, -1,
                      {margin, margin, margin + iconSize, margin + iconSize}, state.Font);
-        ::SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(::LoadIconA(nullptr, spec.Icon)),
-                       0);
+        ::SendMessageW(
+            icon, STM_SETICON,
+            reinterpret_cast<WPARAM>(::LoadIconW(nullptr, win32::SystemResource(spec.Icon))), 0);
     }
     const int textTop = margin + (bodyHeight - text.cy) / 2;
-    AddChild(dialog, "STATIC", lines.c_str(), SS_LEFT | SS_NOPREFIX, -1,
+    AddChild(dialog, L"STATIC", lines, SS_LEFT | SS_NOPREFIX, -1,
              {margin + iconSpace, textTop, margin + iconSpace + text.cx, textTop + text.cy},
              state.Font);
     int left = (clientWidth - buttonsWidth) / 2;
     for (const TDialogButton& button : spec.Buttons) {
         const DWORD kind = button.Id == spec.DefaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-        AddChild(dialog, "BUTTON", button.Caption, kind | WS_TABSTOP, button.Id,
+        AddChild(dialog, L"BUTTON", button.Caption, kind | WS_TABSTOP, button.Id,
                  {left, buttonsTop, left + buttonWidth, buttonsTop + buttonHeight}, state.Font);
         left += buttonWidth + buttonGap;
     }
 
-    ::SetWindowTextA(dialog, spec.Title.c_str());
+    win32::SetText(dialog, spec.Title);
     // The program's icon where the system shows the box's (the task switcher, a window
     // manager's frame), not the system's default one.
-    ::SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(state.BigIcon));
-    ::SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(state.SmallIcon));
+    ::SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(state.BigIcon));
+    ::SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(state.SmallIcon));
     RECT frame{0, 0, clientWidth, clientHeight};
-    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongA(dialog, GWL_STYLE)), FALSE,
-                         static_cast<DWORD>(::GetWindowLongA(dialog, GWL_EXSTYLE)));
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(dialog, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongW(dialog, GWL_EXSTYLE)));
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     ::SetWindowPos(dialog, nullptr, work.left + (work.right - work.left - width) / 2,
                    work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER);
-    ::SendMessageA(dialog, DM_SETDEFID, static_cast<WPARAM>(spec.DefaultId), 0);
+    ::SendMessageW(dialog, DM_SETDEFID, static_cast<WPARAM>(spec.DefaultId), 0);
     ::SetFocus(::GetDlgItem(dialog, spec.DefaultId));
 }
 
@@ -207,20 +215,20 @@ int RunDialog(const TDialogSpec& spec) {
     const busy::Lifted lifted;
     const FocusKeeper keeper;
     const win32::GdiOwner<HFONT> font(
-        ::CreateFontA(-win32::Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+        ::CreateFontW(-win32::Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, "MS Sans Serif"));
+                      DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif"));
     const auto icon = [](int sizeMetricX, int sizeMetricY) {
         return win32::IconOwner(static_cast<HICON>(
-            ::LoadImageA(win32::Instance(), "MAINICON", IMAGE_ICON, ::GetSystemMetrics(sizeMetricX),
-                         ::GetSystemMetrics(sizeMetricY), 0)));
+            ::LoadImageW(win32::Instance(), L"MAINICON", IMAGE_ICON,
+                         ::GetSystemMetrics(sizeMetricX), ::GetSystemMetrics(sizeMetricY), 0)));
     };
     const win32::IconOwner bigIcon = icon(SM_CXICON, SM_CYICON);
     const win32::IconOwner smallIcon = icon(SM_CXSMICON, SM_CYSMICON);
     const TDialogState state{&spec, font.get(), bigIcon.get(), smallIcon.get()};
     const std::vector<std::uint16_t> dialogTemplate = EmptyTemplate();
     // Modal to the window the user is in, which does not respond until it is answered.
-    const INT_PTR result = ::DialogBoxIndirectParamA(
+    const INT_PTR result = ::DialogBoxIndirectParamW(
         win32::Instance(), reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()),
         win32::BoxOwner(), DialogProc, reinterpret_cast<LPARAM>(&state));
     return static_cast<int>(result);

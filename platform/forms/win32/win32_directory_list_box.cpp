@@ -49,11 +49,11 @@ RECT TextRect(RECT item, LPARAM data) {
     return item;
 }
 
-std::string EntryText(HWND list, UINT row) {
-    const std::size_t length =
-        static_cast<std::size_t>(::SendMessageA(list, LB_GETTEXTLEN, row, 0));
-    std::string text(length + 1, '\0');
-    ::SendMessageA(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+// An entry's name as the list holds it, in UTF-16.
+std::wstring EntryText(HWND list, UINT row) {
+    const auto length = static_cast<std::size_t>(::SendMessageW(list, LB_GETTEXTLEN, row, 0));
+    std::wstring text(length + 1, L'\0');
+    ::SendMessageW(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data()));
     text.resize(length);
     return text;
 }
@@ -62,15 +62,15 @@ std::string EntryText(HWND list, UINT row) {
 // an empty text.
 std::string ElidedNameAt(HWND list, POINT at) {
     const auto hit =
-        static_cast<DWORD>(::SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(at.x, at.y)));
+        static_cast<DWORD>(::SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(at.x, at.y)));
     if (HIWORD(hit) != 0) {
         return {}; // below the last entry
     }
     const UINT row = LOWORD(hit);
     RECT item{};
-    ::SendMessageA(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&item));
-    const RECT text = TextRect(item, ::SendMessageA(list, LB_GETITEMDATA, row, 0));
-    std::string name = EntryText(list, row);
+    ::SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&item));
+    const RECT text = TextRect(item, ::SendMessageW(list, LB_GETITEMDATA, row, 0));
+    std::string name = ToUtf8(EntryText(list, row));
     return win32::MeasureText(win32::FontOf(list), name).cx > text.right - text.left
                ? name
                : std::string();
@@ -90,12 +90,12 @@ void DrawEntry(const DRAWITEMSTRUCT& item) {
     const int left = item.rcItem.left + 2 + win32::Scaled(IndentPerLevel) * level;
     DrawFolder(dc, left, item.rcItem.top, height, (data & OpenFlag) != 0);
 
-    const std::string text = EntryText(list, item.itemID);
+    const std::wstring text = EntryText(list, item.itemID);
     RECT textRect = TextRect(item.rcItem, data);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     // A name too long for the list ends in "...": its tooltip has the whole of it.
-    ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if ((item.itemState & ODS_FOCUS) != 0) {
         ::DrawFocusRect(dc, &item.rcItem);
@@ -105,7 +105,7 @@ void DrawEntry(const DRAWITEMSTRUCT& item) {
 } // namespace
 
 TDirectoryListBox::TDirectoryListBox(TForm& owner)
-    : TControl(win32::MakeChild(owner, "LISTBOX",
+    : TControl(win32::MakeChild(owner, L"LISTBOX",
                                 LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
                                     LBS_NOINTEGRALHEIGHT | WS_VSCROLL,
                                 WS_EX_CLIENTEDGE)),
@@ -157,50 +157,47 @@ TDirectoryListBox::TDirectoryListBox(TForm& owner)
 }
 
 void TDirectoryListBox::SetItemHeight(int designHeight) {
-    ::SendMessageA(impl().hwnd, LB_SETITEMHEIGHT, 0, win32::Scaled(designHeight));
+    ::SendMessageW(impl().hwnd, LB_SETITEMHEIGHT, 0, win32::Scaled(designHeight));
     ::InvalidateRect(impl().hwnd, nullptr, TRUE);
 }
 
 std::vector<std::string> TDirectoryListBox::Entries() const {
     std::vector<std::string> entries;
     const HWND list = impl().hwnd;
-    const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+    const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        const auto length = static_cast<std::size_t>(::SendMessageA(list, LB_GETTEXTLEN, i, 0));
-        std::string text(length + 1, '\0');
-        ::SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        text.resize(length);
-        entries.push_back(std::move(text));
+        entries.push_back(ToUtf8(EntryText(list, static_cast<UINT>(i))));
     }
     return entries;
 }
 
 int TDirectoryListBox::SelectedIndex() const {
-    return static_cast<int>(::SendMessageA(impl().hwnd, LB_GETCURSEL, 0, 0));
+    return static_cast<int>(::SendMessageW(impl().hwnd, LB_GETCURSEL, 0, 0));
 }
 
 void TDirectoryListBox::SetSelectedIndex(int index) {
-    ::SendMessageA(impl().hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(impl().hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 void TDirectoryListBox::Show(const std::vector<TDirectoryEntry>& entries) {
     const HWND list = impl().hwnd;
-    ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
     paths_.clear();
     int current = 0;
     for (const TDirectoryEntry& entry : entries) {
+        const std::wstring text = ToUtf16(entry.Text);
         const auto row =
-            ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.Text.c_str()));
-        ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(row),
+            ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row),
                        static_cast<LPARAM>(entry.Level) | (entry.Open ? OpenFlag : 0));
         if (entry.Open) {
             current = static_cast<int>(paths_.size());
         }
         paths_.push_back(entry.Path);
     }
-    ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
-    ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
+    ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list, nullptr, TRUE);
 }
 

@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-constexpr char FormClassName[] = "TrayMixerForm";
+constexpr wchar_t FormClassName[] = L"TrayMixerForm";
 constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD FormExStyle = 0;
 
@@ -17,30 +17,30 @@ HWND mainWindow = nullptr;
 HWND lastShown = nullptr; // the form window shown last, for the boxes
 
 // The window's smallest outer size, kept with the window for WM_GETMINMAXINFO.
-constexpr char MinWidthProperty[] = "TrayMixerMinWidth";
-constexpr char MinHeightProperty[] = "TrayMixerMinHeight";
+constexpr wchar_t MinWidthProperty[] = L"TrayMixerMinWidth";
+constexpr wchar_t MinHeightProperty[] = L"TrayMixerMinHeight";
 // The control that had the focus when the window was last deactivated.
-constexpr char FocusProperty[] = "TrayMixerFocus";
+constexpr wchar_t FocusProperty[] = L"TrayMixerFocus";
 
 TControl::Impl* ControlOf(HWND child) {
     return child != nullptr
-               ? reinterpret_cast<TControl::Impl*>(::GetWindowLongPtrA(child, GWLP_USERDATA))
+               ? reinterpret_cast<TControl::Impl*>(::GetWindowLongPtrW(child, GWLP_USERDATA))
                : nullptr;
 }
 
 TForm::Impl* FormOf(HWND window) {
-    return reinterpret_cast<TForm::Impl*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    return reinterpret_cast<TForm::Impl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 // The one file or folder a drop carries, or an empty text; the drop's memory is let go.
 std::string DroppedPath(HDROP drop) {
-    std::string path;
-    if (::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-        path.resize(::DragQueryFileA(drop, 0, nullptr, 0) + 1);
-        path.resize(::DragQueryFileA(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    std::wstring path;
+    if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+        path.resize(::DragQueryFileW(drop, 0, nullptr, 0) + 1);
+        path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
     }
     ::DragFinish(drop);
-    return path;
+    return ToUtf8(path);
 }
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -65,7 +65,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             const HWND focus = ::GetFocus();
             if (TControl::Impl* focused = ControlOf(focus);
                 focused != nullptr && focused->onCommand &&
-                (::SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON) != 0) {
+                (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON) != 0) {
                 focused->onCommand(BN_CLICKED);
             }
             return 0;
@@ -96,9 +96,9 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_GETMINMAXINFO: {
         auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
         const auto width =
-            static_cast<LONG>(reinterpret_cast<INT_PTR>(::GetPropA(window, MinWidthProperty)));
+            static_cast<LONG>(reinterpret_cast<INT_PTR>(::GetPropW(window, MinWidthProperty)));
         const auto height =
-            static_cast<LONG>(reinterpret_cast<INT_PTR>(::GetPropA(window, MinHeightProperty)));
+            static_cast<LONG>(reinterpret_cast<INT_PTR>(::GetPropW(window, MinHeightProperty)));
         if (width > 0 && height > 0) {
             limits.ptMinTrackSize = {width, height};
             return 0;
@@ -112,12 +112,12 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         if (LOWORD(wParam) == WA_INACTIVE) {
             const HWND focus = ::GetFocus();
             if (focus != nullptr && ::IsChild(window, focus)) {
-                ::SetPropA(window, FocusProperty, focus);
+                ::SetPropW(window, FocusProperty, focus);
             }
         }
         break;
     case WM_SETFOCUS: {
-        const auto remembered = static_cast<HWND>(::GetPropA(window, FocusProperty));
+        const auto remembered = static_cast<HWND>(::GetPropW(window, FocusProperty));
         if (remembered != nullptr && ::IsChild(window, remembered) &&
             ::IsWindowVisible(remembered) && ::IsWindowEnabled(remembered)) {
             ::SetFocus(remembered);
@@ -127,7 +127,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_SETCURSOR:
         if (busy::Engaged()) {
-            ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+            ::SetCursor(::LoadCursorW(nullptr, win32::SystemResource(IDC_WAIT)));
             return TRUE;
         }
         break;
@@ -144,26 +144,26 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     default:
         break;
     }
-    return ::DefWindowProcA(window, message, wParam, lParam);
+    return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 void RegisterFormClass() {
     static const bool registered = [] {
-        WNDCLASSEXA windowClass{};
+        WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = FormProc;
         windowClass.hInstance = win32::Instance();
-        windowClass.hIcon = ::LoadIconA(win32::Instance(), "MAINICON");
-        windowClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.hIcon = ::LoadIconW(win32::Instance(), L"MAINICON");
+        windowClass.hCursor = ::LoadCursorW(nullptr, win32::SystemResource(IDC_ARROW));
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = FormClassName;
-        return ::RegisterClassExA(&windowClass) != 0;
+        return ::RegisterClassExW(&windowClass) != 0;
     }();
     (void)registered;
 }
 
 BOOL CALLBACK SetFontOfChild(HWND child, LPARAM font) {
-    ::SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    ::SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
     return TRUE;
 }
 
@@ -188,10 +188,10 @@ HWND win32::BoxOwner() {
 
 TForm::TForm() : impl_(std::make_unique<Impl>()) {
     RegisterFormClass();
-    impl_->hwnd = ::CreateWindowExA(FormExStyle, FormClassName, "", FormStyle, CW_USEDEFAULT,
+    impl_->hwnd = ::CreateWindowExW(FormExStyle, FormClassName, L"", FormStyle, CW_USEDEFAULT,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                     win32::Instance(), nullptr);
-    ::SetWindowLongPtrA(impl_->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl_.get()));
+    ::SetWindowLongPtrW(impl_->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl_.get()));
 }
 
 TForm::~TForm() {
@@ -201,15 +201,15 @@ TForm::~TForm() {
     if (impl_->hwnd == lastShown) {
         lastShown = nullptr;
     }
-    ::RemovePropA(impl_->hwnd, FocusProperty);
-    ::RemovePropA(impl_->hwnd, MinWidthProperty);
-    ::RemovePropA(impl_->hwnd, MinHeightProperty);
+    ::RemovePropW(impl_->hwnd, FocusProperty);
+    ::RemovePropW(impl_->hwnd, MinWidthProperty);
+    ::RemovePropW(impl_->hwnd, MinHeightProperty);
     // The window goes first: it may still be drawing with the font and icons.
     ::DestroyWindow(impl_->hwnd);
 }
 
 void TForm::SetCaption(const std::string& caption) {
-    ::SetWindowTextA(impl_->hwnd, caption.c_str());
+    win32::SetText(impl_->hwnd, caption);
 }
 
 std::string TForm::Caption() const {
@@ -227,9 +227,9 @@ void TForm::SetClientSize(int designWidth, int designHeight) {
     ::SetWindowPos(impl_->hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The designed size is also the smallest: every control keeps its place and size.
-    ::SetPropA(impl_->hwnd, MinWidthProperty,
+    ::SetPropW(impl_->hwnd, MinWidthProperty,
                reinterpret_cast<HANDLE>(static_cast<INT_PTR>(r.right - r.left)));
-    ::SetPropA(impl_->hwnd, MinHeightProperty,
+    ::SetPropW(impl_->hwnd, MinHeightProperty,
                reinterpret_cast<HANDLE>(static_cast<INT_PTR>(r.bottom - r.top)));
 }
 
@@ -243,13 +243,13 @@ TBounds TForm::ClientBounds() const {
 
 void TForm::SetFont(const std::string& family, int designPixelHeight) {
     win32::GdiOwner<HFONT> font(
-        ::CreateFontA(-win32::Scaled(designPixelHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+        ::CreateFontW(-win32::Scaled(designPixelHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, family.c_str()));
+                      DEFAULT_PITCH | FF_SWISS, ToUtf16(family).c_str()));
     if (font == nullptr) {
         return;
     }
-    ::SendMessageA(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    ::SendMessageW(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
     ::EnumChildWindows(impl_->hwnd, SetFontOfChild, reinterpret_cast<LPARAM>(font.get()));
     impl_->font = std::move(font); // the previous font goes once nothing draws with it
 }
@@ -258,23 +258,24 @@ std::string TForm::FontFamily() const {
     const HDC dc = ::GetDC(impl_->hwnd);
     const HGDIOBJ previous =
         ::SelectObject(dc, impl_->font ? impl_->font.get() : ::GetStockObject(SYSTEM_FONT));
-    char face[LF_FACESIZE] = {};
-    ::GetTextFaceA(dc, LF_FACESIZE, face);
+    wchar_t face[LF_FACESIZE] = {};
+    ::GetTextFaceW(dc, LF_FACESIZE, face);
     ::SelectObject(dc, previous);
     ::ReleaseDC(impl_->hwnd, dc);
-    return face;
+    return ToUtf8(face);
 }
 
 void TForm::SetIcon(const std::string& resourceName) {
-    const auto load = [&resourceName](int sizeMetricX, int sizeMetricY) {
+    const std::wstring name = ToUtf16(resourceName);
+    const auto load = [&name](int sizeMetricX, int sizeMetricY) {
         return win32::IconOwner(static_cast<HICON>(
-            ::LoadImageA(win32::Instance(), resourceName.c_str(), IMAGE_ICON,
+            ::LoadImageW(win32::Instance(), name.c_str(), IMAGE_ICON,
                          ::GetSystemMetrics(sizeMetricX), ::GetSystemMetrics(sizeMetricY), 0)));
     };
     win32::IconOwner large = load(SM_CXICON, SM_CYICON);
     win32::IconOwner little = load(SM_CXSMICON, SM_CYSMICON);
-    ::SendMessageA(impl_->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large.get()));
-    ::SendMessageA(impl_->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(little.get()));
+    ::SendMessageW(impl_->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large.get()));
+    ::SendMessageW(impl_->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(little.get()));
     impl_->bigIcon = std::move(large);
     impl_->smallIcon = std::move(little);
 }
@@ -297,7 +298,7 @@ void TForm::Show() {
 }
 
 void TForm::Close() {
-    ::SendMessageA(impl_->hwnd, WM_CLOSE, 0, 0);
+    ::SendMessageW(impl_->hwnd, WM_CLOSE, 0, 0);
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/forms/forms.h"
+#include "platform/utf16.h"
 
 #include <functional>
 #include <memory>
@@ -62,7 +63,7 @@ int Scaled(int designPixels);
 HINSTANCE Instance();
 // Creates a child control of the form's window and registers it there; `onKey` is honoured
 // once the control is subclassed with HandleKeys.
-std::unique_ptr<TControl::Impl> MakeChild(TForm& owner, const char* windowClass, DWORD style,
+std::unique_ptr<TControl::Impl> MakeChild(TForm& owner, const wchar_t* windowClass, DWORD style,
                                           DWORD exStyle = 0);
 // Lets the control's onKey and onMouseMove see its keys and the mouse's moves before its own
 // window procedure does.
@@ -82,13 +83,20 @@ RECT BoundsInParent(HWND child);
 // Sets the tooltip of a control of the form (empty: none). The tooltip window is made with the
 // first hint and goes with the form.
 void SetToolText(TForm& form, HWND control, const std::string& text);
-// A window's text, in the ANSI code page like every text of the program.
+// A window's text, in UTF-8 like every text of the program.
 std::string WindowText(HWND window);
+// Sets a window's text, given in UTF-8.
+void SetText(HWND window, std::string_view text);
 // The size a text takes in `font`: on one line, or wrapped to `wrapWidth` when it is given.
 // A word wider than that stands out past it, or with `breakLongWords` is broken as a label of
 // that width breaks it.
+// Measured in characters, as drawn: the UTF-8 is converted first.
 SIZE MeasureText(HFONT font, const std::string& text, int wrapWidth = 0,
                  bool breakLongWords = false);
+// One of the system's own cursors or icons (IDC_ARROW, IDI_HAND, ...), by its number.
+inline const wchar_t* SystemResource(const void* id) {
+    return MAKEINTRESOURCEW(reinterpret_cast<ULONG_PTR>(id));
+}
 
 } // namespace win32
 } // namespace platform
