@@ -16,14 +16,15 @@ std::string Usage(const std::string& command) {
 } // namespace
 
 TCommandLine ReadCommandLine(const std::vector<std::string>& arguments, const std::string& command,
-                             const std::string& version, bool windowsQuoting) {
+                             const std::string& version, bool windowsCommandLine) {
     TCommandLine line;
     std::vector<std::string> folders;
     bool optionsEnded = false;
     for (const std::string& argument : arguments) {
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+        } else if (!optionsEnded && (argument == "--help" || argument == "-h" ||
+                                     (windowsCommandLine && argument == "/?"))) {
             if (line.Answer.empty()) {
                 line.Answer = Usage(command);
             }
@@ -37,7 +38,7 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& arguments, const st
             }
         } else {
             std::string folder = argument;
-            if (windowsQuoting && folder.size() > 1 && folder.back() == '"') {
+            if (windowsCommandLine && folder.size() > 1 && folder.back() == '"') {
                 folder.back() = '\\';
             }
             folders.push_back(std::move(folder));

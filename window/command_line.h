@@ -19,10 +19,11 @@ struct TCommandLine {
 };
 
 // `command` is the program's name as typed. An argument after "--" is a folder whatever it
-// starts with. `windowsQuoting`: a folder dropped on the program's icon arrives as "D:\" or
-// "C:\Some folder\", which the C run time reads as D:" (the last backslash taken for quoting
-// the closing quote): the quote is read as the backslash it was.
+// starts with. `windowsCommandLine`: "/?" asks for the usage, as of every Windows tool; and a
+// folder dropped on the program's icon arrives as "D:\" or "C:\Some folder\", which the
+// system's reading of a command line (CommandLineToArgvW, as the C run time) takes as D:" (the
+// last backslash taken for quoting the closing quote): the quote is read as the backslash it was.
 TCommandLine ReadCommandLine(const std::vector<std::string>& arguments, const std::string& command,
-                             const std::string& version, bool windowsQuoting);
+                             const std::string& version, bool windowsCommandLine);
 
 } // namespace mainform

@@ -5,15 +5,13 @@
 #include "window/command_line.h"
 #include "window/mainform.h"
 
-#include <cstdio>
-
 int main(int argc, char** argv) {
     // Read before the toolkit starts, so that none of it needs a display.
     const mainform::TCommandLine line =
         mainform::ReadCommandLine(platform::CommandLineArguments(argc, argv), TRAYMIXER_COMMAND,
                                   TRAYMIXER_VERSION, platform::PathsHaveDrives());
     if (!line.Answer.empty()) {
-        std::fputs(line.Answer.c_str(), stdout);
+        platform::CommandLineAnswer(line.Answer);
         return 0;
     }
     std::string error = line.Error;

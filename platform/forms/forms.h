@@ -246,9 +246,14 @@ public:
 // The program's arguments after its own name, in UTF-8: on Windows read from the system's wide
 // command line, which holds every name whole whatever the code page; elsewhere as main has them.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// Where the command line's answers go before any window is made. On Linux, standard output
+// (the usage, the version) and standard error. On Windows, as its tools answer: the output the
+// program was given (a redirection to a file or a pipe), else the console of the program it was
+// started from (cmd.exe's), else a box: the notice for the usage or the version, the error box
+// for an error.
+void CommandLineAnswer(const std::string& text);
 // Tells, before any window is made, why the program cannot start with its command line: one
-// line "PROGRAM: MESSAGE" on standard error where programs are started from a terminal (Linux),
-// the error box where they are not (Windows).
+// line "PROGRAM: MESSAGE" there, or the error box.
 void CommandLineError(const std::string& program, const std::string& message);
 
 class TApplication {

@@ -489,6 +489,78 @@ TEST_F(WindowTest, NamesOutsideTheCodePageAreHeldShownAndMeasuredAsCharacters) {
     EXPECT_EQ(WideTextOf(form.Label2.impl().hwnd), SystemUtf16(expected));
 }
 
+// Sets a standard handle of the process for as long as it lives.
+class StandardHandle {
+public:
+    StandardHandle(DWORD which, HANDLE handle) : which_(which), previous_(::GetStdHandle(which)) {
+        ::SetStdHandle(which_, handle);
+    }
+    StandardHandle(const StandardHandle&) = delete;
+    StandardHandle& operator=(const StandardHandle&) = delete;
+    ~StandardHandle() { ::SetStdHandle(which_, previous_); }
+
+private:
+    DWORD which_;
+    HANDLE previous_;
+};
+
+// What the command line's answer writes on the standard handle `which` when it is a pipe, as
+// cmd.exe's redirection gives it; the bytes read back.
+std::string WrittenToPipe(DWORD which, const std::function<void()>& answer) {
+    HANDLE reading = nullptr;
+    HANDLE writing = nullptr;
+    if (!::CreatePipe(&reading, &writing, nullptr, 1 << 16)) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    {
+        const StandardHandle given(which, writing);
+        answer();
+    }
+    ::CloseHandle(writing);
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(reading, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    ::CloseHandle(reading);
+    return bytes;
+}
+
+// The usage, the version and the command line's errors go to the stream the program was given,
+// in UTF-8 with the system's line ends, and no box shows; with no stream and no console to
+// attach to (started from Explorer), a box shows them instead.
+TEST_F(WindowTest, CommandLineAnswersGoWhereTheProgramWasStartedFrom) {
+    const std::string usage = "Usage: TrayMixer [--help | --version | DIR]\nSecond line\n";
+    const std::string folder = Utf8(UnicodeNames[3].Utf8);
+    EXPECT_EQ(WrittenToPipe(STD_OUTPUT_HANDLE, [&] { platform::CommandLineAnswer(usage); }),
+              "Usage: TrayMixer [--help | --version | DIR]\r\nSecond line\r\n");
+    EXPECT_EQ(WrittenToPipe(
+                  STD_ERROR_HANDLE,
+                  [&] { platform::CommandLineError("TrayMixer", "Cannot open folder " + folder); }),
+              "TrayMixer: Cannot open folder " + folder + "\r\n");
+    EXPECT_TRUE(platform::testing::ShownBoxes().empty()) << "no box beside the stream";
+
+    if (::GetConsoleWindow() == nullptr && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        ::FreeConsole();
+        GTEST_SKIP() << "started from a console: the answers go there";
+    }
+    platform::testing::AnswerNextBoxes({true, true});
+    {
+        const StandardHandle noOutput(STD_OUTPUT_HANDLE, nullptr);
+        const StandardHandle noError(STD_ERROR_HANDLE, nullptr);
+        platform::CommandLineAnswer(usage);
+        platform::CommandLineError("TrayMixer", "Unknown option /x");
+    }
+    // The test's application object is the one again once the boxes' own has gone.
+    const std::string title = platform::TApplication::Instance().Title();
+    EXPECT_EQ(platform::testing::ShownBoxes(),
+              (std::vector<platform::TShownBox>{
+                  {platform::TBoxKind::Notice, title, usage.substr(0, usage.size() - 1)},
+                  {platform::TBoxKind::Error, title, "Unknown option /x."}}));
+}
+
 // A folder on another drive than the one the program started on is shown from that drive's
 // root down, whether the list starts there or opens it, and the list goes back to the first
 // drive as well.

@@ -7,7 +7,7 @@ namespace {
 
 struct CommandLineCase {
     std::vector<std::string> Arguments;
-    bool WindowsQuoting;
+    bool WindowsCommandLine;
     std::string Folder;
     std::string Error;
     bool Answered;
@@ -31,7 +31,13 @@ TEST(ReadCommandLineTest, StartsRefusesOrAnswers) {
         // Explorer's quoted "D:\" and "C:\Some folder\" as the C run time hands them on.
         {{"D:\""}, true, "D:\\", "", false},
         {{"C:\\Some folder\""}, true, "C:\\Some folder\\", "", false},
-        {{"odd\""}, false, "odd\"", "", false}};
+        {{"odd\""}, false, "odd\"", "", false},
+        // Every Windows tool's "/?"; on Linux the folder "?" at the root.
+        {{"/?"}, true, "", "", true},
+        {{"Battle", "/?"}, true, "", "", true},
+        {{"/?"}, false, "/?", "", false},
+        {{"/x"}, true, "/x", "", false},
+        {{"--", "/?"}, true, "/?", "", false}};
     for (const CommandLineCase& c : cases) {
         std::string arguments;
         for (const std::string& argument : c.Arguments) {
@@ -39,7 +45,7 @@ TEST(ReadCommandLineTest, StartsRefusesOrAnswers) {
         }
         SCOPED_TRACE("traymixer" + arguments);
         const mainform::TCommandLine line =
-            mainform::ReadCommandLine(c.Arguments, "traymixer", "1.2.3", c.WindowsQuoting);
+            mainform::ReadCommandLine(c.Arguments, "traymixer", "1.2.3", c.WindowsCommandLine);
         EXPECT_EQ(line.Folder, c.Folder);
         EXPECT_EQ(line.Error, c.Error);
         EXPECT_EQ(!line.Answer.empty(), c.Answered);

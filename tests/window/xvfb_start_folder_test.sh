@@ -2,8 +2,8 @@
 # The folder to start in, as the desktop entry, a terminal or a folder dropped on the program's
 # icon gives it: `traymixer DIR` started elsewhere works in DIR (the journal left there is
 # recovered as the window shows) and ends at Ctrl+Q; an unknown option or a DIR that is not a
-# folder shows no window:
-# on Windows the error box, on Linux one line on standard error; status 2 either way.
+# folder shows no window: one line on standard error, status 2; on Windows, started with no
+# console and no streams, the error box instead (and the usage and version in a box).
 # usage: xvfb_start_folder_test.sh TRAYMIXER [LAUNCHER...]
 set -euo pipefail
 traymixer=$(realpath "$1")
@@ -102,27 +102,45 @@ if [ ${#launcher[@]} -gt 0 ] && [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX/dr
 fi
 
 for arguments in --bogus "$scratch/unit.vct" "$scratch/none"; do
+    # From a terminal, or on Windows from a program that gives it its error stream (cmd.exe's
+    # redirection): one line there, and no window at all.
     start "$arguments"
-    if [ ${#launcher[@]} -gt 0 ]; then
-        # The Windows program has no terminal: its error box, and no window besides.
-        if box=$(find_window "$title"); then
-            check "$arguments: no main window beside the error box" \
-                test -z "$(xdotool search --onlyvisible --name '^Tavrel Holding Tray Mixer$' 2>/dev/null)"
-            xdotool windowfocus --sync "$box" key Return
-        else
-            check "$arguments: an error box titled $title" false
-        fi
-    fi
     if ended 30; then
         check "$arguments: status 2, not $(cat "$scratch/status")" test "$(cat "$scratch/status")" = 2
         check "$arguments: no main window was made" \
             test -z "$(xdotool search --name '^Tavrel Holding Tray Mixer$' 2>/dev/null)"
-        if [ ${#launcher[@]} -eq 0 ]; then
-            check "$arguments: one line on standard error: $(cat "$scratch/err")" \
-                test "$(wc -l <"$scratch/err")" = 1
-        fi
+        check "$arguments: no box either" test -z "$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null)"
+        check "$arguments: one line on standard error: $(cat "$scratch/err")" \
+            test "$(tr -d '\r' <"$scratch/err" | wc -l)" = 1
+        check "$arguments: the line names the program: $(cat "$scratch/err")" \
+            grep -q "^$(basename "$traymixer" .exe): " "$scratch/err"
     else
         check "$arguments: the program ends within 30 s" false
     fi
 done
+if [ ${#launcher[@]} -gt 0 ]; then
+    # Started as Explorer starts it, with no console and no streams (Wine's start): the usage and
+    # the version in a box, status 0; an error in the error box, status 2; never the window.
+    for case in "/?|0" "--version|0" "--bogus|2" "$scratch/none|2"; do
+        arguments=${case%|*}
+        rm -f "$scratch/status"
+        (cd "$scratch/elsewhere" && status=0 &&
+            { "${launcher[@]}" start /wait /unix "$traymixer" "$arguments" >"$scratch/out" \
+                2>"$scratch/err" || status=$?; } && echo "$status" >"$scratch/status") &
+        pids+=($!)
+        if box=$(find_window "$title"); then
+            check "$arguments: no main window beside the box" \
+                test -z "$(xdotool search --onlyvisible --name '^Tavrel Holding Tray Mixer$' 2>/dev/null)"
+            xdotool windowfocus --sync "$box" key Return
+        else
+            check "$arguments, with no console: a box titled $title" false
+        fi
+        if ended 30; then
+            check "$arguments, with no console: status ${case#*|}, not $(cat "$scratch/status")" \
+                test "$(cat "$scratch/status")" = "${case#*|}"
+        else
+            check "$arguments, with no console: the program ends within 30 s" false
+        fi
+    done
+fi
 report

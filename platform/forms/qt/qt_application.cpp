@@ -54,6 +54,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     return {argv + (argc > 0 ? 1 : 0), argv + argc};
 }
 
+void CommandLineAnswer(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+}
+
 void CommandLineError(const std::string& program, const std::string& message) {
     std::fputs((program + ": " + message + "\n").c_str(), stderr);
 }

@@ -20,6 +20,73 @@ std::string ProgramPath() {
         path.resize(path.size() * 2);
     }
 }
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+};
+using HandleOwner = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+// The console of the program this one was started from, while it is held.
+class TParentConsole {
+public:
+    TParentConsole() : attached_(::AttachConsole(ATTACH_PARENT_PROCESS) != 0) {}
+    TParentConsole(const TParentConsole&) = delete;
+    TParentConsole& operator=(const TParentConsole&) = delete;
+    ~TParentConsole() {
+        if (attached_) {
+            ::FreeConsole();
+        }
+    }
+    bool Attached() const { return attached_; }
+
+private:
+    bool attached_;
+};
+
+// A console takes the characters themselves, whatever its code page.
+bool WriteConsoleText(HANDLE console, const std::string& text) {
+    const std::wstring wide = ToUtf16(text);
+    DWORD written = 0;
+    return ::WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                           nullptr) != 0;
+}
+
+// Writes the text where a Windows tool started from a console prints it, on the standard handle
+// `which`: the file or pipe the program was given, else the console it was started from. False
+// when there is neither: the program was started from Explorer or a shortcut.
+bool WriteToStarter(DWORD which, const std::string& text) {
+    const HANDLE given = ::GetStdHandle(which);
+    if (given != nullptr && given != INVALID_HANDLE_VALUE) {
+        DWORD mode = 0;
+        if (::GetConsoleMode(given, &mode)) {
+            return WriteConsoleText(given, text);
+        }
+        const DWORD type = ::GetFileType(given);
+        if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) {
+            // A file keeps the program's UTF-8, with the line ends of the system's text files.
+            std::string lines;
+            for (const char c : text) {
+                lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            }
+            DWORD written = 0;
+            return ::WriteFile(given, lines.data(), static_cast<DWORD>(lines.size()), &written,
+                               nullptr) != 0 &&
+                   written == lines.size();
+        }
+    }
+    const TParentConsole parent;
+    if (!parent.Attached()) {
+        return false;
+    }
+    const HandleOwner console(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+    if (console.get() == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    return WriteConsoleText(console.get(), text);
+}
+
 } // namespace
 
 void win32::DispatchFor(TForm& form, MSG& message) {
@@ -46,7 +113,11 @@ void win32::DispatchFor(TForm& form, MSG& message) {
     }
 }
 
-struct TApplication::Impl {};
+struct TApplication::Impl {
+    // The one that existed before, again the one when this goes: the command line's box makes
+    // its own where a test's already lives.
+    TApplication* previous = nullptr;
+};
 
 TApplication::TApplication(int&, char**)
     : impl_(std::make_unique<Impl>()), title_(TitleFromProgramPath(ProgramPath(), "\\/:")) {
@@ -54,11 +125,12 @@ TApplication::TApplication(int&, char**)
     // the themed ones of that library; without it, the system's plain ones.
     const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&classes);
+    impl_->previous = Current();
     Current() = this;
 }
 
 TApplication::~TApplication() {
-    Current() = nullptr;
+    Current() = impl_->previous;
 }
 
 std::vector<std::string> CommandLineArguments(int, char**) {
@@ -73,8 +145,20 @@ std::vector<std::string> CommandLineArguments(int, char**) {
     return line;
 }
 
-void CommandLineError(const std::string&, const std::string& message) {
-    // A program started from Explorer has no console to write to.
+void CommandLineAnswer(const std::string& text) {
+    if (WriteToStarter(STD_OUTPUT_HANDLE, text)) {
+        return;
+    }
+    int noArguments = 0;
+    const TApplication application(noArguments, nullptr);
+    NoticeDialog(text.ends_with('\n') ? text.substr(0, text.size() - 1) : text);
+}
+
+void CommandLineError(const std::string& program, const std::string& message) {
+    if (WriteToStarter(STD_ERROR_HANDLE, program + ": " + message + "\n")) {
+        return;
+    }
+    // Started from Explorer or a shortcut: there is no console to write to.
     int noArguments = 0;
     const TApplication application(noArguments, nullptr);
     ErrorBox(message);

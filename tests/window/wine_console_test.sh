@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# TrayMixer.exe typed at cmd.exe's prompt, in a console of its own (a terminal under Wine): the
+# usage for /?, -h and --help, and the version, print in that console with status 0; a command
+# line it cannot start with prints its line there with status 2; no window either way.
+# usage: wine_console_test.sh TRAYMIXER.EXE VERSION
+set -uo pipefail
+traymixer=$(realpath "$1")
+version=$2
+. "$(dirname "$0")/../support/checks.sh"
+command -v script >/dev/null || { echo "missing script (util-linux)"; exit 1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# ARGS...: what the console shows of `TrayMixer.exe ARGS` typed at cmd.exe, its terminal's
+# controls taken out; the status goes to $scratch/status.
+typed() {
+    local line="wine cmd /c TrayMixer.exe"
+    for argument in "$@"; do line+=" $(printf '%q' "$argument")"; done
+    (cd "$(dirname "$traymixer")" && timeout 60 script -qec "$line" /dev/null) >"$scratch/raw" 2>&1
+    echo $? >"$scratch/status"
+    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$scratch/raw"
+}
+usage="Usage: TrayMixer [--help | --version | DIR]"
+for asked in "/?" -h --help "--bogus /?"; do
+    # shellcheck disable=SC2086 # the case's arguments
+    shown=$(typed $asked)
+    check "$asked: status 0, not $(cat "$scratch/status")" test "$(cat "$scratch/status")" = 0
+    check "$asked: the usage in the console, not '$shown'" grep -qxF "$usage" <<<"$shown"
+    check "$asked: and all of it" grep -qF "press MIX 'EM UP." <<<"$shown"
+done
+shown=$(typed --version)
+check "--version: status 0, not $(cat "$scratch/status")" test "$(cat "$scratch/status")" = 0
+check "--version: the version in the console, not '$shown'" grep -qxF "TrayMixer $version" <<<"$shown"
+for case in "--bogus|Unknown option --bogus (see TrayMixer --help)" \
+    "A B|One folder to start in, not 2" "Z:\\none\\here|Cannot open folder Z:\\none\\here"; do
+    # shellcheck disable=SC2086 # the case's arguments
+    shown=$(typed ${case%%|*})
+    check "${case%%|*}: status 2, not $(cat "$scratch/status")" test "$(cat "$scratch/status")" = 2
+    check "${case%%|*}: 'TrayMixer: ${case#*|}' in the console, not '$shown'" \
+        grep -qF "TrayMixer: ${case#*|}" <<<"$shown"
+done
+check "no window was made" test -z "$(xdotool search --name '^(Traymixer|Tavrel Holding Tray Mixer)$' 2>/dev/null)"
+report
