@@ -80,6 +80,32 @@ std::string DefaultButtonText(HWND box) {
                : std::string();
 }
 
+// The system's own conversion, beside the program's.
+std::wstring SystemUtf16(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(
+        CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
+        static_cast<int>(wide.size()))));
+    return wide;
+}
+
+// A text's width in `font` as the system measures its characters.
+int ExtentOf(HFONT font, const std::wstring& text) {
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ previous = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
+std::wstring WideTextOf(HWND window) {
+    wchar_t text[1024] = {};
+    ::SendMessageW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
 // Presses a key in the box the way a person would: through the dialog's own keyboard handling.
 void PressKey(HWND box, WPARAM key) {
     const HWND focus = ::GetFocus();
@@ -407,32 +433,6 @@ TEST_F(WindowTest, FolderOutsideTheCodePageOpensFromTheListAndMixes) {
     ASSERT_EQ(platform::testing::ShownBoxes().size(), 2u);
     EXPECT_EQ(platform::testing::ShownBoxes()[1].Text, "Done shuffling Session " + name + ".");
     EXPECT_TRUE(Mixed());
-}
-
-// The system's own conversion, beside the program's.
-std::wstring SystemUtf16(const std::string& text) {
-    std::wstring wide(text.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(
-        CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
-        static_cast<int>(wide.size()))));
-    return wide;
-}
-
-// A text's width in `font` as the system measures its characters.
-int ExtentOf(HFONT font, const std::wstring& text) {
-    const HDC dc = ::GetDC(nullptr);
-    const HGDIOBJ previous = ::SelectObject(dc, font);
-    SIZE size{};
-    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    ::SelectObject(dc, previous);
-    ::ReleaseDC(nullptr, dc);
-    return size.cx;
-}
-
-std::wstring WideTextOf(HWND window) {
-    wchar_t text[1024] = {};
-    ::SendMessageW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
-    return text;
 }
 
 // Names outside any code page: the list holds them in UTF-16 as drawn, the label shows them,
@@ -801,38 +801,42 @@ TEST_F(WindowTest, RealBoxesAskAndTell) {
     EXPECT_TRUE(Mixed());
 }
 
-// A window manager cuts a title that does not fit beside its frame's buttons ("Tra... er").
+// A window manager cuts a title that does not fit beside its frame's buttons ("Tra... er"). Run
+// also from a copy of this program with a long title outside the code page (long_title_test.sh),
+// where the title alone sets the box's width.
 TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
-    NONCLIENTMETRICSA metrics{};
+    NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    ASSERT_TRUE(::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
     const platform::win32::GdiOwner<HFONT> captionFont(
-        ::CreateFontIndirectA(&metrics.lfCaptionFont));
+        ::CreateFontIndirectW(&metrics.lfCaptionFont));
+    // The window menu's icon and three caption buttons, at least 20 pixels each.
+    const int buttons =
+        ::GetSystemMetrics(SM_CXSMICON) + 3 * std::max<int>(metrics.iCaptionWidth, Scaled(20));
+    const std::wstring title = SystemUtf16(platform::TApplication::Instance().Title());
     const struct {
         const char* box;
+        std::wstring title;
         std::function<void()> show;
     } cases[] = {
-        {"the question", [] { platform::ConfirmationDialog("?"); }},
-        {"the notice", [] { platform::NoticeDialog("."); }},
-        {"the error box", [] { platform::ErrorBox("x"); }},
+        {"the question", L"Confirm", [] { platform::ConfirmationDialog("?"); }},
+        {"the notice", title, [] { platform::NoticeDialog("."); }},
+        {"the error box", title, [] { platform::ErrorBox("x"); }},
     };
     for (const auto& c : cases) {
         int width = 0;
-        int needed = 0;
+        std::wstring shown;
         AnswerRealBox([&](HWND box) {
             RECT r{};
             ::GetWindowRect(box, &r);
             width = r.right - r.left;
-            // The title, and at least three buttons of 20 pixels beside it.
-            needed =
-                platform::win32::MeasureText(captionFont.get(), platform::win32::WindowText(box))
-                    .cx +
-                Scaled(3 * 20);
-            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+            shown = WideTextOf(box);
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         });
         c.show();
-        EXPECT_GT(needed, Scaled(60)) << c.box;
-        EXPECT_GE(width, needed) << c.box;
+        EXPECT_EQ(shown, c.title) << c.box;
+        EXPECT_GE(width, ExtentOf(captionFont.get(), c.title) + buttons)
+            << c.box << ": the title is " << ExtentOf(captionFont.get(), c.title) << " wide";
     }
 }
 

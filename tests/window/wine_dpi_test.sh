@@ -2,7 +2,7 @@
 # Runs the Windows window tests that check figures (the layout, the texts in their boxes, the
 # boxes, the folder glyphs) once more with the screen at DPI (144 by default), in a Wine prefix
 # of their own beside the build's, so the tests running beside keep 96.
-# usage: wine_dpi_test.sh BUILD_DIR WINDOW_TEST_EXE [DPI]
+# usage: wine_dpi_test.sh BUILD_DIR WINDOW_TEST_EXE [DPI [FILTER]]
 set -euo pipefail
 build=$(realpath "$1")
 test_exe=$2
@@ -20,4 +20,5 @@ filter+=':WindowTest.EveryTextFitsItsBox:WindowTest.ControlsAreThoseOfCommonCont
 filter+=':WindowTest.ControlsAreClippedByTheirSiblings:WindowTest.FolderGlyphsGrowWithTheRows'
 filter+=':WindowTest.RealBoxesAreWideEnoughForTheirTitle:WindowTest.RealQuestionKeepsItsPathOnOneLine'
 filter+=':WindowTest.RealBoxesCarryTheProgramsIconAndNoMinimiseOrMaximise'
+filter=${4:-$filter}
 TRAYMIXER_TEST_DPI=$dpi timeout 300 wine "$test_exe" --gtest_filter="$filter" </dev/null
