@@ -169,7 +169,7 @@ struct TFileIdentity {
 std::optional<TFileIdentity> FileIdentity(const std::string& name);
 
 // Whether `name` names an entry of the working directory itself: no folder or drive part, not
-// "." or "..", no NUL; on Windows, UTF-8 of at most 255 UTF-16 units, as every name there is.
+// "." or "..", no NUL.
 bool IsBareFileName(std::string_view name);
 
 // Whether the system opens a device for `name`, not a file: never on POSIX; on Windows CON, PRN,

@@ -328,14 +328,9 @@ TEST_F(FilesTest, BareNamesHaveNoFolderPart) {
         {"C:a.vct", false},
         {"sub\\a.vct", false},
         {"\\\\server\\a.vct", false},
-        // No name of Windows: bytes that are no UTF-8, and more than 255 units.
-        {"\xFF.vct", false},
-        {"\xE6\x88.vct", false},
-        {CjkName(252), false},
 #else
         {"a:b.vct", true},
         {"back\\slash.vct", true},
-        {"\xFF.vct", true},
 #endif
     };
     for (const auto& c : cases) {

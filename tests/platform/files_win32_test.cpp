@@ -566,7 +566,8 @@ TEST(Win32UnicodeNamesTest, NamesOutsideAnyCodePageAreListedOpenedAndNamedExactl
                                             names[0].substr(0, names[0].size() - 4)));
 }
 
-// A name that is no UTF-8 is refused with that reason, and nothing is made of it.
+// A name that is no UTF-8 is refused with that reason where it would be opened or made, and
+// nothing is made of it.
 TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
     const TempDir dir;
     fs::current_path(dir.Path());
@@ -575,9 +576,6 @@ TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
     const std::function<void()> calls[] = {
         [&] { (void)platform::ReadFileExclusive(bad, buffer); },
         [&] { platform::CreateFileExclusive(bad, Bytes{1}); },
-        [&] { (void)platform::DeleteFile(bad); },
-        [&] { (void)platform::FileState(bad); },
-        [&] { (void)platform::FileIdentity(bad); },
         [&] {
             platform::THeldFile held;
             (void)platform::THeldFile::OpenForUpdate(bad, held);
@@ -597,6 +595,10 @@ TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
             EXPECT_NE(e.Message().find(bad), std::string::npos) << e.what();
         }
     }
+    // Looked at or deleted, it is no entry: every name of Windows is one of UTF-16.
+    EXPECT_FALSE(platform::FileState(bad).Exists);
+    EXPECT_FALSE(platform::FileIdentity(bad).has_value());
+    EXPECT_FALSE(platform::DeleteFile(bad));
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 

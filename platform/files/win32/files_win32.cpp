@@ -494,6 +494,9 @@ bool DeleteFile(const std::string& name) {
     if (IsDeviceName(name)) {
         throw Refused("delete", name, ERROR_INVALID_NAME);
     }
+    if (!Utf16(name)) {
+        return false; // no entry of Windows has such a name
+    }
     if (::DeleteFileW(SystemName("delete", name).c_str())) {
         return true;
     }
@@ -829,6 +832,11 @@ TFileState FileState(const std::string& name) {
     if (IsDeviceName(name)) {
         throw Refused("look at", name, ERROR_INVALID_NAME);
     }
+    // Bytes that are no UTF-8 name no entry of Windows, whose every name is one of UTF-16: that
+    // there is none is known, as a damaged record's names need it.
+    if (!Utf16(name)) {
+        return TFileState{};
+    }
     const std::wstring path = SystemName("look at", name);
     TFileState state;
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -885,6 +893,9 @@ std::optional<TFileIdentity> FileIdentity(const std::string& name) {
     }
     // Opened for no access at all: asking for attributes passes by a program that holds the
     // file without sharing.
+    if (!Utf16(name)) {
+        return std::nullopt; // no entry of Windows has such a name
+    }
     const Handle file(::CreateFileW(SystemName("look at", name).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, OpenFlags, nullptr));
@@ -908,14 +919,8 @@ std::optional<TFileIdentity> FileIdentity(const std::string& name) {
 }
 
 bool IsBareFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of(std::string_view("\\/:\0", 4)) != std::string_view::npos) {
-        return false;
-    }
-    // Every name Windows holds is one of UTF-16, as the listings give it in UTF-8: bytes that are
-    // no UTF-8, or too many units, name no entry here at all.
-    const std::optional<std::wstring> wide = Utf16(name);
-    return wide && wide->size() <= MaxNameUnits;
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
 }
 
 // "COM1.vct" and "NUL .vct" open the serial port and the null device, not a file of that name:
