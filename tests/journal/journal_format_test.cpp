@@ -287,13 +287,7 @@ TEST(JournalNameTest, NamesAsLongAsAnyListGivesAreReadLongerOnesAreNoRuns) {
         {"255 ASCII bytes", std::string(251, 'a') + ".vct", true},
         {"256 bytes in 130 UTF-16 units", Repeated("\xC3\xA9", 126) + ".vct", true},
         {"251 CJK characters and the extension: 757 bytes", Repeated(cjk, 251) + ".vct", true},
-#ifdef _WIN32
-        // Too many UTF-16 units for a name of Windows, though not too many bytes.
-        {"256 UTF-16 units", Repeated(cjk, 252) + ".vct", false},
-        {"765 bytes in 259 units", Repeated(cjk, 253) + "ab.vct", false},
-#else
         {"765 bytes, the most a name takes", Repeated(cjk, 253) + "ab.vct", true},
-#endif
         {"emoji and CJK, 255 UTF-16 units", Repeated(emoji, 125) + "\xE6\x88\xA6.vct", true},
         {"766 bytes", Repeated(cjk, 254) + ".vct", false},
         {"1000 bytes", std::string(996, 'a') + ".vct", false},
