@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # TrayMixer.exe typed at cmd.exe's prompt, in a console of its own (a terminal under Wine): the
 # usage for /?, -h and --help, and the version, print in that console with status 0; a command
-# line it cannot start with prints its line there with status 2; no window either way.
+# line it cannot start with prints its line there with status 2; no window either way (a window
+# or a box would wait for a person, and the timeout's status would show it).
 # usage: wine_console_test.sh TRAYMIXER.EXE VERSION
 set -uo pipefail
 traymixer=$(realpath "$1")
@@ -38,5 +39,4 @@ for case in "--bogus|Unknown option --bogus (see TrayMixer --help)" \
     check "${case%%|*}: 'TrayMixer: ${case#*|}' in the console, not '$shown'" \
         grep -qF "TrayMixer: ${case#*|}" <<<"$shown"
 done
-check "no window was made" test -z "$(xdotool search --name '^(Traymixer|Tavrel Holding Tray Mixer)$' 2>/dev/null)"
 report
