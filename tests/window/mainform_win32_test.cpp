@@ -22,7 +22,7 @@ using namespace window_testing;
 // Runs what the window has been sent, as the message loop would.
 void Pump(platform::TForm& form) {
     MSG message{};
-    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         platform::win32::DispatchFor(form, message);
     }
 }
@@ -345,17 +345,23 @@ TEST_F(WindowTest, KeyboardOpensAFolderAndPressesTheButton) {
 }
 
 // What the shell sends a window a file or folder is dropped on: the paths, each ended by a
-// zero, and one zero more.
-void DropOn(HWND window, const std::vector<fs::path>& paths) {
+// zero, and one zero more; in UTF-16 as Explorer sends them, or in the code page as older
+// programs do.
+void DropOn(HWND window, const std::vector<fs::path>& paths, bool wide = false) {
     std::string names;
     for (const fs::path& path : paths) {
-        names += path.string() + '\0';
+        if (wide) {
+            const std::wstring name = path.wstring() + L'\0';
+            names.append(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(wchar_t));
+        } else {
+            names += path.string() + '\0';
+        }
     }
-    names += '\0';
+    names.append(wide ? sizeof(wchar_t) : 1, '\0');
     const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
     auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
     drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = FALSE;
+    drop->fWide = wide ? TRUE : FALSE;
     std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
     ::GlobalUnlock(memory);
     ::SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
@@ -384,6 +390,15 @@ TEST_F(WindowTest, AFolderDroppedOnTheWindowIsOpenedAsEnterOpensIt) {
         DropOn(window, {root / "Other"});
     }
     EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    // Explorer's drop of folders named outside the code page.
+    for (const TUnicodeName& unicode : UnicodeNames) {
+        const fs::path folder = root.Path() / fs::path(std::u8string(unicode.Utf8));
+        fs::create_directory(folder);
+        DropOn(window, {folder}, true);
+        EXPECT_EQ(form.DirectoryListBox1.Directory(),
+                  root.Path().string() + "\\" + Utf8(unicode.Utf8));
+        EXPECT_EQ(fs::current_path(), folder);
+    }
 }
 
 TEST_F(WindowTest, CtrlQClosesTheWindow) {
