@@ -78,12 +78,13 @@ bool WriteToStarter(DWORD which, const std::string& text) {
     if (!parent.Attached()) {
         return false;
     }
-    const HandleOwner console(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            OPEN_EXISTING, 0, nullptr));
-    if (console.get() == INVALID_HANDLE_VALUE) {
+    const HANDLE opened =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
         return false;
     }
+    const HandleOwner console(opened);
     return WriteConsoleText(console.get(), text);
 }
 
