@@ -576,6 +576,26 @@ TEST_F(WindowTest, CommandLineAnswersGoWhereTheProgramWasStartedFrom) {
                   {platform::TBoxKind::Error, title, "Unknown option /x."}}));
 }
 
+// A program of the window's kind typed at cmd.exe's prompt has no console of its own and no
+// streams on Windows: its answer goes to the console of cmd.exe, which it attaches to. Run so by
+// wine_console_test.sh, which reads that console; under Wine a program started there is
+// given cmd.exe's console instead, so the test leaves it first.
+TEST_F(WindowTest, CommandLineAnswerAttachesToTheConsoleItWasStartedFrom) {
+    const char* answer = std::getenv("TRAYMIXER_TEST_CONSOLE_ANSWER");
+    if (answer == nullptr) {
+        GTEST_SKIP() << "run from cmd.exe's console by wine_console_test.sh";
+    }
+    ASSERT_TRUE(::FreeConsole()) << "started in a console";
+    {
+        const StandardHandle noOutput(STD_OUTPUT_HANDLE, nullptr);
+        platform::CommandLineAnswer(std::string(answer) + "\n");
+    }
+    // Back in the console, for the report of the tests.
+    const bool attached = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+    EXPECT_TRUE(platform::testing::ShownBoxes().empty()) << "no box beside the console";
+    EXPECT_TRUE(attached);
+}
+
 // A folder on another drive than the one the program started on is shown from that drive's
 // root down, whether the list starts there or opens it, and the list goes back to the first
 // drive as well.

@@ -3,10 +3,11 @@
 # usage for /?, -h and --help, and the version, print in that console with status 0; a command
 # line it cannot start with prints its line there with status 2; no window either way (a window
 # or a box would wait for a person, and the timeout's status would show it).
-# usage: wine_console_test.sh TRAYMIXER.EXE VERSION
+# usage: wine_console_test.sh TRAYMIXER.EXE VERSION [WINDOW_TEST_EXE]
 set -uo pipefail
 traymixer=$(realpath "$1")
 version=$2
+tests=${3:+$(realpath "$3")}
 . "$(dirname "$0")/../support/checks.sh"
 command -v script >/dev/null || { echo "missing script (util-linux)"; exit 1; }
 scratch=$(mktemp -d)
@@ -39,4 +40,16 @@ for case in "--bogus|Unknown option --bogus (see TrayMixer --help)" \
     check "${case%%|*}: 'TrayMixer: ${case#*|}' in the console, not '$shown'" \
         grep -qF "TrayMixer: ${case#*|}" <<<"$shown"
 done
+# A program with no console and no streams of its own attaches to cmd.exe's console: the window
+# tests' program, which leaves its console first (Wine gives a program started there cmd.exe's).
+if [ -n "$tests" ]; then
+    answer="Answered in cmd.exe's console $(date +%s%N)"
+    shown=$(cd "$(dirname "$tests")" && TRAYMIXER_TEST_CONSOLE_ANSWER=$answer timeout 120 \
+        script -qec "wine cmd /c $(basename "$tests") --gtest_filter=WindowTest.CommandLineAnswerAttachesToTheConsoleItWasStartedFrom" \
+        /dev/null 2>&1 | sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g')
+    status=$?
+    check "attached: the test passed (status $status)" test "$status" = 0
+    # Only the test prints it, so it ran; its own report went with the console it left.
+    check "attached: the answer in cmd.exe's console, not '$shown'" grep -qxF "$answer" <<<"$shown"
+fi
 report
