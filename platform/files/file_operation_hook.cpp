@@ -4,14 +4,23 @@ namespace platform {
 
 namespace {
 FileOperationHook* activeHook = nullptr;
-}
+InjectedError lastInjected = InjectedError::InputOutput;
+} // namespace
 
 bool NoticeFileOperation(FileOp op, const std::string& name) {
     if (activeHook == nullptr) {
         return false;
     }
     activeHook->Before(op, name);
-    return activeHook->Fails(op, name);
+    if (!activeHook->Fails(op, name)) {
+        return false;
+    }
+    lastInjected = activeHook->FailsWith(op, name);
+    return true;
+}
+
+std::string InjectedFailureText() {
+    return InjectedErrorText(lastInjected);
 }
 
 void SetFileOperationHook(FileOperationHook* hook) {

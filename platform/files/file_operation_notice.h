@@ -14,9 +14,11 @@ namespace platform {
 
 [[nodiscard]] bool NoticeFileOperation(FileOp op, const std::string& name);
 
-// The system's words for an input/output failure: the reason an operation a test hook made fail
-// is refused with.
+// The system's words for the refusal the last operation a test hook made fail stands for (an
+// input/output failure unless the hook chose another): the reason it is refused with.
 std::string InjectedFailureText();
+// The system's words for `error`, as each backend gives them.
+std::string InjectedErrorText(InjectedError error);
 
 // How much a read of a file into `buffer` waits for before it stops at a short read: all but the
 // buffer's last byte, which is room to tell a longer file.

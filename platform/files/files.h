@@ -231,12 +231,18 @@ enum class FileOp {
     JournalRead,    // TLockedFile::ReadAll
     HeldRead,       // THeldFile::Read
 };
+// The refusals a hook can make an operation fail with; each backend words them as its OS does.
+enum class InjectedError { InputOutput, DiskFull, AccessDenied };
 class FileOperationHook {
 public:
     virtual ~FileOperationHook() = default;
     virtual void Before(FileOp op, const std::string& name) = 0;
     // Asked after Before: true makes the operation fail as the OS would.
     virtual bool Fails(FileOp, const std::string&) { return false; }
+    // Asked when Fails said true: which refusal of the OS the failure stands for.
+    virtual InjectedError FailsWith(FileOp, const std::string&) {
+        return InjectedError::InputOutput;
+    }
 };
 void SetFileOperationHook(FileOperationHook* hook);
 

@@ -481,7 +481,15 @@ void CloseFileHandle(std::intptr_t handle) {
     ::close(static_cast<int>(handle));
 }
 
-std::string InjectedFailureText() {
+std::string InjectedErrorText(InjectedError error) {
+    switch (error) {
+    case InjectedError::DiskFull:
+        return Why(ENOSPC);
+    case InjectedError::AccessDenied:
+        return Why(EACCES);
+    case InjectedError::InputOutput:
+        break;
+    }
     return Why(EIO);
 }
 

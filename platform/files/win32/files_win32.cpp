@@ -608,7 +608,15 @@ void CloseFileHandle(std::intptr_t handle) {
     ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-std::string InjectedFailureText() {
+std::string InjectedErrorText(InjectedError error) {
+    switch (error) {
+    case InjectedError::DiskFull:
+        return Why(ERROR_DISK_FULL);
+    case InjectedError::AccessDenied:
+        return Why(ERROR_ACCESS_DENIED);
+    case InjectedError::InputOutput:
+        break;
+    }
     return Why(ERROR_IO_DEVICE);
 }
 
