@@ -94,7 +94,8 @@ bool TFaultPlan::Hits(const TItem& item, FileOp op) const {
 void TFaultPlan::Before(FileOp op, const std::string&) {
     ++counts_[static_cast<std::size_t>(op)];
     ++all_;
-    failing_.reset();
+    failing_ = false;
+    failsWith_.reset();
     for (const TItem& item : items_) {
         if (!Hits(item, op)) {
             continue;
@@ -103,17 +104,18 @@ void TFaultPlan::Before(FileOp op, const std::string&) {
             EndProcessAtOnce();
         }
         if (!failing_) {
-            failing_ = item.error;
+            failing_ = true;
+            failsWith_ = item.error;
         }
     }
 }
 
 bool TFaultPlan::Fails(FileOp, const std::string&) {
-    return failing_.has_value();
+    return failing_;
 }
 
-InjectedError TFaultPlan::FailsWith(FileOp, const std::string&) {
-    return failing_.value_or(InjectedError::InputOutput);
+std::optional<InjectedError> TFaultPlan::FailsWith(FileOp, const std::string&) {
+    return failsWith_;
 }
 
 } // namespace platform

@@ -7,9 +7,9 @@
 //   kill:KIND:K          end the process just before the K-th call of KIND reaches the system
 //   fail:KIND:K[+][:ERR] make the K-th call of KIND fail (with "+", that one and every later one)
 //   count                nothing but the counting (which every plan does anyway)
-// KIND is a FileOp name (Read, Write, Stat, ...) or "any"; K counts from 1; ERR is io (the
-// default), full or denied, the system's own refusal for an input/output failure, a full disk or
-// a denied access.
+// KIND is a FileOp name (Read, Write, Stat, ...) or "any"; K counts from 1; ERR is io, full or
+// denied, the system's own refusal for an input/output failure, a full disk or a denied access;
+// without it, the one the call stands in with for tests (io; denied for a listing of folders).
 #pragma once
 
 #include "platform/files/file_operation_notice.h" // InjectedErrorText, the words told
@@ -42,7 +42,7 @@ public:
 
     void Before(FileOp op, const std::string& name) override;
     bool Fails(FileOp op, const std::string& name) override;
-    InjectedError FailsWith(FileOp op, const std::string& name) override;
+    std::optional<InjectedError> FailsWith(FileOp op, const std::string& name) override;
 
     // Whether the plan asks for the counts to be told.
     bool Counting() const { return counting_; }
@@ -57,7 +57,7 @@ private:
         std::optional<FileOp> op; // none: any kind
         std::size_t at = 0;
         bool onwards = false;
-        InjectedError error = InjectedError::InputOutput;
+        std::optional<InjectedError> error; // none: the one the operation stands in with
     };
     bool Hits(const TItem& item, FileOp op) const;
 
@@ -65,7 +65,8 @@ private:
     std::array<std::size_t, FileOpNames.size()> counts_{};
     std::size_t all_ = 0;
     bool counting_ = false;
-    std::optional<InjectedError> failing_; // the refusal of the call under way, if it fails
+    bool failing_ = false; // whether the call under way fails, and with which refusal
+    std::optional<InjectedError> failsWith_;
 };
 
 } // namespace platform

@@ -4,7 +4,7 @@ namespace platform {
 
 namespace {
 FileOperationHook* activeHook = nullptr;
-InjectedError lastInjected = InjectedError::InputOutput;
+std::optional<InjectedError> lastInjected;
 } // namespace
 
 bool NoticeFileOperation(FileOp op, const std::string& name) {
@@ -19,8 +19,8 @@ bool NoticeFileOperation(FileOp op, const std::string& name) {
     return true;
 }
 
-std::string InjectedFailureText() {
-    return InjectedErrorText(lastInjected);
+std::string InjectedFailureText(InjectedError byDefault) {
+    return InjectedErrorText(lastInjected.value_or(byDefault));
 }
 
 void SetFileOperationHook(FileOperationHook* hook) {

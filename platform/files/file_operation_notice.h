@@ -14,9 +14,9 @@ namespace platform {
 
 [[nodiscard]] bool NoticeFileOperation(FileOp op, const std::string& name);
 
-// The system's words for the refusal the last operation a test hook made fail stands for (an
-// input/output failure unless the hook chose another): the reason it is refused with.
-std::string InjectedFailureText();
+// The system's words for the refusal the last operation a test hook made fail stands for
+// (`byDefault` unless the hook chose one): the reason it is refused with.
+std::string InjectedFailureText(InjectedError byDefault = InjectedError::InputOutput);
 // The system's words for `error`, as each backend gives them.
 std::string InjectedErrorText(InjectedError error);
 

@@ -118,6 +118,25 @@ TEST_F(FaultPlanFilesTest, FailsWithTheSystemsWordsForTheErrorItNames) {
     EXPECT_NE(words[3], words[2]);
 }
 
+TEST_F(FaultPlanFilesTest, ListingOfFoldersStandsInWithADeniedAccessUnlessTheErrorIsNamed) {
+    const auto words = [this](const char* text) {
+        std::optional<TFaultPlan> plan = TFaultPlan::Parse(text);
+        EXPECT_TRUE(plan) << text;
+        const Installed installed(*plan);
+        try {
+            platform::ListSubdirectories(dir.Path().string(), false);
+        } catch (const platform::Exception& e) {
+            return e.Reason();
+        }
+        return std::string("listed");
+    };
+    EXPECT_EQ(words("fail:ListFolder:1"),
+              platform::InjectedErrorText(platform::InjectedError::AccessDenied));
+    EXPECT_EQ(words("fail:ListFolder:1:io"),
+              platform::InjectedErrorText(platform::InjectedError::InputOutput));
+    EXPECT_EQ(words("fail:ListFolder:2"), "listed");
+}
+
 TEST_F(FaultPlanFilesTest, CountsWithoutFaults) {
     std::optional<TFaultPlan> plan = TFaultPlan::Parse("count");
     ASSERT_TRUE(plan);

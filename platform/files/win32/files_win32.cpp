@@ -843,7 +843,7 @@ void SetCurrentDir(const std::string& path) {
 
 std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden) {
     if (NoticeFileOperation(FileOp::ListFolder, path)) {
-        throw FolderError(path, ERROR_ACCESS_DENIED);
+        throw EInOutError::CannotOpenFolder(path, InjectedFailureText(InjectedError::AccessDenied));
     }
     std::vector<std::string> names;
     WIN32_FIND_DATAA found{};
