@@ -34,7 +34,8 @@ With --launcher PROGRAM (wine), MIX_BENCH and MAKE_SAMPLE_SESSION are started th
 session of Windows device names is left out there, since those names are no unit files on
 Windows.
 
-usage: truth_oracle.py [--plan] [--spare-set-aside] [--launcher PROGRAM] MIX_BENCH MAKE_SAMPLE_SESSION SECONDS [SEED]
+usage: truth_oracle.py [--plan] [--spare-set-aside] [--launcher PROGRAM]
+                       MIX_BENCH MAKE_SAMPLE_SESSION SECONDS [SEED]
 Prints the rounds per kind and every contradiction; ends with "N passed, N failed".
 """
 import argparse
@@ -360,7 +361,8 @@ class Sitting:
                     what.append("recovery plan " + plan)
                     if fault == "fail":
                         self.count(self.kinds, f"failing with: {plan.rsplit(':', 1)[1]}")
-                    self.count(self.kinds, f"kill, recovery {'killed' if fault == 'kill' else 'failing'}")
+                    self.count(self.kinds, "kill, recovery " +
+                               ("killed" if fault == "kill" else "failing"))
                     invoke(open_cmd, False, plan)
             else:
                 look = session + ".look"
