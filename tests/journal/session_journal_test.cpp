@@ -1039,6 +1039,27 @@ TEST_F(RecoveryTest, UnitsNamedLikeWindowsDevicesAreRecoveredLikeAnyOther) {
 }
 #endif
 
+// A run stopped between its commit mark's write and its sync, on a file system that kept the
+// journal's new size but not the mark's bytes: zeros where the mark goes are no mark, and the
+// run is undone whole.
+TEST_F(RecoveryTest, CommitMarkThatReachedTheDiskAsZerosIsNoMark) {
+    for (const std::ptrdiff_t kept : {0, 3}) {
+        SCOPED_TRACE(std::to_string(kept) + " bytes of the mark kept, the rest zeros");
+        Restore(before);
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        RunAndCrashAt(FileOp::JournalSync, 2); // the mark written, not yet synced
+        Bytes journal = ReadBytes(dir / Journal);
+        ASSERT_TRUE(std::equal(journal.end() - 8, journal.end(), "Commit!\n"));
+        std::fill(journal.end() - 8 + kept, journal.end(), 0);
+        WriteBytes(dir / Journal, journal);
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+                  "An interrupted mix of session " + Session() +
+                      " was undone: every unit is back where it was.");
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+    }
+}
+
 // A damaged record of a run that had dealt more units than a notice names: ten are named, and
 // every one of them is in a list beside the record set aside, which the notice names.
 TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
