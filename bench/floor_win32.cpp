@@ -3,17 +3,20 @@
 #include "session/session_directory.h"
 #include "session/unit_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <string>
 #include <windows.h>
-#undef DeleteFile // the ANSI macro would rename ours
+#undef DeleteFile // the system's macro would rename ours
 
 namespace bench::floor_os {
 
 namespace {
 
-const char* const Journal = ".traymixer-journal";
+const wchar_t* const Journal = L".traymixer-journal";
 HANDLE journal = INVALID_HANDLE_VALUE;
 
 [[noreturn]] void Fail(const char* what, const std::string& name) {
@@ -21,14 +24,38 @@ HANDLE journal = INVALID_HANDLE_VALUE;
     std::exit(1);
 }
 
-bool EndsWith(const char* name, const char* ending) {
-    const std::size_t length = std::strlen(name);
-    return length >= 4 && ::_stricmp(name + length - 4, ending) == 0;
+// The program's UTF-8 and the system's UTF-16, converted where they meet, as the file
+// services convert them.
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                             static_cast<int>(text.size()), wide.data(),
+                                             static_cast<int>(wide.size()));
+    if (length <= 0 && !text.empty()) {
+        Fail("convert", text);
+    }
+    wide.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return wide;
+}
+
+std::string Narrow(const wchar_t* text) {
+    const int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0,
+                                             nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, narrow.data(), length, nullptr,
+                          nullptr);
+    narrow.resize(narrow.size() - 1); // the closing NUL
+    return narrow;
+}
+
+bool EndsWith(const wchar_t* name, const wchar_t* ending) {
+    const std::size_t length = std::wcslen(name);
+    return length >= 4 && ::_wcsicmp(name + length - 4, ending) == 0;
 }
 
 HANDLE OpenHeld(const std::string& name, DWORD access) {
     const HANDLE file =
-        ::CreateFileA(name.c_str(), access, 0, nullptr, OPEN_EXISTING,
+        ::CreateFileW(Wide(name).c_str(), access, 0, nullptr, OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Fail("open", name);
@@ -46,15 +73,15 @@ void ReadWhole(HANDLE file, const std::string& name, unsigned char* record) {
 } // namespace
 
 void Enter(const std::string& dir) {
-    if (!::SetCurrentDirectoryA(dir.c_str())) {
+    if (!::SetCurrentDirectoryW(Wide(dir).c_str())) {
         Fail("enter", dir);
     }
 }
 
 void List(std::vector<std::string>& units, std::vector<std::string>& undoFiles) {
-    WIN32_FIND_DATAA found{};
+    WIN32_FIND_DATAW found{};
     // Both kinds in one listing: "*.vc?" and the endings checked.
-    const HANDLE search = ::FindFirstFileA("*.vc?", &found);
+    const HANDLE search = ::FindFirstFileW(L"*.vc?", &found);
     if (search == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -64,12 +91,12 @@ void List(std::vector<std::string>& units, std::vector<std::string>& undoFiles) 
             continue;
         }
         if ((attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0 &&
-            EndsWith(found.cFileName, ".vct")) {
-            units.emplace_back(found.cFileName);
-        } else if (EndsWith(found.cFileName, ".vcu")) {
-            undoFiles.emplace_back(found.cFileName);
+            EndsWith(found.cFileName, L".vct")) {
+            units.push_back(Narrow(found.cFileName));
+        } else if (EndsWith(found.cFileName, L".vcu")) {
+            undoFiles.push_back(Narrow(found.cFileName));
         }
-    } while (::FindNextFileA(search, &found));
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
 
@@ -94,13 +121,13 @@ void DealRecord(const std::string& name, unsigned char* record,
 }
 
 void LockJournal() {
-    journal = ::CreateFileA(Journal, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+    journal = ::CreateFileW(Journal, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     OVERLAPPED whole{};
     if (journal == INVALID_HANDLE_VALUE ||
         !::LockFileEx(journal, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                       MAXDWORD, &whole)) {
-        Fail("lock", Journal);
+        Fail("lock", Narrow(Journal));
     }
 }
 
@@ -111,7 +138,7 @@ void WriteJournal(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (!::SetFilePointerEx(journal, at, nullptr, FILE_BEGIN) ||
         !::WriteFile(journal, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
         written != bytes.size() || !::FlushFileBuffers(journal)) {
-        Fail("write", Journal);
+        Fail("write", Narrow(Journal));
     }
 }
 
@@ -124,14 +151,14 @@ void SyncUnitFiles() {
 }
 
 void DeleteFile(const std::string& name) {
-    ::DeleteFileA(name.c_str());
+    ::DeleteFileW(Wide(name).c_str());
 }
 
 void RemoveJournal() {
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!::SetFileInformationByHandle(journal, FileDispositionInfo, &disposition,
                                       sizeof disposition)) {
-        Fail("remove", Journal);
+        Fail("remove", Narrow(Journal));
     }
     ::CloseHandle(journal);
     journal = INVALID_HANDLE_VALUE;

@@ -20,7 +20,10 @@ using session::TUnitRecord;
 constexpr std::array<std::uint8_t, 8> Magic = {'T', 'r', 'a', 'y', 'M', 'i', 'x', 'J'};
 constexpr std::array<std::uint8_t, 8> Commit = {'C', 'o', 'm', 'm', 'i', 't', '!', '\n'};
 constexpr std::size_t HeaderSize = Magic.size() + 4 * 4;
-constexpr std::size_t MaxNameLength = 255;
+// The longest name, in bytes, a unit list can give: 255 bytes on POSIX, and on Windows 255 UTF-16
+// units, each of which may take three bytes of UTF-8 (a pair that takes four is two units).
+constexpr std::size_t MaxNameLength = 255 * 3;
+static_assert(MaxNameLength <= 0xFFFF, "the name's length is a u16");
 constexpr std::uint8_t HadUndoFlag = 1;
 
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {

@@ -4,9 +4,10 @@
 // All integers little-endian:
 //   header   "TrayMixJ", version (u32), entry count (u32), length of the entries in bytes (u32),
 //            CRC-32C of those 20 bytes (u32)
-//   entry    name length (u16), name, CRC-32C of the whole record before the deal (u32),
-//            flags (u8: 1 = the unit had an undo history when the journal was written; version
-//            3 on), count of dealt bytes (u8), per byte: offset (u16), before (u8), after (u8);
+//   entry    name length (u16), name (UTF-8, at most 765 bytes: 255 UTF-16 units of Windows),
+//            CRC-32C of the whole record before the deal (u32), flags (u8: 1 = the unit had an
+//            undo history when the journal was written; version 3 on), count of dealt bytes
+//            (u8), per byte: offset (u16), before (u8), after (u8);
 //            then the CRC-32C of the entry's bytes so far (u32)
 //   commit   "Commit!\n", appended once every unit file written is on the disk; zeros where it
 //            goes, or after a part of it, are no mark: a file's new size can reach the disk

@@ -265,6 +265,53 @@ TEST(JournalCountTest, CountNeverExceedsWhatTheBodyCouldHold) {
     }
 }
 
+// `count` times `part`.
+std::string Repeated(const std::string& part, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += part;
+    }
+    return text;
+}
+
+// Every name a unit list can give is read back, and told from a damaged journal: up to 255
+// UTF-16 units of Windows, which take up to 765 bytes of UTF-8. A longer one no run writes.
+TEST(JournalNameTest, NamesAsLongAsAnyListGivesAreReadLongerOnesAreNoRuns) {
+    const std::string cjk = "\xE6\x88\xA6";       // one UTF-16 unit, three bytes
+    const std::string emoji = "\xF0\x9F\x8E\xB2"; // two UTF-16 units, four bytes
+    const struct {
+        std::string what;
+        std::string name;
+        bool read;
+    } cases[] = {
+        {"255 ASCII bytes", std::string(251, 'a') + ".vct", true},
+        {"256 bytes in 130 UTF-16 units", Repeated("\xC3\xA9", 126) + ".vct", true},
+        {"251 CJK characters and the extension: 757 bytes", Repeated(cjk, 251) + ".vct", true},
+        {"765 bytes, the most a name takes", Repeated(cjk, 253) + "ab.vct", true},
+        {"emoji and CJK, 255 UTF-16 units", Repeated(emoji, 125) + "\xE6\x88\xA6.vct", true},
+        {"766 bytes", Repeated(cjk, 254) + ".vct", false},
+        {"1000 bytes", std::string(996, 'a') + ".vct", false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TJournalEntry> entries = {
+            {c.name, 0x77u, {{1292, 9, 4}, {1296, 'x', '|'}, {1551, 1, 0}}, true}};
+        Bytes bytes = journal::EncodeJournal(entries);
+        const journal::TParsedJournal parsed = journal::ParseJournal(bytes);
+        if (!c.read) {
+            EXPECT_EQ(parsed.State, TJournalState::Damaged) << c.what;
+            EXPECT_TRUE(parsed.Unchecked.empty() && parsed.Entries.empty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(parsed.State, TJournalState::Uncommitted) << c.what;
+        EXPECT_EQ(parsed.Entries, entries) << c.what;
+        bytes.back() ^= 0x01; // the entry's checksum
+        const journal::TParsedJournal damaged = journal::ParseJournal(bytes);
+        EXPECT_EQ(damaged.State, TJournalState::Damaged) << c.what;
+        ASSERT_EQ(damaged.Unchecked.size(), 1u) << c.what;
+        EXPECT_EQ(damaged.Unchecked[0].Name, c.name) << c.what;
+    }
+}
+
 #ifndef _WIN32
 // On POSIX a name Windows gives a device is an ordinary file name: the unit list holds such a
 // unit, so its journal is read like any other, and in a damaged one its name is still told.

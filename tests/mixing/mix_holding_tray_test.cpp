@@ -239,6 +239,89 @@ TEST_F(MixRunTest, ShuffleReachesEveryDeal) {
     }
 }
 
+// `count` times `part`.
+std::string Repeated(const std::string& part, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += part;
+    }
+    return text;
+}
+
+// Names outside any code page, as a player's folders hold them: accents, Greek, CJK, emoji, and
+// the longest name the folder's file system holds.
+std::vector<std::string> UnicodeUnitNames(const fs::path& folder) {
+    return {
+        "\xC5\x81\xC3\xB3"
+        "d\xC5\xBA \xCE\xA9mega.vct",
+        "\xCE\x9C\xCE\xAC\xCF\x87\xCE\xB7 \xCF\x83\xCF\x84\xCE\xBF "
+        "\xCE\xB4\xCE\xAC\xCF\x83\xCE\xBF\xCF\x82.vct",
+        "\xE6\x88\xA6\xE9\x97\x98\xE3\x82\xBB\xE3\x83\x83\xE3\x82\xB7\xE3\x83\xA7\xE3\x83\xB3.vct",
+        "\xF0\x9F\x8E\xB2 dice \xF0\x9F\x8E\xAF.VCT",
+        "\xC3\x89"
+        "CLAIR.vct",
+        LongestCjkUnitName(folder)};
+}
+
+// A session deep in folders of such names: every unit is listed, dealt, its undo history
+// deleted, and the words name the session and its units exactly as the folder does.
+TEST_F(MixRunTest, NamesOutsideAnyCodePageAreListedDealtAndNamed) {
+    // A folder of 80 CJK characters: 240 bytes on POSIX, well inside MAX_PATH on Windows.
+    const std::string last = Repeated("\xE9\x97\x98", 80);
+    const fs::path folder = dir /
+                            "\xC5\x81\xC3\xB3"
+                            "d\xC5\xBA \xCE\xA9mega" /
+                            Utf8Path("\xE6\x88\xA6\xE9\x97\x98") / Utf8Path(last);
+    fs::create_directories(folder);
+    const std::vector<std::string> tray = UnicodeUnitNames(folder);
+    const std::string off = "\xCE\xA9"
+                            "ff.vct";
+    std::map<std::string, Bytes> written;
+    std::uint32_t salt = 0;
+    for (const std::string& name : tray) {
+        written[name] = RecordBytes(MakeRecord(
+            {.X = static_cast<std::int32_t>(salt), .Y = 5, .Hint = "Sh|ort", .Location = 0},
+            ++salt));
+    }
+    written[off] = RecordBytes(MakeRecord({.Hint = "Off|board", .Location = 1}, ++salt));
+    for (const auto& [name, bytes] : written) {
+        WriteBytes(folder / Utf8Path(name), bytes);
+        WriteBytes(folder / Utf8Path(session::UndoFileName(name)), Bytes{'u'});
+    }
+    sessionDir = Utf8Name(folder);
+    unitFiles.ChooseSessionDirectory(sessionDir);
+    std::vector<std::string> listed = ListNames();
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected = tray;
+    expected.push_back(off);
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(listed, expected);
+
+    // A read-only unit among them is named exactly in the error, and nothing changes.
+    const Snapshot start = TakeSnapshot(folder);
+    MakeReadOnly(folder / Utf8Path(tray[2]));
+    try {
+        Run();
+        ADD_FAILURE() << "the run went through";
+    } catch (const platform::EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file " + tray[2]);
+    }
+    EXPECT_EQ(Difference(TakeSnapshot(folder), start), "");
+    fs::permissions(folder / Utf8Path(tray[2]), fs::perms::owner_write, fs::perm_options::add);
+
+    Run();
+    EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session " + last + "."});
+    EXPECT_EQ(questions.back(),
+              "Are you sure you want to mix up the Holding Tray for session " + sessionDir + "?");
+    for (const std::string& name : tray) {
+        const TUnitRecord now = ReadRecord(folder / Utf8Path(name));
+        EXPECT_EQ(RecordBytes(now), DealtBytes(written[name], now.X(), now.Y(), "Sh|")) << name;
+        EXPECT_FALSE(fs::exists(folder / Utf8Path(session::UndoFileName(name)))) << name;
+    }
+    EXPECT_EQ(ReadBytes(folder / Utf8Path(off)), written[off]);
+    EXPECT_EQ(ReadBytes(folder / Utf8Path(session::UndoFileName(off))), Bytes{'u'});
+}
+
 TEST_F(MixRunTest, QuestionAndNoticeNameTheSession) {
     const struct {
         std::string sessionDir;

@@ -299,18 +299,38 @@ TEST_F(FilesTest, AFailedLookOrReadRaisesAndIsNeverAnAnswer) {
     EXPECT_FALSE(platform::FileState("missing.vct").Exists);
 }
 
+// `count` CJK characters, one UTF-16 unit and three bytes of UTF-8 each, then ".vct".
+std::string CjkName(std::size_t count) {
+    std::string name;
+    for (std::size_t i = 0; i < count; ++i) {
+        name += "\xE6\x88\xA6";
+    }
+    return name + ".vct";
+}
+
 TEST_F(FilesTest, BareNamesHaveNoFolderPart) {
     const struct {
-        const char* name;
+        std::string name;
         bool bare;
     } cases[] = {
-        {"a.vct", true},      {"", false},           {".", false},
-        {"..", false},        {"../a.vct", false},   {"/etc/a.vct", false},
+        {"a.vct", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../a.vct", false},
+        {"/etc/a.vct", false},
         {"sub/a.vct", false},
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA \xCE\xA9mega.vct",
+         true},
+        {CjkName(251), true}, // 255 UTF-16 units
 #ifdef _WIN32
-        {"C:a.vct", false},   {"sub\\a.vct", false}, {"\\\\server\\a.vct", false},
+        {"C:a.vct", false},
+        {"sub\\a.vct", false},
+        {"\\\\server\\a.vct", false},
 #else
-        {"a:b.vct", true},    {"back\\slash.vct", true},
+        {"a:b.vct", true},
+        {"back\\slash.vct", true},
 #endif
     };
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -485,6 +486,120 @@ TEST(Win32FilesTest, FailedListingOrLookRaisesInsteadOfAnsweringNone) {
         }
         EXPECT_GE(hook.Count(c.op), 1u) << c.what;
     }
+}
+
+// Names outside any code page reach the system whole whatever the code page the program runs
+// in (this test runs in the program's UTF-8 one and again in the system's own): each is listed,
+// read, looked at, held and written, renamed and deleted by its exact name.
+TEST(Win32UnicodeNamesTest, NamesOutsideAnyCodePageAreListedOpenedAndNamedExactly) {
+    const TempDir dir;
+    fs::current_path(dir.Path());
+    std::cout << "code page " << ::GetACP() << "\n";
+    const std::vector<std::string> names = {
+        "\xC5\x81\xC3\xB3"
+        "d\xC5\xBA \xCE\xA9mega.vct",
+        "\xCE\x9C\xCE\xAC\xCF\x87\xCE\xB7.vct",
+        "\xE6\x88\xA6\xE9\x97\x98\xE3\x82\xBB\xE3\x83\x83\xE3\x82\xB7\xE3\x83\xA7\xE3\x83\xB3.vct",
+        "\xF0\x9F\x8E\xB2.vct",
+        testing_support::LongestCjkUnitName(dir.Path()),
+    };
+    std::set<std::string> made;
+    for (const std::string& name : names) {
+        WriteBytes(InFolder(dir, name), Bytes(1564, 'u'));
+        made.insert(name);
+    }
+    // Half a surrogate pair: a name NTFS may hold, which no UTF-8 can carry (Wine's Unix file
+    // system holds none).
+    const HANDLE half = ::CreateFileW((dir.Path() / std::wstring(L"\xD800 half.vct")).c_str(),
+                                      GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (half != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(half);
+    }
+    std::set<std::string> listed;
+    for (const platform::TListedFile& file : platform::ListFilesMatching("*.vct")) {
+        listed.insert(file.Name);
+    }
+    EXPECT_EQ(listed, made) << "the half pair is left out";
+    std::set<std::string> entered;
+    for (const platform::TSearchRec& entry : platform::EnterDirectory(dir.Path().string(), "*")) {
+        if (entry.PlainFile) {
+            entered.insert(entry.Name);
+        }
+    }
+    EXPECT_EQ(entered, made);
+    for (const std::string& name : names) {
+        std::uint8_t buffer[1565];
+        EXPECT_EQ(platform::ReadFileExclusive(name, buffer).Size, 1564u) << name;
+        const platform::TFileState state = platform::FileState(name);
+        EXPECT_TRUE(state.Exists && state.PlainFile && state.Size == 1564) << name;
+        EXPECT_TRUE(platform::FileIdentity(name).has_value()) << name;
+        platform::THeldFile held;
+        ASSERT_EQ(platform::THeldFile::OpenForUpdate(name, held), platform::THeldFile::TOpen::Held)
+            << name;
+        held.Overwrite(Bytes(1564, 'd'));
+        held = platform::THeldFile();
+        EXPECT_EQ(ReadBytes(InFolder(dir, name)), Bytes(1564, 'd')) << name;
+        platform::CreateFileExclusive(session::UndoFileName(name), Bytes{'n'});
+        EXPECT_EQ(ReadBytes(InFolder(dir, session::UndoFileName(name))), Bytes{'n'}) << name;
+        EXPECT_TRUE(platform::DeleteFile(session::UndoFileName(name))) << name;
+        // The longest name has no room for more: its first character is another.
+        const std::string other =
+            name.size() > 200 ? "\xE9\x97\x98" + name.substr(3) : "\xCE\xB1-" + name;
+        platform::RenameEntry(name, other);
+        EXPECT_EQ(ReadBytes(InFolder(dir, other)), Bytes(1564, 'd')) << name;
+        platform::RenameEntry(other, name);
+    }
+    platform::TLockedFile journal;
+    ASSERT_EQ(platform::TLockedFile::Open(names[2] + ".journal", true, journal),
+              platform::TLockedFile::TOpen::Held);
+    journal.Rename(names[0] + ".journal");
+    journal.Close();
+    EXPECT_TRUE(fs::exists(InFolder(dir, names[0] + ".journal")));
+    // The folder's own path, deep in such names, is entered and told back whole.
+    const std::string deep = dir.Path().string() + "\\" + names[0].substr(0, names[0].size() - 4) +
+                             "\\" + names[2].substr(0, names[2].size() - 4);
+    fs::create_directories(InFolder(dir, deep.substr(dir.Path().string().size() + 1)));
+    platform::SetCurrentDir(deep);
+    EXPECT_EQ(platform::GetCurrentDir(), deep);
+    EXPECT_TRUE(platform::SameDirectory(platform::ParentDirectory(platform::GetCurrentDir()),
+                                        dir.Path().string() + "\\" +
+                                            names[0].substr(0, names[0].size() - 4)));
+}
+
+// A name that is no UTF-8 is refused with that reason where it would be opened or made, and
+// nothing is made of it.
+TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
+    const TempDir dir;
+    fs::current_path(dir.Path());
+    const std::string bad = "\xC5.vct";
+    std::uint8_t buffer[4];
+    const std::function<void()> calls[] = {
+        [&] { (void)platform::ReadFileExclusive(bad, buffer); },
+        [&] { platform::CreateFileExclusive(bad, Bytes{1}); },
+        [&] {
+            platform::THeldFile held;
+            (void)platform::THeldFile::OpenForUpdate(bad, held);
+        },
+        [&] {
+            platform::TLockedFile locked;
+            (void)platform::TLockedFile::Open(bad, true, locked);
+        },
+        [&] { platform::SetCurrentDir(dir.Path().string() + "\\" + bad); },
+    };
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "not refused";
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(e.Reason(), "the name is not valid UTF-8") << e.what();
+            EXPECT_NE(e.Message().find(bad), std::string::npos) << e.what();
+        }
+    }
+    // Looked at or deleted, it is no entry: every name of Windows is one of UTF-16.
+    EXPECT_FALSE(platform::FileState(bad).Exists);
+    EXPECT_FALSE(platform::FileIdentity(bad).has_value());
+    EXPECT_FALSE(platform::DeleteFile(bad));
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
 } // namespace

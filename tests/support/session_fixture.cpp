@@ -45,6 +45,38 @@ Bytes DealtBytes(Bytes record, std::int32_t x, std::int32_t y, std::string_view 
     return record;
 }
 
+fs::path Utf8Path(std::string_view name) {
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string Utf8Name(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+std::string LongestCjkUnitName(const fs::path& folder) {
+    const auto name = [](std::size_t characters) {
+        std::string text;
+        for (std::size_t i = 0; i < characters; ++i) {
+            text += "\xE6\x88\xA6";
+        }
+        return text + ".vct";
+    };
+    const std::string longest = name(251);
+    // Made in a folder of its own, which goes with whatever the system made of the name.
+    const fs::path probes = folder / ".longest-name-probe";
+    fs::create_directory(probes);
+    {
+        std::ofstream made(probes / Utf8Path(longest));
+    }
+    bool held = false;
+    for (const auto& entry : fs::directory_iterator(probes)) {
+        held = held || Utf8Name(entry.path().filename()) == longest;
+    }
+    fs::remove_all(probes);
+    return held ? longest : name(83);
+}
+
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -79,7 +111,7 @@ session::TUnitRecord ReadRecord(const fs::path& path) {
 Snapshot TakeSnapshot(const fs::path& dir) {
     Snapshot snapshot;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = Utf8Name(entry.path().filename());
         if (entry.is_symlink()) {
             const std::string text = "link to " + fs::read_symlink(entry.path()).string();
             snapshot[name] = Bytes(text.begin(), text.end());
@@ -142,10 +174,11 @@ TempDir::~TempDir() {
 }
 
 void TempDir::AddUnit(const UnitSpec& spec) {
-    WriteBytes(path_ / spec.Name, RecordBytes(MakeRecord(spec, ++units_)));
+    WriteBytes(path_ / Utf8Path(spec.Name), RecordBytes(MakeRecord(spec, ++units_)));
     if (spec.WithUndo) {
         const std::string undo = "history of " + spec.Name;
-        WriteBytes(path_ / session::UndoFileName(spec.Name), Bytes(undo.begin(), undo.end()));
+        WriteBytes(path_ / Utf8Path(session::UndoFileName(spec.Name)),
+                   Bytes(undo.begin(), undo.end()));
     }
 }
 

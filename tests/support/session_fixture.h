@@ -37,6 +37,16 @@ session::TUnitRecord MakeRecord(const UnitSpec& spec, std::uint32_t salt);
 // and 1553, cleared. Every other byte as in `record`.
 Bytes DealtBytes(Bytes record, std::int32_t x, std::int32_t y, std::string_view hint);
 
+// The path of a name the program holds in UTF-8, and a path's name back in UTF-8, on both
+// systems: the narrow strings of std::filesystem are in the system's code page on Windows.
+std::filesystem::path Utf8Path(std::string_view name);
+std::string Utf8Name(const std::filesystem::path& path);
+
+// The longest unit name of CJK characters the file system of `folder` holds: 255 UTF-16 units
+// on Windows (757 bytes of UTF-8), 255 bytes on POSIX and under Wine, whose Unix file system
+// cuts a longer name short.
+std::string LongestCjkUnitName(const std::filesystem::path& folder);
+
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadBytes(const std::filesystem::path& path);
 Bytes RecordBytes(const session::TUnitRecord& record);
@@ -59,7 +69,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
     const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::string& name) const {
+        return path_ / Utf8Path(name);
+    }
 
     // Writes the unit (and its undo file when asked) into this folder.
     void AddUnit(const UnitSpec& spec);

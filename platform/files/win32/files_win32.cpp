@@ -1,23 +1,73 @@
-// Win32 backend of the file services, on the ANSI file API. "Without sharing" is share mode 0;
-// no operation follows a link (a reparse point).
+// Win32 backend of the file services, on the Unicode (W) file API: names are UTF-8 inside the
+// program and UTF-16 here only, so that any name a folder holds is listed and opened whatever
+// the system's code page. "Without sharing" is share mode 0; no operation follows a link (a
+// reparse point).
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
 #include "platform/files/file_operation_notice.h"
 #include "platform/files/files.h"
 
 #include <windows.h>
-#undef DeleteFile // the ANSI macro would rename ours
+#undef DeleteFile // the system's macro would rename ours
 
 #include <algorithm>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace platform {
 
 namespace {
+
+// Why a name the program holds cannot reach the system as it is: in UTF-16 it would name
+// another entry, or none.
+const char* const NotUtf8 = "the name is not valid UTF-8";
+
+// The longest name of an entry, in UTF-16 units.
+constexpr std::size_t MaxNameUnits = 255;
+
+// `text` in UTF-16; empty when it is not UTF-8 (a name is refused, never mangled).
+std::optional<std::wstring> Utf16(std::string_view text) {
+    if (text.empty()) {
+        return std::wstring();
+    }
+    const int size = static_cast<int>(text.size());
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+// `text` in UTF-8; empty when it holds half a surrogate pair, which no UTF-8 can carry.
+std::optional<std::string> Utf8(std::wstring_view text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const int size = static_cast<int>(text.size());
+    const int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size,
+                                             nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, narrow.data(), length,
+                          nullptr, nullptr);
+    return narrow;
+}
+
+// A name as a listing gives it, in UTF-8; empty when it cannot be told in UTF-8. Such an entry
+// (another system's name with half a surrogate pair) can be named by no call of the program, so
+// the listings leave it out, as they leave out a device's name.
+std::optional<std::string> ListedName(const WIN32_FIND_DATAW& found) {
+    return Utf8(found.cFileName);
+}
 
 // A handle that `Close` releases when it goes; INVALID_HANDLE_VALUE is no handle.
 template <BOOL(WINAPI* Close)(HANDLE)> class Owned {
@@ -114,65 +164,118 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-// The path an open handle leads to, without its drive, as the system tells it and with its ASCII
-// case folded; empty where the system tells none.
-std::string PathOf(HANDLE handle) {
-    std::vector<std::uint8_t> info(sizeof(FILE_NAME_INFO) + 1024 * sizeof(WCHAR));
-    auto* name = reinterpret_cast<FILE_NAME_INFO*>(info.data());
-    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, name,
-                                        static_cast<DWORD>(info.size()))) {
-        return {};
+// `text` with its ASCII case folded, as the system's paths are compared here.
+std::wstring AsciiFoldedWide(std::wstring text) {
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
     }
-    const int chars = static_cast<int>(name->FileNameLength / sizeof(WCHAR));
-    // Measured first: in the UTF-8 code page one character may take three bytes.
-    const int needed =
-        ::WideCharToMultiByte(CP_ACP, 0, name->FileName, chars, nullptr, 0, nullptr, nullptr);
-    std::string path(static_cast<std::size_t>(std::max(needed, 0)), '\0');
-    const int length = ::WideCharToMultiByte(CP_ACP, 0, name->FileName, chars, path.data(),
-                                             static_cast<int>(path.size()), nullptr, nullptr);
-    path.resize(static_cast<std::size_t>(std::max(length, 0)));
-    return AsciiFolded(path);
+    return text;
+}
+
+// The path an open handle leads to, without its drive, as the system tells it and with its ASCII
+// case folded; empty where the system tells none. Compared in UTF-16, as the system gives it:
+// no name is lost in a translation.
+std::wstring PathOf(HANDLE handle) {
+    // Room for most paths at once; a longer one is asked again with the room it needs, up to
+    // the longest path Windows has.
+    std::vector<std::uint8_t> info(sizeof(FILE_NAME_INFO) + 1024 * sizeof(WCHAR));
+    for (;;) {
+        auto* name = reinterpret_cast<FILE_NAME_INFO*>(info.data());
+        if (::GetFileInformationByHandleEx(handle, FileNameInfo, name,
+                                           static_cast<DWORD>(info.size()))) {
+            return AsciiFoldedWide(
+                std::wstring(name->FileName, name->FileNameLength / sizeof(WCHAR)));
+        }
+        const std::size_t needed = sizeof(FILE_NAME_INFO) + name->FileNameLength;
+        if (::GetLastError() != ERROR_MORE_DATA || needed <= info.size() ||
+            needed > sizeof(FILE_NAME_INFO) + 32768 * sizeof(WCHAR)) {
+            return {};
+        }
+        info.resize(needed);
+    }
+}
+
+// The whole absolute form of `path` as the system makes it (".." and "/" resolved, the working
+// directory in front of a relative one); empty when it cannot.
+std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return {};
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length); // too small: length is the room needed
+    }
+}
+
+// The path the system is given for the folder `path`: as it is, unless its whole form is too
+// long for the classic calls; then that whole form behind "\\?\", with which Windows takes a
+// path up to 32,767 characters where long paths are allowed (the manifest declares the program
+// aware of them, and Windows 10 1607 and later may let it).
+std::wstring LongPathForm(const std::wstring& path) {
+    // The classic limit of a folder: MAX_PATH with room for a name of 8.3 in it.
+    constexpr std::size_t ClassicFolderLimit = MAX_PATH - 12;
+    if (path.size() < ClassicFolderLimit || path.starts_with(L"\\\\?\\") ||
+        path.starts_with(L"\\\\.\\")) {
+        return path;
+    }
+    const std::wstring full = FullPath(path);
+    if (full.size() < 3 || full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) {
+        return path; // a device's path or none: the system's own refusal is the true one
+    }
+    if (full[1] == L':' && full[2] == L'\\') {
+        return L"\\\\?\\" + full;
+    }
+    if (full.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return path;
 }
 
 // A folder's path as handles report it; the last folder asked for is remembered, since a run
 // asks for the same one at every unit it writes.
-std::string FolderPath(const std::string& folder) {
-    static std::string asked;
-    static std::string path;
-    std::string full(MAX_PATH, '\0');
-    full.resize(
-        ::GetFullPathNameA(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+std::wstring FolderPath(const std::wstring& folder) {
+    static std::wstring asked;
+    static std::wstring path;
+    const std::wstring full = FullPath(folder);
     if (full.empty() || full != asked) {
-        const Handle handle(
-            ::CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        path = handle.valid() ? PathOf(handle.get()) : std::string();
+        const Handle handle(::CreateFileW(
+            LongPathForm(folder).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        path = handle.valid() ? PathOf(handle.get()) : std::wstring();
         asked = full;
     }
     return path;
 }
 
-// Whether an open handle is the file that `name` names, and not what a link there points to:
-// Wine shows a link of its Unix system as a plain file and follows it. The handle's path is
-// compared with its folder's own.
-bool IsNamedFile(const Handle& file, const std::string& name) {
-    const std::size_t cut = name.find_last_of("\\/:");
-    std::string folder = ".";
-    if (cut != std::string::npos) {
+// Whether an open handle is the file that `name` (as the system was given it) names, and not
+// what a link there points to: Wine shows a link of its Unix system as a plain file and follows
+// it. The handle's path is compared with its folder's own.
+bool IsNamedFile(const Handle& file, const std::wstring& name) {
+    const std::size_t cut = name.find_last_of(L"\\/:");
+    std::wstring folder = L".";
+    if (cut != std::wstring::npos) {
         // "C:x" lies in C:'s working folder, "\x" and "C:\x" in a root.
-        const bool root = name[cut] == ':' || cut == 0 || name[cut - 1] == ':';
-        folder = name.substr(0, root ? cut + 1 : cut) + (name[cut] == ':' ? "." : "");
+        const bool root = name[cut] == L':' || cut == 0 || name[cut - 1] == L':';
+        folder = name.substr(0, root ? cut + 1 : cut) + (name[cut] == L':' ? L"." : L"");
     }
-    const std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
-    std::string expected = FolderPath(folder);
-    const std::string path = PathOf(file.get());
+    const std::wstring base = cut == std::wstring::npos ? name : name.substr(cut + 1);
+    std::wstring expected = FolderPath(folder);
+    const std::wstring path = PathOf(file.get());
     if (expected.empty() || path.empty()) {
         return true; // a system that tells no paths: the attributes alone decide
     }
-    if (expected.back() != '\\') {
-        expected += '\\';
+    if (expected.back() != L'\\') {
+        expected += L'\\';
     }
-    return path == expected + AsciiFolded(base);
+    return path == expected + AsciiFoldedWide(base);
 }
 
 // How much of an absolute path is its root: "C:\" or "\\server\share\".
@@ -192,17 +295,21 @@ std::size_t RootLength(const std::string& path) {
     return path.empty() || !IsSeparator(path[0]) ? 0 : 1;
 }
 
-// The system's words for an error code, without the closing full stop and line break.
+// The system's words for an error code, in UTF-8, without the closing full stop and line break.
 std::string Why(DWORD error) {
-    char* text = nullptr;
-    const DWORD length = ::FormatMessageA(
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+        nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     if (length == 0 || text == nullptr) {
         return "error " + std::to_string(error);
     }
-    std::string words(text, length);
+    const std::optional<std::string> told = Utf8(std::wstring_view(text, length));
     ::LocalFree(text);
+    if (!told) {
+        return "error " + std::to_string(error);
+    }
+    std::string words = *told;
     while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == '.' ||
                               words.back() == ' ')) {
         words.pop_back();
@@ -254,6 +361,61 @@ EInOutError FolderError(const std::string& path, DWORD error) {
     return EInOutError::CannotOpenFolder(path, Why(error));
 }
 
+// `name` as the system takes it, in UTF-16; `refused` makes the error for one it cannot take
+// unchanged (not UTF-8, or cut short by a NUL), which no call may be given.
+template <class Refuse> std::wstring SystemName(const std::string& name, Refuse&& refused) {
+    if (name.find('\0') != std::string::npos) {
+        throw refused(Why(ERROR_INVALID_NAME));
+    }
+    std::optional<std::wstring> wide = Utf16(name);
+    if (!wide) {
+        throw refused(std::string(NotUtf8));
+    }
+    // No entry of Windows has a name of more than 255 UTF-16 units: asked about a longer one,
+    // Wine would answer that there is none, where the true answer is that none can be.
+    std::size_t part = 0;
+    for (const wchar_t c : *wide) {
+        part = c == L'\\' || c == L'/' ? 0 : part + 1;
+        if (part > MaxNameUnits) {
+            throw refused(Why(ERROR_FILENAME_EXCED_RANGE));
+        }
+    }
+    return std::move(*wide);
+}
+// ... refused as `Refusal` of the name (EFOpenError, EFCreateError).
+template <class Refusal> std::wstring SystemName(const std::string& name) {
+    return SystemName(name,
+                      [&name](std::string reason) { return Refusal(name, std::move(reason)); });
+}
+// ... refused as "Cannot VERB NAME: REASON".
+std::wstring SystemName(const std::string& verb, const std::string& name) {
+    return SystemName(name, [&](std::string reason) {
+        return EInOutError("Cannot " + verb + " " + name, std::move(reason));
+    });
+}
+// The folder `path` as the system takes it, in its long form where it needs one; refused as a
+// folder that cannot be opened, naming the whole path the player gave.
+std::wstring SystemFolder(const std::string& path) {
+    return LongPathForm(SystemName(
+        path, [&path](std::string reason) { return EInOutError::CannotOpenFolder(path, reason); }));
+}
+
+// The working directory as the system tells it.
+std::wstring SystemWorkingDirectory() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+        if (length == 0) {
+            throw EInOutError(static_cast<int>(LastErrorCode()));
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length); // too small: length is the room needed
+    }
+}
+
 // Whether the system's refusal to find `name` says that there is no such entry.
 bool IsNoEntry(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -271,8 +433,9 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
     // Where the handle leads is not asked: a read through a link changes nothing, and every
     // handle that writes a unit (THeldFile, CreateFileExclusive) refuses one. Its kind is asked
     // before anything is read: a device is never read.
+    const std::wstring path = SystemName<EFOpenError>(name);
     const Handle file(
-        ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
+        ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
     DWORD attributes = 0;
     if (!file.valid() || !AttributesOf(file, attributes)) {
         throw Refused<EFOpenError>(name);
@@ -301,13 +464,14 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
     }
     // Opened, not truncated: nothing is written before the file is held and its attributes
     // are known, so a refused create leaves it as it was.
-    const Handle file(::CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
+    const std::wstring path = SystemName<EFCreateError>(name);
+    const Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                     OPEN_ALWAYS, OpenFlags, nullptr));
     DWORD attributes = 0;
     if (!file.valid() || !AttributesOf(file, attributes)) {
         throw Refused<EFCreateError>(name);
     }
-    if (!IsPlainFile(attributes) || !IsNamedFile(file, name)) {
+    if (!IsPlainFile(attributes) || !IsNamedFile(file, path)) {
         throw EFCreateError(name, NotPlainFile);
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -330,7 +494,10 @@ bool DeleteFile(const std::string& name) {
     if (IsDeviceName(name)) {
         throw Refused("delete", name, ERROR_INVALID_NAME);
     }
-    if (::DeleteFileA(name.c_str())) {
+    if (!Utf16(name)) {
+        return false; // no entry of Windows has such a name
+    }
+    if (::DeleteFileW(SystemName("delete", name).c_str())) {
         return true;
     }
     const DWORD error = LastErrorCode();
@@ -346,8 +513,11 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
         throw Injected("list", what);
     }
     std::vector<TListedFile> found;
-    WIN32_FIND_DATAA entry{};
-    const FindHandle search(::FindFirstFileA(pattern.c_str(), &entry));
+    WIN32_FIND_DATAW entry{};
+    const std::wstring wildcard = SystemName(pattern, [&what](std::string reason) {
+        return EInOutError("Cannot list " + what, std::move(reason));
+    });
+    const FindHandle search(::FindFirstFileW(wildcard.c_str(), &entry));
     if (!search.valid()) {
         const DWORD error = LastErrorCode();
         if (error == ERROR_FILE_NOT_FOUND) {
@@ -356,11 +526,13 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
         throw Refused("list", what, error);
     }
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            !IsDeviceName(entry.cFileName)) {
-            found.push_back({entry.cFileName, entry.cAlternateFileName});
+        const std::optional<std::string> name = ListedName(entry);
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && name &&
+            !IsDeviceName(*name)) {
+            // A short name is ASCII, or none.
+            found.push_back({*name, Utf8(entry.cAlternateFileName).value_or(std::string())});
         }
-    } while (::FindNextFileA(search.get(), &entry));
+    } while (::FindNextFileW(search.get(), &entry));
     const DWORD error = LastErrorCode();
     if (error != ERROR_NO_MORE_FILES) {
         throw Refused("list", what, error);
@@ -375,14 +547,15 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     if (IsDeviceName(name)) {
         throw Refused<EFOpenError>(name, ERROR_INVALID_NAME);
     }
-    HANDLE raw = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const std::wstring path = SystemName<EFOpenError>(name);
+    HANDLE raw = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, OpenFlags, nullptr);
     if (raw == INVALID_HANDLE_VALUE) {
         const DWORD error = LastErrorCode();
         if (error == ERROR_FILE_NOT_FOUND) {
             return TOpen::Missing;
         }
-        const DWORD attributes = ::GetFileAttributesA(name.c_str());
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
         if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
             IsPlainFile(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
             throw Refused<EFCreateError>(name, error);
@@ -394,7 +567,7 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     if (!AttributesOf(held, attributes)) {
         throw Refused<EFOpenError>(name);
     }
-    if (!IsPlainFile(attributes) || !IsNamedFile(held, name)) {
+    if (!IsPlainFile(attributes) || !IsNamedFile(held, path)) {
         throw EFOpenError(name, NotPlainFile);
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -447,8 +620,9 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
     if (IsDeviceName(name)) {
         throw Refused<EFCreateError>(name, ERROR_INVALID_NAME);
     }
-    const auto open = [&name](DWORD disposition) {
-        return ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+    const std::wstring path = SystemName<EFCreateError>(name);
+    const auto open = [&path](DWORD disposition) {
+        return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                              disposition, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT,
                              nullptr);
     };
@@ -480,7 +654,7 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
     if (!AttributesOf(held, attributes)) {
         throw Refused<EFCreateError>(name);
     }
-    if (!IsPlainFile(attributes) || !IsNamedFile(held, name)) {
+    if (!IsPlainFile(attributes) || !IsNamedFile(held, path)) {
         throw EFCreateError(name, NotPlainFile);
     }
     // The share mode keeps other Windows programs out; Wine keeps a byte-range lock visible
@@ -559,7 +733,7 @@ void TLockedFile::Remove() {
         throw Injected("remove", name_);
     }
     // Through the handle that holds it: no one else can open the file, not even to delete it.
-    FILE_DISPOSITION_INFO disposition{TRUE}; // its one member, which the ANSI macro renamed
+    FILE_DISPOSITION_INFO disposition{TRUE}; // its one member, which the system's macro renamed
     if (!::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileDispositionInfo,
                                       &disposition, sizeof disposition)) {
         throw Refused("remove", name_);
@@ -569,21 +743,16 @@ void TLockedFile::Remove() {
 
 namespace {
 
-// Gives the entry an open handle holds the bare name `newName` in its own folder, never
-// replacing an entry of that name; false, with the system's last error set, when refused.
-bool RenameHeld(HANDLE handle, const std::string& newName) {
-    // FILE_RENAME_INFO ends in the new name, in UTF-16.
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, newName.c_str(), -1, nullptr, 0);
-    if (length <= 0) {
-        return false;
-    }
-    std::vector<std::uint8_t> info(sizeof(FILE_RENAME_INFO) +
-                                   static_cast<std::size_t>(length) * sizeof(WCHAR));
+// Gives the entry an open handle holds the bare name `newName` (in UTF-16) in its own folder,
+// never replacing an entry of that name; false, with the system's last error set, when refused.
+bool RenameHeld(HANDLE handle, const std::wstring& newName) {
+    // FILE_RENAME_INFO ends in the new name.
+    std::vector<std::uint8_t> info(sizeof(FILE_RENAME_INFO) + (newName.size() + 1) * sizeof(WCHAR));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.data());
     rename->ReplaceIfExists = FALSE;
     rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
-    ::MultiByteToWideChar(CP_ACP, 0, newName.c_str(), -1, rename->FileName, length);
+    rename->FileNameLength = static_cast<DWORD>(newName.size() * sizeof(WCHAR));
+    std::copy(newName.begin(), newName.end(), rename->FileName);
     return ::SetFileInformationByHandle(handle, FileRenameInfo, rename,
                                         static_cast<DWORD>(info.size())) != 0;
 }
@@ -598,7 +767,7 @@ void TLockedFile::Rename(const std::string& newName) {
     if (IsDeviceName(newName)) {
         throw Refused("rename", name_, ERROR_INVALID_NAME);
     }
-    if (!RenameHeld(reinterpret_cast<HANDLE>(handle_), newName)) {
+    if (!RenameHeld(reinterpret_cast<HANDLE>(handle_), SystemName("rename", newName))) {
         throw Refused("rename", name_);
     }
     name_ = newName;
@@ -629,8 +798,10 @@ void RenameEntry(const std::string& name, const std::string& newName) {
     }
     // The entry itself, opened as a reparse point: a symbolic link or a junction is renamed,
     // never its target; a folder with it, and a FIFO is opened without waiting for a writer.
-    const Handle entry(::CreateFileA(
-        name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+    const std::wstring path = SystemName("rename", name);
+    const std::wstring newPath = SystemName("rename", newName);
+    const Handle entry(::CreateFileW(
+        path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!entry.valid()) {
@@ -638,10 +809,10 @@ void RenameEntry(const std::string& name, const std::string& newName) {
     }
     // Wine opens the target of a link of its Unix system, whatever the flag asks, and would
     // move that: an entry whose path is not its own name is refused.
-    if (!IsNamedFile(entry, name)) {
+    if (!IsNamedFile(entry, path)) {
         throw Refused("rename", name, ERROR_NOT_SUPPORTED);
     }
-    if (!RenameHeld(entry.get(), newName)) {
+    if (!RenameHeld(entry.get(), newPath)) {
         throw Refused("rename", name);
     }
 }
@@ -669,9 +840,15 @@ TFileState FileState(const std::string& name) {
     if (IsDeviceName(name)) {
         throw Refused("look at", name, ERROR_INVALID_NAME);
     }
+    // Bytes that are no UTF-8 name no entry of Windows, whose every name is one of UTF-16: that
+    // there is none is known, as a damaged record's names need it.
+    if (!Utf16(name)) {
+        return TFileState{};
+    }
+    const std::wstring path = SystemName("look at", name);
     TFileState state;
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) {
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = LastErrorCode();
         // A wildcard names no one entry, and no Windows name holds one.
         if (IsNoEntry(error) || name.find_first_of("*?") != std::string::npos) {
@@ -679,8 +856,8 @@ TFileState FileState(const std::string& name) {
         }
         // Wine has no attributes for a FIFO of its Unix system, though the folder lists it:
         // an entry that is there, and no plain file.
-        WIN32_FIND_DATAA found{};
-        const FindHandle search(::FindFirstFileA(name.c_str(), &found));
+        WIN32_FIND_DATAW found{};
+        const FindHandle search(::FindFirstFileW(path.c_str(), &found));
         if (!search.valid()) {
             if (IsNoEntry(LastErrorCode())) {
                 return state; // gone since it was asked about
@@ -699,7 +876,7 @@ TFileState FileState(const std::string& name) {
     if (state.PlainFile) {
         // A link Wine shows as a plain file. Opened for no access at all, as FileIdentity opens
         // it, so that a file another program holds is told too.
-        const Handle file(::CreateFileA(name.c_str(), 0,
+        const Handle file(::CreateFileW(path.c_str(), 0,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, OpenFlags, nullptr));
         if (!file.valid()) {
@@ -710,7 +887,7 @@ TFileState FileState(const std::string& name) {
             throw Refused("look at", name, error);
         }
         // Wine shows a FIFO of its Unix system as a file too; it is no disk file.
-        state.PlainFile = IsNamedFile(file, name) && ::GetFileType(file.get()) == FILE_TYPE_DISK;
+        state.PlainFile = IsNamedFile(file, path) && ::GetFileType(file.get()) == FILE_TYPE_DISK;
     }
     return state;
 }
@@ -724,7 +901,10 @@ std::optional<TFileIdentity> FileIdentity(const std::string& name) {
     }
     // Opened for no access at all: asking for attributes passes by a program that holds the
     // file without sharing.
-    const Handle file(::CreateFileA(name.c_str(), 0,
+    if (!Utf16(name)) {
+        return std::nullopt; // no entry of Windows has such a name
+    }
+    const Handle file(::CreateFileW(SystemName("look at", name).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, OpenFlags, nullptr));
     if (!file.valid()) {
@@ -783,18 +963,22 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
     if (NoticeFileOperation(FileOp::EnterDirectory, path)) {
         throw EInOutError::CannotOpenFolder(path, InjectedFailureText());
     }
-    const std::string previous = GetCurrentDir();
-    if (!::SetCurrentDirectoryA(path.c_str())) {
+    const std::wstring folder = SystemFolder(path);
+    const std::wstring wildcard = SystemName(pattern, [&path](std::string reason) {
+        return EInOutError::CannotOpenFolder(path, reason);
+    });
+    const std::wstring previous = SystemWorkingDirectory();
+    if (!::SetCurrentDirectoryW(folder.c_str())) {
         throw FolderError(path, LastErrorCode());
     }
     // A listing that fails must not leave the session's folder entered.
     auto stepBack = [&previous, &path](DWORD error) {
-        (void)::SetCurrentDirectoryA(previous.c_str());
+        (void)::SetCurrentDirectoryW(previous.c_str());
         return FolderError(path, error);
     };
     std::vector<TSearchRec> entries;
-    WIN32_FIND_DATAA found{};
-    const FindHandle search(::FindFirstFileA(pattern.c_str(), &found));
+    WIN32_FIND_DATAW found{};
+    const FindHandle search(::FindFirstFileW(wildcard.c_str(), &found));
     if (!search.valid()) {
         const DWORD error = LastErrorCode();
         if (error == ERROR_FILE_NOT_FOUND) {
@@ -803,17 +987,18 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
         throw stepBack(error);
     }
     do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") {
+        const std::optional<std::string> listed = ListedName(found);
+        if (!listed || *listed == "." || *listed == "..") {
             continue;
         }
+        const std::string& name = *listed;
         const DWORD attributes = found.dwFileAttributes;
         entries.push_back({.Name = name,
                            .PlainFile = IsPlainFile(attributes) && !IsDeviceName(name),
                            .Directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                            .Hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0,
                            .System = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0});
-    } while (::FindNextFileA(search.get(), &found));
+    } while (::FindNextFileW(search.get(), &found));
     if (const DWORD error = LastErrorCode(); error != ERROR_NO_MORE_FILES) {
         throw stepBack(error);
     }
@@ -821,22 +1006,22 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
 }
 
 std::string GetCurrentDir() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length = ::GetCurrentDirectoryA(static_cast<DWORD>(path.size()), path.data());
-        if (length == 0) {
-            throw EInOutError(static_cast<int>(LastErrorCode()));
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(length); // too small: length is the size needed
+    std::wstring path = SystemWorkingDirectory();
+    // A folder entered by its long form is told as the player would write it.
+    if (path.starts_with(L"\\\\?\\UNC\\")) {
+        path = L"\\" + path.substr(7);
+    } else if (path.starts_with(L"\\\\?\\")) {
+        path = path.substr(4);
     }
+    std::optional<std::string> told = Utf8(path);
+    if (!told) {
+        throw EInOutError("Cannot tell the working folder", std::string(NotUtf8));
+    }
+    return std::move(*told);
 }
 
 void SetCurrentDir(const std::string& path) {
-    if (!::SetCurrentDirectoryA(path.c_str())) {
+    if (!::SetCurrentDirectoryW(SystemFolder(path).c_str())) {
         throw FolderError(path, LastErrorCode());
     }
 }
@@ -846,22 +1031,26 @@ std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden
         throw EInOutError::CannotOpenFolder(path, InjectedFailureText(InjectedError::AccessDenied));
     }
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found{};
-    const FindHandle search(::FindFirstFileA(JoinPath(path, "*").c_str(), &found));
+    WIN32_FIND_DATAW found{};
+    std::wstring folder = SystemFolder(path);
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
+        folder += L'\\';
+    }
+    const FindHandle search(::FindFirstFileW((folder + L'*').c_str(), &found));
     if (!search.valid()) {
         throw FolderError(path, LastErrorCode());
     }
     const DWORD leftOut =
         FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT | (hidden ? 0 : FILE_ATTRIBUTE_HIDDEN);
     do {
-        const std::string name = found.cFileName;
+        const std::optional<std::string> name = ListedName(found);
         const DWORD attributes = found.dwFileAttributes;
-        const bool folder =
+        const bool isFolder =
             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & leftOut) == 0;
-        if (folder && name != "." && name != "..") {
-            names.push_back(name);
+        if (isFolder && name && *name != "." && *name != "..") {
+            names.push_back(*name);
         }
-    } while (::FindNextFileA(search.get(), &found));
+    } while (::FindNextFileW(search.get(), &found));
     if (const DWORD error = LastErrorCode(); error != ERROR_NO_MORE_FILES) {
         throw FolderError(path, error);
     }
@@ -897,9 +1086,14 @@ bool PathsHaveDrives() {
 }
 
 bool SameDirectory(const std::string& a, const std::string& b) {
-    return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(),
-                            static_cast<int>(a.size()), b.data(),
-                            static_cast<int>(b.size())) == CSTR_EQUAL;
+    const std::optional<std::wstring> first = Utf16(a);
+    const std::optional<std::wstring> second = Utf16(b);
+    if (!first || !second) {
+        return a == b; // no name of the system: only the very same bytes are the same
+    }
+    return ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, first->data(),
+                            static_cast<int>(first->size()), second->data(),
+                            static_cast<int>(second->size())) == CSTR_EQUAL;
 }
 
 } // namespace platform
