@@ -7,26 +7,80 @@
 // mix_bench --pulses DIR: a run as the first, printing the longest wait between two of the
 // run's pulses (the points where a window paints), the last one up to the notice included; and
 // the same of the recovery of a journal found in DIR first.
+//
+// For tests, from the environment (the program TrayMixer reads neither):
+// TRAYMIXER_FAULT_PLAN: a fault plan (platform/files/fault_plan.h) for the file services, e.g.
+//   "kill:Write:3", "fail:Stat:5+", "kill:any:40"; with the item "count", the calls of each kind
+//   are printed to stderr when the process ends by itself, with the words of each failure a plan
+//   can make.
+// TRAYMIXER_SEED: the seed of the deal's random source instead of the clock, so that two runs
+//   (of either build) on one session deal alike.
 #include "bench/floor_run.h"
 #include "journal/recovery.h"
 #include "mixing/mix_holding_tray.h"
 #include "platform/errors.h"
+#include "platform/files/fault_plan.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
 int Usage() {
     std::fputs("usage: mix_bench [--floor | --cancel | --pulses] DIR\n", stderr);
     return 2;
+}
+
+// The seed a test gives, if any; a seed that cannot be read stops the bench, so that a test
+// never takes a clock-seeded deal for the one it asked for.
+struct TSeed {
+    bool valid = true;
+    std::optional<std::uint32_t> value;
+};
+TSeed SeedFromEnvironment() {
+    const char* const text = std::getenv("TRAYMIXER_SEED");
+    if (text == nullptr) {
+        return {};
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno != 0 || value > UINT32_MAX || *text == '-') {
+        return {false, std::nullopt};
+    }
+    return {true, static_cast<std::uint32_t>(value)};
+}
+std::optional<std::uint32_t> seed;
+
+void PrintCounts(const platform::TFaultPlan& plan) {
+    std::fputs("file calls:", stderr);
+    for (std::size_t kind = 0; kind < platform::FileOpNames.size(); ++kind) {
+        const std::string_view name = platform::FileOpNames[kind];
+        std::fprintf(stderr, " %.*s=%zu", static_cast<int>(name.size()), name.data(),
+                     plan.Count(static_cast<platform::FileOp>(kind)));
+    }
+    std::fprintf(stderr, " any=%zu\n", plan.CountAll());
+    const std::pair<const char*, platform::InjectedError> errors[] = {
+        {"io", platform::InjectedError::InputOutput},
+        {"full", platform::InjectedError::DiskFull},
+        {"denied", platform::InjectedError::AccessDenied}};
+    for (const auto& [name, error] : errors) {
+        std::fprintf(stderr, "fault words %s: %s\n", name,
+                     platform::InjectedErrorText(error).c_str());
+    }
 }
 
 // The longest wait between two pulses of a run, and how many there were.
@@ -74,7 +128,11 @@ int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
         }
         platform::TStringList trayPositions;
         mixing::TRandomSource random;
-        random.SeedFromClock();
+        if (seed) {
+            random.Seed(*seed);
+        } else {
+            random.SeedFromClock();
+        }
         mixing::MixHoldingTray({unitFiles, sessionDir, trayPositions, random,
                                 [answer](const std::string&) { return answer; }, notify,
                                 gaps != nullptr ? std::function<void()>([gaps] { gaps->Pulse(); })
@@ -91,7 +149,7 @@ int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int Bench(int argc, char** argv) {
     if (argc == 2 && argv[1][0] != '-') {
         return MixRun(argv[1], true);
     }
@@ -106,4 +164,29 @@ int main(int argc, char** argv) {
         return bench::FloorRun(argv[2]);
     }
     return Usage();
+}
+
+int main(int argc, char** argv) {
+    const TSeed given = SeedFromEnvironment();
+    if (!given.valid) {
+        std::fputs("mix_bench: TRAYMIXER_SEED is no number from 0 to 4294967295\n", stderr);
+        return 2;
+    }
+    seed = given.value;
+    const char* const planText = std::getenv("TRAYMIXER_FAULT_PLAN");
+    if (planText == nullptr) {
+        return Bench(argc, argv);
+    }
+    std::optional<platform::TFaultPlan> plan = platform::TFaultPlan::Parse(planText);
+    if (!plan) {
+        std::fprintf(stderr, "mix_bench: TRAYMIXER_FAULT_PLAN \"%s\" is no fault plan\n", planText);
+        return 2;
+    }
+    platform::SetFileOperationHook(&*plan);
+    const int status = Bench(argc, argv);
+    platform::SetFileOperationHook(nullptr);
+    if (plan->Counting()) {
+        PrintCounts(*plan);
+    }
+    return status;
 }

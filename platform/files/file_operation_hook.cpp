@@ -4,14 +4,23 @@ namespace platform {
 
 namespace {
 FileOperationHook* activeHook = nullptr;
-}
+std::optional<InjectedError> lastInjected;
+} // namespace
 
 bool NoticeFileOperation(FileOp op, const std::string& name) {
     if (activeHook == nullptr) {
         return false;
     }
     activeHook->Before(op, name);
-    return activeHook->Fails(op, name);
+    if (!activeHook->Fails(op, name)) {
+        return false;
+    }
+    lastInjected = activeHook->FailsWith(op, name);
+    return true;
+}
+
+std::string InjectedFailureText(InjectedError byDefault) {
+    return InjectedErrorText(lastInjected.value_or(byDefault));
 }
 
 void SetFileOperationHook(FileOperationHook* hook) {

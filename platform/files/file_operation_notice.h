@@ -14,9 +14,11 @@ namespace platform {
 
 [[nodiscard]] bool NoticeFileOperation(FileOp op, const std::string& name);
 
-// The system's words for an input/output failure: the reason an operation a test hook made fail
-// is refused with.
-std::string InjectedFailureText();
+// The system's words for the refusal the last operation a test hook made fail stands for
+// (`byDefault` unless the hook chose one): the reason it is refused with.
+std::string InjectedFailureText(InjectedError byDefault = InjectedError::InputOutput);
+// The system's words for `error`, as each backend gives them.
+std::string InjectedErrorText(InjectedError error);
 
 // How much a read of a file into `buffer` waits for before it stops at a short read: all but the
 // buffer's last byte, which is room to tell a longer file.

@@ -231,12 +231,20 @@ enum class FileOp {
     JournalRead,    // TLockedFile::ReadAll
     HeldRead,       // THeldFile::Read
 };
+// The refusals a hook can make an operation fail with; each backend words them as its OS does.
+enum class InjectedError { InputOutput, DiskFull, AccessDenied };
 class FileOperationHook {
 public:
     virtual ~FileOperationHook() = default;
     virtual void Before(FileOp op, const std::string& name) = 0;
     // Asked after Before: true makes the operation fail as the OS would.
     virtual bool Fails(FileOp, const std::string&) { return false; }
+    // Asked when Fails said true: which refusal of the OS the failure stands for; empty for the
+    // one the operation stands in with (an input/output failure, a denied access for a listing
+    // of folders).
+    virtual std::optional<InjectedError> FailsWith(FileOp, const std::string&) {
+        return std::nullopt;
+    }
 };
 void SetFileOperationHook(FileOperationHook* hook);
 

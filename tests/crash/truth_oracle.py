@@ -20,9 +20,25 @@ written from the unit record's and journal's layouts, not from the program's cod
 no journal at its name, no session half mixed (or its positions duplicated or lost) unless
 every unit it leaves was named or counted and its record kept.
 
-usage: truth_oracle.py MIX_BENCH MAKE_SAMPLE_SESSION SECONDS [SEED]
+With --plan the faults come from inside the program instead: mix_bench is handed a fault plan
+(TRAYMIXER_FAULT_PLAN) that ends the process at once, or fails a call with an input/output
+error, a full disk or a denied access, at the K-th call of one kind of the file services (or of
+any kind), K drawn from the calls a clean run makes, which mix_bench counts; and each deal is
+seeded (TRAYMIXER_SEED), so a round is repeated by its plan and seed. Every round then lands in
+the run or its recovery, also under Wine, where strace's kills land mostly in Wine's own start-up.
+With --spare-set-aside, no recovery is killed or failing at the journal's removal or rename (the
+kind JournalRemove): a record set aside is told so before its rename, so a rename that fails or
+is cut short there contradicts the notice just given, a known gap that the short test runs leave
+out and the long runs show.
+With --launcher PROGRAM (wine), MIX_BENCH and MAKE_SAMPLE_SESSION are started through it; the
+session of Windows device names is left out there, since those names are no unit files on
+Windows.
+
+usage: truth_oracle.py [--plan] [--spare-set-aside] [--launcher PROGRAM]
+                       MIX_BENCH MAKE_SAMPLE_SESSION SECONDS [SEED]
 Prints the rounds per kind and every contradiction; ends with "N passed, N failed".
 """
+import argparse
 import os
 import random
 import re
@@ -41,7 +57,16 @@ WRITE_KINDS = ["write", "pwrite64", "unlink", "unlinkat", "rename", "renameat2",
 # The calls that look at files: whichever of these the binary makes are aimed at.
 READ_KINDS = ["newfstatat", "statx", "fstat", "lstat", "stat", "open", "openat", "read",
               "pread64", "getdents64"]
+# The kinds of the file services' calls, as a fault plan names them: those that write, delete,
+# rename, truncate or sync, and those that look at files.
+PLAN_WRITE_KINDS = ["Lock", "Create", "Delete", "Write", "JournalWrite", "JournalSync",
+                    "JournalRemove", "Sync"]
+PLAN_READ_KINDS = ["Read", "Stat", "ListFiles", "ListFolder", "EnterDirectory", "Open",
+                   "HeldRead", "JournalRead", "Lock"]
+PLAN_ERRORS = ["io", "io", "io", "full", "denied"]
 ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+ENV.pop("TRAYMIXER_FAULT_PLAN", None)
+ENV.pop("TRAYMIXER_SEED", None)
 DEVICE_NAMES = ["nul.vct", "CON.vct", "COM1.vct", "CONIN$.vct"]
 
 
@@ -49,10 +74,10 @@ class Hung(Exception):
     pass
 
 
-def run(cmd, timeout=60):
+def run(cmd, timeout=60, env=None):
     try:
         result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                timeout=timeout, env=ENV)
+                                timeout=timeout, env=dict(ENV, **(env or {})))
     except subprocess.TimeoutExpired:
         raise Hung(" ".join(cmd))
     return result.stdout.decode("latin-1").replace("\r", "")
@@ -86,6 +111,22 @@ def count_calls(cmd, kinds, session):
     if not started:
         return {}
     return {kind: (first[kind], seen[kind]) for kind in kinds if seen[kind] >= first[kind]}
+
+
+def count_plan_calls(cmd, env=None):
+    """Of each kind of the file services' calls, how many a clean invocation makes, as mix_bench
+    counts them; every kind is told, so one it cannot tell is a failure, never a zero."""
+    try:
+        result = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                timeout=60, env=dict(ENV, TRAYMIXER_FAULT_PLAN="count",
+                                                     **(env or {})))
+    except subprocess.TimeoutExpired:
+        raise Hung(" ".join(cmd))
+    text = result.stderr.decode("latin-1").replace("\r", "")
+    m = re.search(r"^file calls:((?: \w+=\d+)+)$", text, re.M)
+    if not m:
+        raise SystemExit(f"no counts of the file calls from {' '.join(cmd)}: {text}")
+    return {kind: int(n) for kind, n in re.findall(r"(\w+)=(\d+)", m.group(1))}
 
 
 def under_strace(cmd, kind, when, fault):
@@ -167,16 +208,20 @@ def device_session(make_sample, folder):
 
 
 class Sitting:
-    def __init__(self, mix_bench, seed):
-        self.mix_bench = mix_bench
+    def __init__(self, mix_bench, seed, plan=False, spare_set_aside=False):
+        self.mix_bench = mix_bench  # the command that starts it, its launcher first
         self.seed = seed
+        self.plan = plan
+        self.spare_set_aside = spare_set_aside
         self.rounds, self.kinds, self.failures = {}, {}, 0
 
     def count(self, table, label):
         table[label] = table.get(label, 0) + 1
 
     def round(self, rng, name, pristine, counts, session):
-        mix_bench = self.mix_bench
+        if self.plan:
+            return self.plan_round(rng, name, pristine, counts, session)
+        mix_bench = self.mix_bench[0]
         shutil.rmtree(session, ignore_errors=True)
         shutil.copytree(pristine, session, symlinks=True)
         before = files(session)
@@ -232,6 +277,11 @@ class Sitting:
                 else:
                     self.count(self.kinds, f"{kind}: nothing to recover")
         invoke([mix_bench, "--cancel", session], False)
+        self.judge(name, kind, what, session, before, invocations, damaged, blind)
+
+    def judge(self, name, kind, what, session, before, invocations, damaged, blind):
+        """The round's invocations, (lines, before, after, was_run, killed) each, and the folder
+        as the last clean opening left it, judged."""
         final = files(session)
         model = Session(before, damaged)
         judge = Judge(model, os.path.basename(session))
@@ -252,6 +302,78 @@ class Sitting:
                   " | told: " + " / ".join(all_lines))
             sys.stdout.flush()
 
+    def plan_round(self, rng, name, pristine, counts, session):
+        """A round as round() makes one, its faults a plan handed to mix_bench."""
+        shutil.rmtree(session, ignore_errors=True)
+        shutil.copytree(pristine, session, symlinks=True)
+        before = files(session)
+        kind = rng.choice(["kill", "kill", "run read fault", "recovery read fault"])
+        deal = rng.randrange(2 ** 32)
+        what = [name, kind, f"TRAYMIXER_SEED={deal}"]
+        invocations = []
+        damaged, blind = None, False
+        run_cmd = self.mix_bench + [session]
+        open_cmd = self.mix_bench + ["--cancel", session]
+
+        def invoke(cmd, was_run, plan=None):
+            start = files(session)
+            env = {"TRAYMIXER_SEED": str(deal)}
+            if plan:
+                env["TRAYMIXER_FAULT_PLAN"] = plan
+            lines = lines_of(run(cmd, env=env))
+            killed = plan is not None and plan.startswith("kill:")
+            invocations.append((lines, start, files(session), was_run, killed))
+
+        def read_fault(cmd, calls, was_run):
+            kinds = sorted(k for k in PLAN_READ_KINDS if calls.get(k, 0) > 0)
+            rkind = rng.choice(kinds)
+            k = rng.randint(1, calls[rkind])
+            lasting = rng.random() < 0.5
+            error = rng.choice(PLAN_ERRORS)
+            plan = f"fail:{rkind}:{k}{'+' if lasting else ''}:{error}"
+            what.append("plan " + plan + (" (the recovery)" if not was_run else ""))
+            self.count(self.kinds, f"{kind}: {rkind}, {'from a call on' if lasting else 'once'}")
+            self.count(self.kinds, f"failing with: {error}")
+            invoke(cmd, was_run, plan)
+
+        if kind == "run read fault":
+            read_fault(run_cmd, counts["run"], True)
+        else:
+            # A kill at one kind of the calls that change something, or at any call at all.
+            kinds = sorted(k for k in PLAN_WRITE_KINDS if counts["run"].get(k, 0) > 0) + ["any"]
+            wkind = rng.choice(kinds)
+            k = rng.randint(1, counts["run"][wkind])
+            plan = f"kill:{wkind}:{k}"
+            what.append("plan " + plan)
+            invoke(run_cmd, True, plan)
+            if kind == "kill":
+                label, damaged, blind = damage(session, rng)
+                what.append(label)
+                self.count(self.kinds, "kill, then " + label)
+                fault = rng.choice([None, None, None, "kill", "fail"])
+                if fault:
+                    rkind = rng.choice(["Delete", "JournalWrite", "JournalSync", "Sync", "Write",
+                                        "Create", "any"] +
+                                       ([] if self.spare_set_aside else ["JournalRemove"]))
+                    rk = rng.randint(1, 3)
+                    plan = f"{fault}:{rkind}:{rk}" + (f":{rng.choice(PLAN_ERRORS)}"
+                                                      if fault == "fail" else "")
+                    what.append("recovery plan " + plan)
+                    if fault == "fail":
+                        self.count(self.kinds, f"failing with: {plan.rsplit(':', 1)[1]}")
+                    self.count(self.kinds, "kill, recovery " +
+                               ("killed" if fault == "kill" else "failing"))
+                    invoke(open_cmd, False, plan)
+            else:
+                look = session + ".look"
+                copy_to(session, look)
+                calls = count_plan_calls(self.mix_bench + ["--cancel", look],
+                                         {"TRAYMIXER_SEED": str(deal)})
+                shutil.rmtree(look, ignore_errors=True)
+                read_fault(open_cmd, calls, False)
+        invoke(open_cmd, False)
+        self.judge(name, kind, what, session, before, invocations, damaged, blind)
+
 
 def copy_to(session, folder):
     shutil.rmtree(folder, ignore_errors=True)
@@ -260,36 +382,62 @@ def copy_to(session, folder):
 
 
 def main():
-    mix_bench, make_sample, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
-    seed = int(sys.argv[4]) if len(sys.argv) > 4 else int(time.time())
+    parser = argparse.ArgumentParser(description="Judges what the program tells against the "
+                                     "files after kills, damage and read faults.")
+    parser.add_argument("--plan", action="store_true",
+                        help="faults from a plan handed to mix_bench, not from strace")
+    parser.add_argument("--launcher", help="the program that starts the two (wine)")
+    parser.add_argument("--spare-set-aside", action="store_true",
+                        help="no recovery killed or failing at the journal's removal or rename: "
+                        "a record is told set aside before it is renamed, and keeps its name "
+                        "when the rename fails or the process dies there (a known gap)")
+    parser.add_argument("mix_bench")
+    parser.add_argument("make_sample")
+    parser.add_argument("seconds", type=float)
+    parser.add_argument("seed", type=int, nargs="?")
+    args = parser.parse_args()
+    if args.launcher and not args.plan:
+        parser.error("--launcher needs --plan: strace cannot aim at a run under Wine")
+    launcher = [args.launcher] if args.launcher else []
+    mix_bench, make_sample = launcher + [args.mix_bench], launcher + [args.make_sample]
+    seconds = args.seconds
+    seed = args.seed if args.seed is not None else int(time.time())
     rng = random.Random(seed)
+    # The pristine sessions are dealt alike on every sitting of one seed, and on both builds.
+    setup_env = {"TRAYMIXER_SEED": str(seed % 2 ** 32)} if args.plan else None
     scratch = tempfile.mkdtemp()
     try:
         pristines = {}
         for n, share in ((8, 0.5), (20, 0.3)):
             folder = os.path.join(scratch, f"pristine{n}")
-            run([make_sample, folder, str(n), str(share)])
+            run(make_sample + [folder, str(n), str(share)])
             pristines[f"{n} units"] = folder
         # A session mixed before, whose tray units the game gave undo histories again: a second
         # mix has units that draw their own positions back and change no byte.
         second = os.path.join(scratch, "second")
         shutil.copytree(pristines["8 units"], second, symlinks=True)
-        run([mix_bench, second])
+        run(mix_bench + [second], env=setup_env)
         for unit in tray_units(files(second)):
             with open(os.path.join(second, unit[:-4] + ".vcu"), "wb") as f:
                 f.write(b"undo")
         pristines["mixed before"] = second
-        devices = os.path.join(scratch, "devices")
-        device_session(make_sample, devices)
-        pristines["device names"] = devices
+        if not launcher:
+            devices = os.path.join(scratch, "devices")
+            device_session(args.make_sample, devices)
+            pristines["device names"] = devices
         session = os.path.join(scratch, "Battle")
         counts = {}
         for name, folder in pristines.items():
+            if args.plan:
+                copy_to(folder, session)
+                counts[name] = {"run": count_plan_calls(mix_bench + [session], setup_env)}
+                continue
             copy_to(folder, session)
-            counts[name] = {"run write": count_calls([mix_bench, session], WRITE_KINDS, session)}
+            counts[name] = {"run write": count_calls(mix_bench + [session], WRITE_KINDS,
+                                                     session)}
             copy_to(folder, session)
-            counts[name]["run read"] = count_calls([mix_bench, session], READ_KINDS, session)
-        sitting = Sitting(mix_bench, seed)
+            counts[name]["run read"] = count_calls(mix_bench + [session], READ_KINDS, session)
+        sitting = Sitting(mix_bench, seed, args.plan, args.spare_set_aside)
         end = time.time() + seconds
         while time.time() < end:
             name = rng.choice(sorted(pristines))
@@ -304,9 +452,16 @@ def main():
         for label in sorted(sitting.kinds):
             print(f"  {label}: {sitting.kinds[label]}")
         total = sum(sitting.rounds.values())
-        print(f"{total} rounds in {seconds:.0f} s (seed {seed}); {sitting.failures} contradicted")
-        print(f"{1 if sitting.failures == 0 else 0} passed, {1 if sitting.failures else 0} failed")
-        return 1 if sitting.failures else 0
+        how = "fault plans" + (f" under {args.launcher}" if launcher else "") if args.plan \
+            else "strace"
+        if args.spare_set_aside:
+            how += "; no recovery fault at the journal's removal or rename"
+        print(f"{total} rounds in {seconds:.0f} s (seed {seed}, {how}); {sitting.failures} "
+              "contradicted")
+        # A sitting that judged nothing proves nothing.
+        passed = sitting.failures == 0 and total > 0
+        print(f"{1 if passed else 0} passed, {0 if passed else 1} failed")
+        return 0 if passed else 1
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

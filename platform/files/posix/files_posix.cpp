@@ -179,7 +179,7 @@ EInOutError Refused(const std::string& verb, const std::string& name, int error)
 
 // A failure a test hook made, with the words of the failure it stands for.
 EInOutError Injected(const std::string& verb, const std::string& name) {
-    return Refused(verb, name, EIO);
+    return EInOutError("Cannot " + verb + " " + name, InjectedFailureText());
 }
 
 // Whether an entry the system could not find is simply not there: a name that is none of the
@@ -481,7 +481,15 @@ void CloseFileHandle(std::intptr_t handle) {
     ::close(static_cast<int>(handle));
 }
 
-std::string InjectedFailureText() {
+std::string InjectedErrorText(InjectedError error) {
+    switch (error) {
+    case InjectedError::DiskFull:
+        return Why(ENOSPC);
+    case InjectedError::AccessDenied:
+        return Why(EACCES);
+    case InjectedError::InputOutput:
+        break;
+    }
     return Why(EIO);
 }
 
@@ -519,7 +527,7 @@ void SyncFileSystem() {
 
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern) {
     if (NoticeFileOperation(FileOp::EnterDirectory, path)) {
-        throw FolderError(path, EIO);
+        throw EInOutError::CannotOpenFolder(path, InjectedFailureText());
     }
     Fd dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dirFd.valid()) {
@@ -644,7 +652,7 @@ void SetCurrentDir(const std::string& path) {
 
 std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden) {
     if (NoticeFileOperation(FileOp::ListFolder, path)) {
-        throw FolderError(path, EACCES);
+        throw EInOutError::CannotOpenFolder(path, InjectedFailureText(InjectedError::AccessDenied));
     }
     std::vector<std::string> names;
     const Dir dir(::opendir(path.c_str()));

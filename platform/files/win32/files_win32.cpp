@@ -777,7 +777,15 @@ void CloseFileHandle(std::intptr_t handle) {
     ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-std::string InjectedFailureText() {
+std::string InjectedErrorText(InjectedError error) {
+    switch (error) {
+    case InjectedError::DiskFull:
+        return Why(ERROR_DISK_FULL);
+    case InjectedError::AccessDenied:
+        return Why(ERROR_ACCESS_DENIED);
+    case InjectedError::InputOutput:
+        break;
+    }
     return Why(ERROR_IO_DEVICE);
 }
 
@@ -1020,7 +1028,7 @@ void SetCurrentDir(const std::string& path) {
 
 std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden) {
     if (NoticeFileOperation(FileOp::ListFolder, path)) {
-        throw FolderError(path, ERROR_ACCESS_DENIED);
+        throw EInOutError::CannotOpenFolder(path, InjectedFailureText(InjectedError::AccessDenied));
     }
     std::vector<std::string> names;
     WIN32_FIND_DATAW found{};
