@@ -322,25 +322,30 @@ class Explorer:
             for chosen in choices(open_ops(recorder, upto), limit, self.rng):
                 if self.end and time.time() > self.end:
                     return
-                state = build(before, recorder, upto, chosen)
-                write_state(self.session, state)
-                lines = truth_oracle.lines_of(
-                    truth_oracle.run([self.args.mix_bench, "--cancel", self.session]))
-                after = files(self.session)
-                problems = judge.invocation(lines, state, after, False) + \
-                    judge.final(after, told + lines, lines)
-                self.explored += 1
-                kind = point_kind(recorder, upto)
-                self.per_point[kind] = self.per_point.get(kind, 0) + 1
-                for fate in chosen.values():
-                    self.per_fate[fate_kind(fate)] = self.per_fate.get(fate_kind(fate), 0) + 1
                 where = f"{label}, crash {point_kind(recorder, upto)} #{upto}, " + \
                     (describe(recorder, chosen) or "every call before on the disk")
-                if problems:
-                    self.fail(where, state, problems, told + lines)
+                state = self.judge_state(judge, before, recorder, upto, chosen, told,
+                                         point_kind(recorder, upto), where)
                 if self.args.twice and ".traymixer-journal" in state and \
                         self.rng.random() < self.args.twice:
                     self.crash_the_recovery(label, model, state, where)
+
+    def judge_state(self, judge, before, recorder, upto, chosen, told, kind, where):
+        """One state a crash at `upto` may leave: written, opened, judged and counted."""
+        state = build(before, recorder, upto, chosen)
+        write_state(self.session, state)
+        lines = truth_oracle.lines_of(
+            truth_oracle.run([self.args.mix_bench, "--cancel", self.session]))
+        after = files(self.session)
+        problems = judge.invocation(lines, state, after, False) + \
+            judge.final(after, told + lines, lines)
+        self.explored += 1
+        self.per_point[kind] = self.per_point.get(kind, 0) + 1
+        for fate in chosen.values():
+            self.per_fate[fate_kind(fate)] = self.per_fate.get(fate_kind(fate), 0) + 1
+        if problems:
+            self.fail(where, state, problems, told + lines)
+        return state
 
     def crash_the_recovery(self, label, model, state, where):
         """The recovery of `state`, recorded and crashed at each of its own points, then the
@@ -352,33 +357,17 @@ class Explorer:
             [self.args.mix_bench, "--cancel", self.session + ".copy"])) \
             if truth_oracle.copy_to(self.session, self.session + ".copy") else []
         self.second += 1
+        judge = Judge(model, "Battle")
         for upto in range(len(recorder.ops) + 1):
             # What the player read before this point of the recovery: its lines once it printed.
             told = out if any(op[0] == "told" for op in recorder.ops[:upto]) else []
-            self._one_point(f"{label} ({where}), then its recovery", model, before, recorder,
-                            upto, told)
-
-    def _one_point(self, label, model, before, recorder, upto, told):
-        judge = Judge(model, "Battle")
-        for chosen in choices(open_ops(recorder, upto), self.args.second_states, self.rng):
-            if self.end and time.time() > self.end:
-                return
-            state = build(before, recorder, upto, chosen)
-            write_state(self.session, state)
-            lines = truth_oracle.lines_of(
-                truth_oracle.run([self.args.mix_bench, "--cancel", self.session]))
-            after = files(self.session)
-            problems = judge.invocation(lines, state, after, False) + \
-                judge.final(after, told + lines, lines)
-            self.explored += 1
-            kind = "in the recovery, " + point_kind(recorder, upto)
-            self.per_point[kind] = self.per_point.get(kind, 0) + 1
-            for fate in chosen.values():
-                self.per_fate[fate_kind(fate)] = self.per_fate.get(fate_kind(fate), 0) + 1
-            if problems:
-                self.fail(f"{label}: crash #{upto}, " +
-                          (describe(recorder, chosen) or "every call before on the disk"),
-                          state, problems, told + lines)
+            for chosen in choices(open_ops(recorder, upto), self.args.second_states, self.rng):
+                if self.end and time.time() > self.end:
+                    return
+                self.judge_state(judge, before, recorder, upto, chosen, told,
+                                 "in the recovery, " + point_kind(recorder, upto),
+                                 f"{label} ({where}), then its recovery: crash #{upto}, " +
+                                 (describe(recorder, chosen) or "every call before on the disk"))
 
     def fail(self, where, state, problems, lines):
         self.failures += 1
