@@ -36,6 +36,7 @@
 //     MixRunFailureTest.PutBackThatCannotLookAtOrReadAUnitBlamesNobodyAndKeepsTheRecord)
 #include "journal/recovery.h"
 
+#include "journal/attempt.h"
 #include "journal/checksum.h"
 #include "platform/errors.h"
 #include "session/session_directory.h"
@@ -77,11 +78,7 @@ void Ahead(const TPulsesAhead& pulsesAhead, std::size_t pulses) {
 // Makes the folder's entries durable where the system lets it: a change of a name lost to a
 // power cut is only done again, and told again, at the next opening.
 void SyncDirectoryIfItCan() {
-    try {
-        platform::SyncDirectory();
-    } catch (const platform::Exception&) {
-        // as above: nothing the player must be told now
-    }
+    (void)Attempt([] { platform::SyncDirectory(); });
 }
 
 // What a unit a journal names holds now, compared with its entry.
@@ -272,12 +269,9 @@ void ListEveryMaybeMixed(TRecoveryReport& report) {
         text += name;
         text += '\n';
     }
-    try {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-        platform::CreateFileExclusive(list, std::span(bytes, text.size()));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (Attempt([&] { platform::CreateFileExclusive(list, std::span(bytes, text.size())); })) {
         report.MaybeMixedList = list;
-    } catch (const platform::Exception&) {
-        report.MaybeMixedList.clear();
     }
 }
 
@@ -402,11 +396,8 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
     }
     // Gone from its name: should a power cut bring it back, the next opening finds every unit
     // as this recovery left it, and says so again.
-    try {
-        keepAsLock ? file.Sync() : platform::SyncDirectory();
-    } catch (const platform::Exception&) {
-        // Only a power cut can bring the record back now, and the next opening then tells again.
-    }
+    // Only a power cut can bring the record back now, and the next opening then tells again.
+    (void)Attempt([&] { keepAsLock ? file.Sync() : platform::SyncDirectory(); });
     return true;
 }
 
@@ -435,12 +426,11 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
             if (content.empty()) {
                 // Made by a run that died before it wrote it, or just now by this one.
                 if (!keepAsLock) {
-                    try {
+                    // An empty record left is dropped again at the next opening.
+                    (void)Attempt([&] {
                         file.Remove();
                         platform::SyncDirectory();
-                    } catch (const platform::Exception&) {
-                        // An empty record left is dropped again at the next opening.
-                    }
+                    });
                 }
                 return true;
             }
@@ -506,11 +496,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
                               error.Why());
         }
         // Should a power cut bring it back, the next opening drops it again.
-        try {
-            keepAsLock ? file.Sync() : platform::SyncDirectory();
-        } catch (const platform::Exception&) {
-            // as above: nothing the player must be told
-        }
+        (void)Attempt([&] { keepAsLock ? file.Sync() : platform::SyncDirectory(); });
         return true;
     }
     return TellAndLetGo(file, report, keepAsLock, tell);
@@ -611,11 +597,7 @@ std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
         }
     }
     if (!entries.empty()) {
-        try {
-            platform::SyncFileSystem();
-        } catch (const platform::Exception& error) {
-            throw EInOutError("Cannot save the unit files safely to disk", error.Why());
-        }
+        Must("Cannot save the unit files safely to disk", [] { platform::SyncFileSystem(); });
     }
     return changed;
 }

@@ -1,5 +1,6 @@
 #include "journal/session_journal.h"
 
+#include "journal/attempt.h"
 #include "platform/errors.h"
 #include "session/session_directory.h"
 
@@ -13,26 +14,6 @@ using platform::EInOutError;
 using platform::TLockedFile;
 
 const std::string Journal(JournalName);
-
-// Does `step`; a refusal of the system is raised again as `what`, with the system's words.
-template <class Step> void Must(const std::string& what, Step step) {
-    try {
-        step();
-    } catch (const platform::Exception& error) {
-        throw EInOutError(what, error.Why());
-    }
-}
-
-// Does `step`; false, with the system's words in `why`, when it was refused.
-template <class Step> bool Try(std::string& why, Step step) {
-    try {
-        step();
-        return true;
-    } catch (const platform::Exception& error) {
-        why = error.Why();
-        return false;
-    }
-}
 
 } // namespace
 
@@ -70,10 +51,7 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
             // holds the session, and one that only reads it needs none. Anything there (a file
             // this run cannot open, or a look that fails) may be another run's.
             bool nothingThere = false;
-            try {
-                nothingThere = !platform::FileState(Journal).Exists;
-            } catch (const platform::Exception&) {
-            }
+            (void)Attempt([&] { nothingThere = !platform::FileState(Journal).Exists; });
             if (!nothingThere) {
                 throw EInOutError(cannotCreate(error.Why()));
             }
@@ -125,8 +103,7 @@ TMark TSessionJournal::DropCommitMark(std::string& why) {
         return TMark::Gone;
     case TMarkWritten::Partial: {
         // Never whole: a later opening reads what is left of it as no mark. Tidied if it can be.
-        std::string ignored;
-        (void)Try(ignored, [&] {
+        (void)Attempt([&] {
             file_.Truncate(size_);
             file_.Sync();
         });
@@ -136,17 +113,16 @@ TMark TSessionJournal::DropCommitMark(std::string& why) {
     case TMarkWritten::Durable:
         break;
     }
-    if (!Try(why, [&] { file_.Truncate(size_); })) {
+    if (!Attempt([&] { file_.Truncate(size_); }, &why)) {
         return TMark::Stands; // the file says the run was finished, and goes on saying it
     }
-    if (Try(why, [&] { file_.Sync(); })) {
+    if (Attempt([&] { file_.Sync(); }, &why)) {
         mark_ = TMarkWritten::None;
         return TMark::Gone;
     }
     // Gone from the file as it is read now, but perhaps not from the disk: written again and
     // synced, the mark stands for sure, and the next opening finishes the run.
-    std::string again;
-    if (Try(again, [&] {
+    if (Attempt([&] {
             file_.WriteAt(size_, CommitMark());
             file_.Sync();
         })) {
@@ -189,16 +165,14 @@ bool TSessionJournal::TryEnd(std::string& why) {
     if (!refusal_.empty()) {
         return true; // no journal was made
     }
-    if (Try(why, [&] { file_.Remove(); })) {
+    if (Attempt([&] { file_.Remove(); }, &why)) {
         // Should a power cut bring the name back, the next opening finds every unit as the
         // journal's end left it, and says so.
-        std::string ignored;
-        (void)Try(ignored, [] { platform::SyncDirectory(); });
+        (void)Attempt([] { platform::SyncDirectory(); });
         return true;
     }
     // An empty journal left behind is dropped without a word when the folder is next opened.
-    std::string ignored;
-    return file_.IsOpen() && Try(ignored, [&] {
+    return file_.IsOpen() && Attempt([&] {
                file_.Truncate(0);
                file_.Sync();
            });
