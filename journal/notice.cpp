@@ -253,12 +253,12 @@ TNotice DoneNotice(const TRunEnd& end) {
         text += " The deletions in the folder could not be saved safely to disk (" + end.FolderWhy +
                 ").";
     }
-    if (end.RecordKept) {
+    if (end.RecordKept()) {
         text += " The record of the run (" + Journal + ") was kept: when the folder is next " +
                 "opened or MIX 'EM UP is pressed, the undo histories of the units that still " +
                 "hold what the mix gave them are deleted.";
     }
-    return {text, end.RecordKept};
+    return {text, end.RecordKept()};
 }
 
 std::string TryAgain() {

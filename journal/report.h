@@ -90,8 +90,9 @@ struct TRunEnd {
     std::string UndoLeftWhy;
     // The folder's deletions could not be made durable: the system's words.
     std::string FolderWhy;
-    // The record of the run stays at its name for the next opening to finish.
-    bool RecordKept = false;
+    // The record of the run stays at its name for the next opening to finish: something above
+    // was left undone.
+    bool RecordKept() const { return !Unread.empty() || !UndoLeft.empty() || !FolderWhy.empty(); }
 };
 
 // "Done shuffling Session X.", and what was left undone.

@@ -304,15 +304,13 @@ bool HoldsItsDeal(const std::string& name, std::uint32_t dealtChecksum) {
            journal::Crc32c(std::span(buffer).first(session::UnitRecordSize)) == dealtChecksum;
 }
 
-// Deletes the undo histories of the dealt units that hold their deal. What could not be done
-// (a unit that could not be read again, an undo history that could not be deleted, the folder
-// not made durable) keeps the record of the run, so that the next opening finishes it.
-journal::TRunEnd DeleteUndoHistories(const MixContext& context,
-                                     std::span<const TJournalEntry> entries,
-                                     const std::vector<std::uint32_t>& dealtChecksums,
-                                     const std::vector<std::vector<std::string>>& undoFiles) {
-    journal::TRunEnd end;
-    end.Session = std::string(session::LastPart(context.SessionDir));
+// Deletes the undo histories of the dealt units that hold their deal, telling `end` what could
+// not be done (a unit that could not be read again, an undo history that could not be deleted,
+// the folder not made durable): that keeps the record of the run for the next opening.
+void DeleteUndoHistories(const MixContext& context, std::span<const TJournalEntry> entries,
+                         const std::vector<std::uint32_t>& dealtChecksums,
+                         const std::vector<std::vector<std::string>>& undoFiles,
+                         journal::TRunEnd& end) {
     bool deleted = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::vector<std::string>& files = undoFiles[i];
@@ -348,8 +346,6 @@ journal::TRunEnd DeleteUndoHistories(const MixContext& context,
             end.FolderWhy = error.Why();
         }
     }
-    end.RecordKept = !end.Unread.empty() || !end.UndoLeft.empty() || !end.FolderWhy.empty();
-    return end;
 }
 
 } // namespace
@@ -417,8 +413,8 @@ void MixHoldingTray(const MixContext& context) {
         std::vector<std::uint32_t> dealtChecksums;
         Deal(context, collected, origin, entries, journal, dealtChecksums);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
-        end = DeleteUndoHistories(context, entries, dealtChecksums, undoFiles);
-        if (end.RecordKept) {
+        DeleteUndoHistories(context, entries, dealtChecksums, undoFiles, end);
+        if (end.RecordKept()) {
             journal.Keep(); // the next opening deletes what is left, as a recovery does
         } else {
             // Should the journal stay, the next opening of the folder finishes the run again.
