@@ -66,9 +66,7 @@ std::string LongestCjkUnitName(const fs::path& folder) {
     // Made in a folder of its own, which goes with whatever the system made of the name.
     const fs::path probes = folder / ".longest-name-probe";
     fs::create_directory(probes);
-    {
-        std::ofstream made(probes / Utf8Path(longest));
-    }
+    { std::ofstream made(probes / Utf8Path(longest)); }
     bool held = false;
     for (const auto& entry : fs::directory_iterator(probes)) {
         held = held || Utf8Name(entry.path().filename()) == longest;
