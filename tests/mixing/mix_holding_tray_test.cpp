@@ -392,10 +392,12 @@ TEST_F(MixRunTest, MoreThan65536UnitsStopBeforeAnyFileIsRead) {
 }
 
 // Every way a run can stop leaves every file of the session as it was.
-// A session of a few thousand units, a third of them on the tray.
+// A session of sixty units, a third of them on the tray: enough for two faults to lie far apart
+// in the list and in the deal's order, and for the deal to have written several units before
+// the one it stops at.
 class ManyUnitsTest : public MixRunTest {
 protected:
-    static constexpr int Units = 2500;
+    static constexpr int Units = 60;
     static std::string Name(int i) {
         std::string digits = std::to_string(i);
         return "u" + std::string(4 - digits.size(), '0') + digits + ".vct";
@@ -429,9 +431,9 @@ TEST_F(ManyUnitsTest, UnitTurningTrayAfterCollectingStopsTheDealThereAndAllIsPut
         std::vector<std::string> turned; // these units; none: the unit about to be read
         std::size_t writesBefore;        // at least this many writes of the deal before
     } cases[] = {
-        {"two units far apart, once collected", Units + 1, {Name(1), Name(2000)}, 0},
+        {"two units far apart, once collected", Units + 1, {Name(1), Name(50)}, 0},
         {"the first unit the deal reads again", Units + 1, {}, 0},
-        {"a unit long after the deal began writing", Units + 1000, {}, 100},
+        {"a unit long after the deal began writing", Units + 25, {}, 5},
     };
     Choose();
     const Snapshot was = TakeSnapshot(dir.Path());
@@ -527,8 +529,8 @@ TEST_F(ManyUnitsTest, WriteRefusedAmongManyPutsBackEveryUnitWritten) {
     int pulses = 0;
     pulse = [&] {
         if (++pulses == Units) {
-            MakeReadOnly(dir / Name(1200));
-            MakeReadOnly(dir / Name(2400));
+            MakeReadOnly(dir / Name(27));
+            MakeReadOnly(dir / Name(57));
         }
     };
     std::string message;
@@ -539,7 +541,7 @@ TEST_F(ManyUnitsTest, WriteRefusedAmongManyPutsBackEveryUnitWritten) {
     }
     std::string first;
     for (std::size_t i = 0; i < unitFiles.Count() && first.empty(); ++i) {
-        if (unitFiles.Get(i) == Name(1200) || unitFiles.Get(i) == Name(2400)) {
+        if (unitFiles.Get(i) == Name(27) || unitFiles.Get(i) == Name(57)) {
             first = unitFiles.Get(i);
         }
     }
@@ -551,16 +553,16 @@ TEST_F(ManyUnitsTest, WriteRefusedAmongManyPutsBackEveryUnitWritten) {
 TEST_F(ManyUnitsTest, FirstBadFileInTheListsOrderStopsTheRun) {
     // Two files that are not one record, far apart: the one first in the list is reported,
     // and nothing is written.
-    WriteBytes(dir / Name(1500), Bytes(10, 0x22));
-    WriteBytes(dir / Name(2200), Bytes(20, 0x22));
+    WriteBytes(dir / Name(36), Bytes(10, 0x22));
+    WriteBytes(dir / Name(52), Bytes(20, 0x22));
     const Snapshot was = TakeSnapshot(dir.Path());
     Choose();
     try {
         Run();
         ADD_FAILURE() << "the run went through";
     } catch (const platform::EInOutError& e) {
-        EXPECT_EQ(e.Message(), "Unit file " + Name(1500) +
-                                   " is 10 bytes long, not one unit record of 1564 bytes");
+        EXPECT_EQ(e.Message(),
+                  "Unit file " + Name(36) + " is 10 bytes long, not one unit record of 1564 bytes");
     }
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), was), "");
