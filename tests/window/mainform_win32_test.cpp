@@ -714,7 +714,7 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
         ::PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
         ::PostMessageA(form.impl().hwnd, WM_CLOSE, 0, 0);
         ::InvalidateRect(label, nullptr, TRUE);
-        ::Sleep(60);
+        platform::testing::NextPulseAtOnce();
     });
     HCURSOR cursor = nullptr;
     bool painted = false;
@@ -726,7 +726,7 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
     bool paintedWhileDeleting = false;
     hook.At(platform::FileOp::Delete, 1, [&](const std::string&) {
         ::InvalidateRect(label, nullptr, TRUE);
-        ::Sleep(60);
+        platform::testing::NextPulseAtOnce();
     });
     hook.At(platform::FileOp::Delete, 2, [&](const std::string&) {
         paintedWhileDeleting = !::GetUpdateRect(label, nullptr, FALSE);
@@ -769,7 +769,7 @@ TEST_F(WindowTest, RecoveryAtStartUpPaintsFirstAndIsBusyAsARun) {
         ::PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
         ::PostMessageA(window, WM_CLOSE, 0, 0);
         ::InvalidateRect(label, nullptr, TRUE);
-        ::Sleep(60); // longer than a pulse's interval
+        platform::testing::NextPulseAtOnce();
     });
     HCURSOR cursor = nullptr;
     bool painted = false;
