@@ -458,15 +458,7 @@ TEST_F(WindowTest, RealBoxesAskAndTell) {
 TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
     QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     titleFont.setBold(true);
-    const struct {
-        const char* box;
-        std::function<void()> show;
-    } cases[] = {
-        {"the question", [] { platform::ConfirmationDialog("?"); }},
-        {"the notice", [] { platform::NoticeDialog("."); }},
-        {"the error box", [] { platform::ErrorBox("x"); }},
-    };
-    for (const auto& c : cases) {
+    for (const TBoxCase& c : Boxes) {
         int width = 0;
         int needed = 0;
         AnswerRealBox([&](QMessageBox& box) {
