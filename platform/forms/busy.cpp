@@ -121,6 +121,10 @@ void TBusy::PulsesAhead(std::size_t pulses) {
     state.since = 0;
 }
 
+void testing::NextPulseAtOnce() {
+    State().lastPulse = std::chrono::steady_clock::now() - PulseInterval;
+}
+
 busy::Lifted::Lifted() : wasEngaged_(Engaged()) {
     if (wasEngaged_) {
         Stop();

@@ -218,6 +218,9 @@ namespace testing {
 void AnswerNextBoxes(std::vector<bool> answers);
 // The boxes shown since the first call of either of these.
 std::vector<TShownBox>& ShownBoxes();
+// The busy state's next pulse repaints however soon it comes, as if the interval between two
+// repaints had passed: the windows are painted between two units without the test waiting.
+void NextPulseAtOnce();
 } // namespace testing
 
 // The program's name as its title: the file name without folders, cut at its first ".", every

@@ -21,6 +21,7 @@ launcher=("${@:3}")
 command -v strace >/dev/null || { echo "missing strace"; exit 1; }
 # LeakSanitizer cannot work under ptrace; a sanitizer build says so and fails otherwise.
 export ASAN_OPTIONS=detect_leaks=0
+. "$here/../support/outcomes.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -50,8 +51,6 @@ strace -f -qq -o "$scratch/calls" -e trace="$(IFS=,; echo "${kinds[*]}")" \
 [ "$(python3 "$here/check_session.py" "$scratch/pristine" "$session")" = whole ] ||
     { echo "FAIL: the run without a kill is not whole"; exit 1; }
 
-declare -A outcome=([before]=0 [whole]=0 [half]=0)
-failed=0
 for kind in "${kinds[@]}"; do
     calls=$(grep -cE "^[0-9]+ +$kind\(" "$scratch/calls")
     for k in $(seq 1 "${KILL_STRIDE:-1}" "$calls"); do
@@ -72,14 +71,7 @@ for kind in "${kinds[@]}"; do
         else
             result=$(python3 "$here/check_session.py" "$scratch/pristine" "$session")
         fi
-        case $result in
-        before | whole) outcome[$result]=$((outcome[$result] + 1)) ;;
-        *)
-            outcome[half]=$((outcome[half] + 1))
-            failed=1
-            echo "FAIL: killed at $kind #$k: $result ($(tr -d '\r' <"$scratch/recovered"))"
-            ;;
-        esac
+        outcome_of "killed at $kind #$k" "$result" "$scratch/recovered"
         if [ -e "$session/.traymixer-journal" ] || { [ -z "$change" ] &&
             compgen -G "$session/.traymixer-journal.*" >/dev/null; }; then
             failed=1
@@ -94,5 +86,4 @@ for kind in "${kinds[@]}"; do
 done
 [ -n "$change" ] && echo "after each kill: $changed_unit changed ($change)"
 echo "outcomes: ${outcome[before]} as before, ${outcome[whole]} whole runs, ${outcome[half]} half mixed"
-[ "$failed" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
-exit "$failed"
+outcomes_report

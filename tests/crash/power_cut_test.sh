@@ -16,6 +16,7 @@ for tool in strace mkfs.ext4 e2fsck losetup mount umount; do
 done
 # LeakSanitizer cannot work under ptrace; a sanitizer build says so and fails otherwise.
 export ASAN_OPTIONS=detect_leaks=0
+. "$here/../support/outcomes.sh"
 
 scratch=$(mktemp -d)
 disk=$scratch/disk
@@ -69,9 +70,8 @@ wait_stopped() { # STRACE_PID STRACE_LOG
     return 1
 }
 
-declare -A outcome=([before]=0 [whole]=0 [half]=0 [finished]=0)
+outcome[finished]=0
 declare -A with_journal=()
-failed=0
 for kind in "${kinds[@]}"; do
     calls=$(grep -cE "^[0-9]+ +$kind\(" "$scratch/calls")
     for k in $(seq 1 "$calls"); do
@@ -109,14 +109,7 @@ for kind in "${kinds[@]}"; do
         fi
         "$mix_bench" --cancel "$copy/Battle" >"$scratch/recovered" 2>&1
         result=$(python3 "$here/check_session.py" "$scratch/before" "$copy/Battle")
-        case $result in
-        before | whole) outcome[$result]=$((outcome[$result] + 1)) ;;
-        *)
-            outcome[half]=$((outcome[half] + 1))
-            failed=1
-            echo "FAIL: stopped at $kind #$k: $result ($(cat "$scratch/recovered"))"
-            ;;
-        esac
+        outcome_of "stopped at $kind #$k" "$result" "$scratch/recovered"
         if compgen -G "$copy/Battle/.traymixer-journal*" >/dev/null; then
             failed=1
             echo "FAIL: stopped at $kind #$k: a journal is left after recovery: $(ls -a "$copy/Battle" | grep journal)"
@@ -126,5 +119,4 @@ for kind in "${kinds[@]}"; do
     echo "$kind: $calls calls, the power cut at each; ${with_journal[$kind]:-0} copies held a journal"
 done
 echo "outcomes: ${outcome[before]} as before, ${outcome[whole]} whole runs, ${outcome[half]} half mixed (${outcome[finished]} calls made on another thread: the run finished first)"
-[ "$failed" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
-exit "$failed"
+outcomes_report

@@ -1,7 +1,12 @@
-// The journal's reader, judged by the bytes a journal holds: what may follow its entries where
-// the commit mark goes, how many entries a journal whose header was damaged is counted to have,
-// and the unit names of this system it accepts.
+// The journal's layout and its reader, judged by the bytes a journal holds: a journal read back
+// as it was written, committed or not, and its bytes on the disk exactly; a torn journal told
+// from a changed one, and journals no run writes taken for damage or another version's; what may
+// follow its entries where the commit mark goes, how many entries a journal whose header was
+// damaged is counted to have, and the unit names of this system it accepts.
+#include "journal/checksum.h"
 #include "journal/journal_format.h"
+#include "platform/little_endian.h"
+#include "tests/support/journal_samples.h"
 
 #include <algorithm>
 #include <functional>
@@ -14,9 +19,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using journal::TJournalEntry;
 using journal::TJournalState;
-
-// The bytes of a journal's header: magic, version, count, length, then its checksum.
-constexpr std::size_t HeaderSize = 24;
+using testing_support::HeaderSize;
+using testing_support::Journal;
+using testing_support::SampleEntries;
 const std::string Mark = "Commit!\n";
 
 // A tray of `units` units (two at least) dealt in a ring, each given the position of the next,
@@ -335,5 +340,188 @@ TEST(JournalNameTest, DeviceLikeNamesAreUnitsOnPosix) {
     }
 }
 #endif
+
+TEST(JournalFormatTest, ReadsBackWhatWasWrittenCommittedOrNot) {
+    std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
+    journal::TParsedJournal parsed = journal::ParseJournal(bytes);
+    EXPECT_EQ(parsed.State, TJournalState::Uncommitted);
+    EXPECT_EQ(parsed.Entries, SampleEntries());
+    const auto mark = journal::CommitMark();
+    bytes.insert(bytes.end(), mark.begin(), mark.end());
+    parsed = journal::ParseJournal(bytes);
+    EXPECT_EQ(parsed.State, TJournalState::Committed);
+    EXPECT_EQ(parsed.Entries, SampleEntries());
+}
+
+TEST(JournalFormatTest, EveryTornJournalIsTornAndATornCommitUncommitted) {
+    std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
+    const std::size_t entriesEnd = bytes.size();
+    const auto mark = journal::CommitMark();
+    bytes.insert(bytes.end(), mark.begin(), mark.end());
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        const auto state = journal::ParseJournal(std::span(bytes).first(length)).State;
+        EXPECT_EQ(state, length < entriesEnd ? TJournalState::Torn : TJournalState::Uncommitted)
+            << "cut at " << length;
+    }
+}
+
+// The journal as the disk holds it, byte for byte: a change of the layout cannot pass unnoticed,
+// since journals of earlier runs must still be read.
+TEST(JournalFormatTest, WritesTheLayoutOnDiskExactly) {
+    const std::vector<journal::TJournalEntry> entries = {
+        {"ab.vct", 0x11223344u, {{1292, 5, 2}, {1551, 1, 0}}, true}};
+    const std::vector<std::uint8_t> expected = {
+        'T',  'r',  'a',  'y',  'M', 'i',  'x',  'J',    // magic
+        3,    0,    0,    0,                             // version
+        1,    0,    0,    0,                             // one entry
+        26,   0,    0,    0,                             // the entries' length
+        0xF7, 0x5E, 0x9F, 0x2E,                          // the header's CRC-32C
+        6,    0,    'a',  'b',  '.', 'v',  'c',  't',    // the name
+        0x44, 0x33, 0x22, 0x11,                          // the record's checksum before the deal
+        1,                                               // flags: it had an undo history
+        2,    0x0C, 0x05, 5,    2,   0x0F, 0x06, 1,   0, // two dealt bytes: offset, before, after
+        0x6A, 0x58, 0xE9, 0x64,                          // the entry's CRC-32C
+    };
+    EXPECT_EQ(journal::EncodeJournal(entries), expected);
+    EXPECT_EQ(journal::ParseJournal(expected).Entries, entries);
+}
+
+// A journal of the version before, which has no flags byte, written by hand: still recovered.
+TEST(JournalFormatTest, ReadsTheVersionBefore) {
+    std::vector<std::uint8_t> bytes = {'T', 'r', 'a', 'y', 'M', 'i', 'x', 'J', 2, 0, 0, 0,
+                                       1,   0,   0,   0,   21,  0,   0,   0,   0, 0, 0, 0};
+    const std::uint32_t header = journal::Crc32c(std::span(bytes).first(HeaderSize - 4));
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[HeaderSize - 4 + i] = static_cast<std::uint8_t>(header >> (8 * i));
+    }
+    const std::vector<std::uint8_t> entry = {6,    0,    'a',  'b', '.',  'v',  'c', 't', 0x44,
+                                             0x33, 0x22, 0x11, 1,   0x11, 0x06, 1,   0};
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+    const std::uint32_t crc = journal::Crc32c(entry);
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    }
+    const journal::TParsedJournal parsed = journal::ParseJournal(bytes);
+    EXPECT_EQ(parsed.State, TJournalState::Uncommitted);
+    EXPECT_EQ(parsed.Entries, (std::vector<journal::TJournalEntry>{
+                                  {"ab.vct", 0x11223344u, {{1553, 1, 0}}, false}}));
+}
+
+// A changed byte is damage wherever it falls, the magic and the version included: never torn,
+// which would let it go without a word, and never a journal to act on. Past a damaged entry the
+// ones after it are still found.
+TEST(JournalFormatTest, NoChangedByteIsTakenForAJournalToActOnOrToDrop) {
+    std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
+    const std::size_t entriesEnd = bytes.size();
+    const std::vector<journal::TJournalEntry> sample = SampleEntries();
+    const std::size_t firstEntryEnd = journal::EncodeJournal(std::span(sample).first(1)).size();
+    const std::size_t secondEntryEnd = journal::EncodeJournal(std::span(sample).first(2)).size();
+    const auto mark = journal::CommitMark();
+    bytes.insert(bytes.end(), mark.begin(), mark.end());
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        for (const std::uint8_t bit : {0x01, 0x10, 0x80}) {
+            std::vector<std::uint8_t> changed = bytes;
+            changed[at] ^= bit;
+            const journal::TParsedJournal parsed = journal::ParseJournal(changed);
+            EXPECT_EQ(parsed.State, TJournalState::Damaged) << "byte " << at;
+            std::vector<journal::TJournalEntry> readable = SampleEntries();
+            std::size_t hit = readable.size(); // the entry the change falls in, if any
+            std::size_t hitStart = 0;
+            if (at >= HeaderSize && at < firstEntryEnd) {
+                hit = 0;
+                hitStart = HeaderSize;
+            } else if (at >= firstEntryEnd && at < entriesEnd) {
+                hit = at < secondEntryEnd ? 1 : 2;
+                hitStart = at < secondEntryEnd ? firstEntryEnd : secondEntryEnd;
+            }
+            if (hit < readable.size()) {
+                const std::string name = readable[hit].Name;
+                readable.erase(readable.begin() + static_cast<std::ptrdiff_t>(hit));
+                // Its name is still told, unless the change fell in the name or its length.
+                if (at >= hitStart + 2 + name.size()) {
+                    bool told = false;
+                    for (const journal::TUncheckedName& unchecked : parsed.Unchecked) {
+                        told = told || unchecked.Name == name;
+                    }
+                    EXPECT_TRUE(told) << "byte " << at << ": " << name;
+                }
+            }
+            EXPECT_EQ(parsed.Entries, readable) << "byte " << at;
+        }
+    }
+}
+
+TEST(JournalFormatTest, JournalsOfOursHoldingWhatNoRunWritesAreDamagedAnotherVersionForeign) {
+    // A header field set to `value`, its checksum made to hold.
+    const auto withHeader = [](std::size_t field, std::uint32_t value) {
+        std::vector<std::uint8_t> bytes = journal::EncodeJournal(SampleEntries());
+        platform::WriteLittleEndian32(std::span(bytes).subspan(8 + 4 * field), value);
+        const std::uint32_t crc = journal::Crc32c(std::span(bytes).first(HeaderSize - 4));
+        platform::WriteLittleEndian32(std::span(bytes).subspan(HeaderSize - 4), crc);
+        return bytes;
+    };
+    const auto withVersion = [&](std::uint32_t version) { return withHeader(0, version); };
+    const auto entry = [](std::string name, std::vector<journal::TDealtByte> dealt) {
+        return journal::EncodeJournal(std::vector<journal::TJournalEntry>{{name, 1, dealt}});
+    };
+    std::vector<journal::TDealtByte> thirteen;
+    for (std::uint16_t offset = 1292; offset < 1292 + 13; ++offset) {
+        thirteen.push_back({offset, 1, 2});
+    }
+    std::vector<std::uint8_t> trailing = journal::EncodeJournal(SampleEntries());
+    trailing.insert(trailing.end(), 20, 'x');
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"not a journal at all", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+        {"this version's entries under the version before",
+         withVersion(journal::JournalVersion - 1)},
+        {"no entries", journal::EncodeJournal({})},
+        {"more entries than the count says", withHeader(1, 2)},
+#ifdef _WIN32
+        // Names that open a device on Windows; on POSIX they are units like any other.
+        {"a reserved device name", entry("NUL.vct", {})},
+        {"a reserved device name in other case", entry("com1.VCT", {})},
+        {"a reserved device name with two extensions", entry("Con.txt.vct", {})},
+        {"a printer port", entry("LPT9.vct", {})},
+#endif
+        {"a view flag set", entry("a.vct", {{1551, 0, 1}})},
+        {"a bar that does not end the hint", entry("a.vct", {{1292, 5, 2}, {1296, 'x', '|'}})},
+        {"a hint byte that is no bar", entry("a.vct", {{1292, 5, 3}, {1295, 'x', 'y'}})},
+        {"a byte that does not change", entry("a.vct", {{1551, 0, 0}})},
+        {"a position no other unit had", entry("a.vct", {{4, 1, 2}})},
+        {"a name with a folder", entry("../outside.vct", {})},
+#ifdef _WIN32
+        {"a name with a drive", entry("C:x.vct", {})},
+        {"a name with a folder", entry("sub\\x.vct", {})},
+#endif
+        {"a name that is no unit file", entry("notes.txt", {})},
+        {"a name that is the journal", entry(Journal, {})},
+        {"an empty name", entry("", {})},
+        {"a byte outside the dealt fields", entry("a.vct", {{0, 1, 2}})},
+        {"a byte beyond the record", entry("a.vct", {{2000, 1, 2}})},
+        {"the location code", entry("a.vct", {{1554, 1, 2}})},
+        {"bytes out of order", entry("a.vct", {{8, 1, 2}, {4, 1, 2}})},
+        {"more bytes than a deal changes", entry("a.vct", thirteen)},
+        {"one unit twice", journal::EncodeJournal(std::vector<journal::TJournalEntry>{
+                               {"a.vct", 1, {}}, {"a.vct", 2, {}}})},
+        {"more after the entries than a commit mark", trailing},
+    };
+    EXPECT_EQ(journal::ParseJournal(withVersion(journal::JournalVersion + 1)).State,
+              TJournalState::Foreign);
+    for (const auto& c : cases) {
+        const journal::TParsedJournal parsed = journal::ParseJournal(c.bytes);
+        EXPECT_EQ(parsed.State, TJournalState::Damaged) << c.what;
+        // The entries it still tells of, to name the units that may be mixed, are all ones a run
+        // could have written: nothing beyond a record is looked at.
+        for (const journal::TJournalEntry& entry : parsed.Entries) {
+            for (const journal::TDealtByte& byte : entry.Bytes) {
+                EXPECT_TRUE(journal::IsDealtOffset(byte.Offset)) << c.what;
+            }
+            EXPECT_TRUE(entry.Name.ends_with(".vct") || entry.Name.ends_with(".VCT")) << c.what;
+        }
+    }
+}
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/session_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <filesystem>
@@ -19,6 +20,9 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <typeinfo>
+#include <utility>
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -388,10 +392,12 @@ TEST_F(MixRunTest, MoreThan65536UnitsStopBeforeAnyFileIsRead) {
 }
 
 // Every way a run can stop leaves every file of the session as it was.
-// A session of a few thousand units, a third of them on the tray.
+// A session of sixty units, a third of them on the tray: enough for two faults to lie far apart
+// in the list and in the deal's order, and for the deal to have written several units before
+// the one it stops at.
 class ManyUnitsTest : public MixRunTest {
 protected:
-    static constexpr int Units = 2500;
+    static constexpr int Units = 60;
     static std::string Name(int i) {
         std::string digits = std::to_string(i);
         return "u" + std::string(4 - digits.size(), '0') + digits + ".vct";
@@ -425,9 +431,9 @@ TEST_F(ManyUnitsTest, UnitTurningTrayAfterCollectingStopsTheDealThereAndAllIsPut
         std::vector<std::string> turned; // these units; none: the unit about to be read
         std::size_t writesBefore;        // at least this many writes of the deal before
     } cases[] = {
-        {"two units far apart, once collected", Units + 1, {Name(1), Name(2000)}, 0},
+        {"two units far apart, once collected", Units + 1, {Name(1), Name(50)}, 0},
         {"the first unit the deal reads again", Units + 1, {}, 0},
-        {"a unit long after the deal began writing", Units + 1000, {}, 100},
+        {"a unit long after the deal began writing", Units + 25, {}, 5},
     };
     Choose();
     const Snapshot was = TakeSnapshot(dir.Path());
@@ -523,8 +529,8 @@ TEST_F(ManyUnitsTest, WriteRefusedAmongManyPutsBackEveryUnitWritten) {
     int pulses = 0;
     pulse = [&] {
         if (++pulses == Units) {
-            MakeReadOnly(dir / Name(1200));
-            MakeReadOnly(dir / Name(2400));
+            MakeReadOnly(dir / Name(27));
+            MakeReadOnly(dir / Name(57));
         }
     };
     std::string message;
@@ -535,7 +541,7 @@ TEST_F(ManyUnitsTest, WriteRefusedAmongManyPutsBackEveryUnitWritten) {
     }
     std::string first;
     for (std::size_t i = 0; i < unitFiles.Count() && first.empty(); ++i) {
-        if (unitFiles.Get(i) == Name(1200) || unitFiles.Get(i) == Name(2400)) {
+        if (unitFiles.Get(i) == Name(27) || unitFiles.Get(i) == Name(57)) {
             first = unitFiles.Get(i);
         }
     }
@@ -547,16 +553,16 @@ TEST_F(ManyUnitsTest, WriteRefusedAmongManyPutsBackEveryUnitWritten) {
 TEST_F(ManyUnitsTest, FirstBadFileInTheListsOrderStopsTheRun) {
     // Two files that are not one record, far apart: the one first in the list is reported,
     // and nothing is written.
-    WriteBytes(dir / Name(1500), Bytes(10, 0x22));
-    WriteBytes(dir / Name(2200), Bytes(20, 0x22));
+    WriteBytes(dir / Name(36), Bytes(10, 0x22));
+    WriteBytes(dir / Name(52), Bytes(20, 0x22));
     const Snapshot was = TakeSnapshot(dir.Path());
     Choose();
     try {
         Run();
         ADD_FAILURE() << "the run went through";
     } catch (const platform::EInOutError& e) {
-        EXPECT_EQ(e.Message(), "Unit file " + Name(1500) +
-                                   " is 10 bytes long, not one unit record of 1564 bytes");
+        EXPECT_EQ(e.Message(),
+                  "Unit file " + Name(36) + " is 10 bytes long, not one unit record of 1564 bytes");
     }
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), was), "");
@@ -601,85 +607,262 @@ protected:
     std::string failedName;
 };
 
-TEST_F(MixRunFailureTest, ReadOnlyTrayUnitStopsTheDealWhereItIsMetAndAllIsPutBack) {
-    MakeReadOnly(dir / "c.VCT");
-    RecordingHook hook;
-    RunExpectingError<platform::EFCreateError>("Cannot create file c.VCT");
-    // The deal wrote every tray unit it met before c.VCT, in the shuffled order.
-    std::size_t trayBefore = 0;
-    for (std::size_t i = 0; i < unitFiles.Count() && unitFiles.Get(i) != "c.VCT"; ++i) {
-        trayBefore += unitFiles.Get(i).starts_with("off") ? 0 : 1;
-    }
-    std::size_t writtenBefore = 0;
-    for (const auto& [op, name] : hook.ops) {
-        if (op == FileOp::Open && name == "c.VCT") {
-            break;
-        }
-        writtenBefore += op == FileOp::Write ? 1 : 0;
-    }
-    EXPECT_EQ(writtenBefore, trayBefore);
-    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+// What a failure injected into a run of the mixed session works with: the session's folder and
+// list, the run's calls as they are recorded, another program's hold on a unit, the unit the
+// failure fell on, and the session as the run must leave it.
+struct InjectedFailure {
+    const fs::path dir;
+    const session::UnitFileList& unitFiles;
+    RecordingHook& hook;
+    HeldByOther& holder;
+    std::string& failedName;
+    Snapshot& expected; // as before the run, but for what the failure itself changed
+    const std::vector<std::string> listBefore;
+};
+
+// A failure injected before the run, or while it collects or deals: the run stops with the
+// error of that failure (its words followed by the unit it fell on, where the run's order
+// chooses it), tells nothing, deletes no undo history, and leaves every file as it was but for
+// what the failure itself changed.
+struct InjectedFailureCase {
+    const char* name;
+    std::function<void(InjectedFailure&)> inject;
+    const std::type_info* error;
+    std::string message;
+    bool followedByName = false;                            // by the unit the failure fell on
+    std::function<void(const InjectedFailure&)> check = {}; // what else this failure shows
+};
+
+void PrintTo(const InjectedFailureCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-// A read-only tray unit and a unit another program holds: the run stops at the one its own
-// order meets first (collect reads every unit, then the deal writes the tray ones in the
-// shuffled order), and every file is as it was.
-TEST_F(MixRunTest, ReadOnlyAndHeldUnitsStopTheRunWhereItsOwnOrderMeetsThem) {
-    for (int i = 1; i <= 8; ++i) {
-        Add({.Name = "u" + std::to_string(i) + ".vct",
-             .X = i,
-             .Y = -i,
-             .Location = i % 4 == 1 ? 1 : 0});
+class InjectedFailureTest : public MixRunFailureTest,
+                            public ::testing::WithParamInterface<InjectedFailureCase> {};
+
+TEST_P(InjectedFailureTest, StopsTheRunAndLeavesTheSessionAsItWas) {
+    const InjectedFailureCase& c = GetParam();
+    RecordingHook hook;
+    HeldByOther holder;
+    Snapshot expected = before;
+    InjectedFailure failure{dir.Path(), unitFiles, hook, holder, failedName, expected, ListNames()};
+    c.inject(failure);
+    try {
+        Run();
+        ADD_FAILURE() << "the run went through";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(typeid(e), *c.error) << e.Message();
+        EXPECT_EQ(e.Message(), c.message + (c.followedByName ? failedName : ""));
     }
-    MakeReadOnly(dir / "u2.vct");
-    const Snapshot before = TakeSnapshot(dir.Path());
-    const struct {
-        const char* what;
-        bool heldFromTheStart; // or taken once every unit was collected
-    } cases[] = {{"u6.vct held from the start", true}, {"u6.vct taken after collecting", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::set<std::string> named;
-        const std::uint32_t seeds = c.heldFromTheStart ? 8 : 64;
-        for (std::uint32_t seed = 1; seed <= seeds && named.size() < 2; ++seed) {
-            random.Seed(seed);
-            unitFiles = session::UnitFileList();
-            Choose();
-            HeldByOther holder;
-            if (c.heldFromTheStart) {
-                holder.Take(dir / "u6.vct");
-            }
-            int pulses = 0;
-            pulse = [&] {
-                if (++pulses == 8 && !c.heldFromTheStart) {
-                    holder.Take(dir / "u6.vct");
+    if (c.followedByName) {
+        EXPECT_FALSE(failedName.empty()) << "the failure was injected";
+    }
+    holder.Release();
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(hook.Count(FileOp::Delete), 0u) << "no undo history goes before all are saved";
+    if (c.check) {
+        c.check(failure);
+    }
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MixedSession, InjectedFailureTest,
+    ::testing::Values(
+        InjectedFailureCase{
+            "ReadOnlyTrayUnitStopsTheDealWhereItIsMetAndAllIsPutBack",
+            [](InjectedFailure& f) { MakeReadOnly(f.dir / "c.VCT"); },
+            &typeid(platform::EFCreateError), "Cannot create file c.VCT", false,
+            // The deal wrote every tray unit it met before c.VCT, in the shuffled order.
+            [](const InjectedFailure& f) {
+                std::size_t trayBefore = 0;
+                for (std::size_t i = 0; i < f.unitFiles.Count() && f.unitFiles.Get(i) != "c.VCT";
+                     ++i) {
+                    trayBefore += f.unitFiles.Get(i).starts_with("off") ? 0 : 1;
                 }
-            };
-            std::string message;
-            RecordingHook hook;
-            try {
-                Run();
-                ADD_FAILURE() << "the run went through";
-            } catch (const platform::Exception& e) {
-                message = e.Message();
-            }
-            holder.Release();
-            const std::vector<std::string> order = ListNames();
-            const auto u2 = std::find(order.begin(), order.end(), "u2.vct");
-            const auto u6 = std::find(order.begin(), order.end(), "u6.vct");
-            const bool u6First = c.heldFromTheStart || u6 < u2;
-            EXPECT_EQ(message, u6First ? "Cannot open file u6.vct" : "Cannot create file u2.vct")
-                << "seed " << seed;
-            if (c.heldFromTheStart) {
-                EXPECT_EQ(hook.Count(FileOp::Write), 0u) << "stopped while collecting";
-            }
-            EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "") << "seed " << seed;
-            named.insert(message);
+                std::size_t writtenBefore = 0;
+                for (const auto& [op, name] : f.hook.ops) {
+                    if (op == FileOp::Open && name == "c.VCT") {
+                        break;
+                    }
+                    writtenBefore += op == FileOp::Write ? 1 : 0;
+                }
+                EXPECT_EQ(writtenBefore, trayBefore);
+            }},
+        InjectedFailureCase{"SaveRefusedAfterOthersSucceededPutsThemBack",
+                            // The third unit file the deal writes is refused, as a full disk
+                            // would refuse it.
+                            [](InjectedFailure& f) {
+                                f.hook.Fail(FileOp::Write, 3);
+                                f.hook.At(FileOp::Write, 3,
+                                          [&f](const std::string& name) { f.failedName = name; });
+                            },
+                            &typeid(platform::EFCreateError), "Cannot create file ", true},
+        InjectedFailureCase{"UnitLockedWhileCollectingStopsBeforeAnythingChanges",
+                            [](InjectedFailure& f) { f.holder.Take(f.dir / "d.vct"); },
+                            &typeid(platform::EFOpenError), "Cannot open file d.vct", false,
+                            [](const InjectedFailure& f) {
+                                std::vector<std::string> names;
+                                for (std::size_t i = 0; i < f.unitFiles.Count(); ++i) {
+                                    names.push_back(f.unitFiles.Get(i));
+                                }
+                                EXPECT_EQ(names, f.listBefore)
+                                    << "the list keeps its earlier order";
+                            }},
+        InjectedFailureCase{
+            "UnitLockedWhileDealingPutsBackWhatWasSaved",
+            // After two saves, the next unit file the deal opens is taken by another program.
+            [](InjectedFailure& f) {
+                f.hook.At(FileOp::Write, 2, [&f](const std::string&) {
+                    f.hook.At(FileOp::Open, f.hook.Count(FileOp::Open) + 1,
+                              [&f](const std::string& name) {
+                                  f.holder.Take(f.dir / name);
+                                  f.failedName = name;
+                              });
+                });
+            },
+            &typeid(platform::EFOpenError), "Cannot open file ", true},
+        InjectedFailureCase{
+            "TrayUnitLeavingTheTrayBetweenThePassesStopsTheRun",
+            // After collecting, another program takes a.vct off the tray.
+            [](InjectedFailure& f) {
+                Bytes changed = f.expected.at("a.vct");
+                changed[TUnitRecord::LocationCodeOffset] = 1;
+                f.expected["a.vct"] = changed;
+                f.hook.At(FileOp::Open, 1, [&f, changed](const std::string&) {
+                    WriteBytes(f.dir / "a.vct", changed);
+                });
+            },
+            &typeid(platform::EInOutError),
+            "Unit file a.vct was changed by another program while the run was under way"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two units a run cannot deal, made so before it or once it has collected every unit: the run
+// stops at the one its own order meets first (collect reads every unit, then the deal writes the
+// tray ones in the shuffled order), in that unit's words, and every file is as it was. Over a few
+// seeds each order that can occur does.
+struct FirstMetCase {
+    const char* name;
+    bool eightUnits; // u1.vct to u8.vct, u2.vct read-only from the start; else the mixed session
+    std::uint32_t seeds; // at most this many tried
+    // Each unit with the words of a run that meets it first.
+    std::array<std::pair<std::string, std::string>, 2> units;
+    bool firstMetWhileCollecting; // the first stops the run before the deal writes anything
+    // What is done to the session before the run, once it has collected every unit, and after.
+    std::function<void(const fs::path&, HeldByOther&)> atStart, collected;
+    std::function<void(const fs::path&, const Snapshot&)> afterwards;
+    const char* gone = nullptr; // a unit the failure removes: the run does not bring it back
+};
+
+void PrintTo(const FirstMetCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FirstMetTest : public MixRunTest, public ::testing::WithParamInterface<FirstMetCase> {};
+
+TEST_P(FirstMetTest, RunStopsAtTheUnitItsOwnOrderMeetsFirst) {
+    const FirstMetCase& c = GetParam();
+    if (c.eightUnits) {
+        for (int i = 1; i <= 8; ++i) {
+            Add({.Name = "u" + std::to_string(i) + ".vct",
+                 .X = i,
+                 .Y = -i,
+                 .Location = i % 4 == 1 ? 1 : 0});
         }
-        EXPECT_EQ(named.size(), c.heldFromTheStart ? 1u : 2u) << "both orders were tried";
+        MakeReadOnly(dir / "u2.vct");
+    } else {
+        AddMixedSession();
     }
+    const Snapshot before = TakeSnapshot(dir.Path());
+    Snapshot expected = before;
+    if (c.gone != nullptr) {
+        expected.erase(c.gone);
+    }
+    std::set<std::string> named;
+    for (std::uint32_t seed = 1; seed <= c.seeds && named.size() < 2; ++seed) {
+        random.Seed(seed);
+        unitFiles = session::UnitFileList();
+        Choose();
+        HeldByOther holder;
+        if (c.atStart) {
+            c.atStart(dir.Path(), holder);
+        }
+        const std::size_t units = unitFiles.Count();
+        std::size_t pulses = 0;
+        pulse = [&] {
+            if (++pulses == units && c.collected) {
+                c.collected(dir.Path(), holder);
+            }
+        };
+        std::string message;
+        RecordingHook hook;
+        try {
+            Run();
+            ADD_FAILURE() << "the run went through";
+        } catch (const platform::Exception& e) {
+            message = e.Message();
+        }
+        holder.Release();
+        const std::vector<std::string> order = ListNames();
+        const auto first = std::find(order.begin(), order.end(), c.units[0].first);
+        const auto second = std::find(order.begin(), order.end(), c.units[1].first);
+        const bool firstMet = c.firstMetWhileCollecting || first < second;
+        EXPECT_EQ(message, firstMet ? c.units[0].second : c.units[1].second) << "seed " << seed;
+        if (c.firstMetWhileCollecting) {
+            EXPECT_EQ(hook.Count(FileOp::Write), 0u) << "stopped while collecting";
+        }
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "") << "seed " << seed;
+        named.insert(message);
+        if (c.afterwards) {
+            c.afterwards(dir.Path(), before);
+        }
+    }
+    EXPECT_EQ(named.size(), c.firstMetWhileCollecting ? 1u : 2u) << "both orders were tried";
     EXPECT_TRUE(notices.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoBadUnits, FirstMetTest,
+    ::testing::Values(
+        // After collecting, a tray unit becomes read-only and an off-tray unit goes.
+        FirstMetCase{
+            "OfTwoBadUnitsTheOneTheDealMeetsFirstIsNamed",
+            false,
+            64,
+            {{{"c.VCT", "Cannot create file c.VCT"}, {"off2.vct", "Cannot open file off2.vct"}}},
+            false,
+            {},
+            [](const fs::path& dir, HeldByOther&) {
+                MakeReadOnly(dir / "c.VCT");
+                fs::remove(dir / "off2.vct");
+            },
+            [](const fs::path& dir, const Snapshot& before) {
+                fs::permissions(dir / "c.VCT", fs::perms::owner_write, fs::perm_options::add);
+                WriteBytes(dir / "off2.vct", before.at("off2.vct"));
+            },
+            "off2.vct"},
+        // A read-only tray unit and a unit another program holds from the start: collect meets
+        // the held one first.
+        FirstMetCase{
+            "ReadOnlyAndHeldUnitsWithOneHeldFromTheStart",
+            true,
+            8,
+            {{{"u6.vct", "Cannot open file u6.vct"}, {"u2.vct", "Cannot create file u2.vct"}}},
+            true,
+            [](const fs::path& dir, HeldByOther& holder) { holder.Take(dir / "u6.vct"); },
+            {},
+            {}},
+        // ... and one taken by the other program once every unit was collected.
+        FirstMetCase{
+            "ReadOnlyAndHeldUnitsWithOneTakenAfterCollecting",
+            true,
+            64,
+            {{{"u6.vct", "Cannot open file u6.vct"}, {"u2.vct", "Cannot create file u2.vct"}}},
+            false,
+            {},
+            [](const fs::path& dir, HeldByOther& holder) { holder.Take(dir / "u6.vct"); },
+            {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MixRunFailureTest, TwoNamesOfOneTrayFileAreRefusedBeforeAnythingIsWritten) {
     // A second and a third name of the tray unit B.vct, one of them before it in the list.
@@ -727,16 +910,6 @@ TEST_F(MixRunFailureTest, ReadOnlyOffTrayUnitDoesNotStopTheRun) {
     EXPECT_EQ(ReadBytes(dir / "off1.vct"), before.at("off1.vct"));
 }
 
-TEST_F(MixRunFailureTest, SaveRefusedAfterOthersSucceededPutsThemBack) {
-    RecordingHook hook;
-    // The third unit file the deal writes is refused, as a full disk would refuse it.
-    hook.Fail(FileOp::Write, 3);
-    hook.At(FileOp::Write, 3, [&](const std::string& name) { failedName = name; });
-    RunExpectingError<platform::EFCreateError>("Cannot create file ", &failedName);
-    EXPECT_EQ(hook.Count(FileOp::Delete), 0u) << "no undo history goes before all are saved";
-    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
-}
-
 TEST_F(MixRunFailureTest, WriteCutShortIsPutBack) {
 #ifdef _WIN32
     GTEST_SKIP() << "a file held without sharing cannot be written by the test meanwhile";
@@ -762,81 +935,6 @@ TEST_F(MixRunFailureTest, WriteCutShortIsPutBack) {
     hook.Fail(FileOp::Write, 2);
     RunExpectingError<platform::EFCreateError>("Cannot create file ", &failedName);
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
-}
-
-TEST_F(MixRunFailureTest, OfTwoBadUnitsTheOneTheDealMeetsFirstIsNamed) {
-    // After collecting, a tray unit becomes read-only and an off-tray unit goes. Whichever of the
-    // two comes first in the shuffled order stops the run; over a few seeds both orders occur.
-    std::set<std::string> named;
-    for (std::uint32_t seed = 1; seed <= 64 && named.size() < 2; ++seed) {
-        random.Seed(seed);
-        unitFiles = session::UnitFileList();
-        Choose();
-        int pulses = 0;
-        pulse = [&] {
-            if (++pulses == 6) {
-                MakeReadOnly(dir / "c.VCT");
-                fs::remove(dir / "off2.vct");
-            }
-        };
-        std::string message;
-        try {
-            Run();
-            ADD_FAILURE() << "the run went through";
-        } catch (const platform::Exception& e) {
-            message = e.Message();
-        }
-        const std::vector<std::string> order = ListNames();
-        const auto c = std::find(order.begin(), order.end(), "c.VCT");
-        const auto off2 = std::find(order.begin(), order.end(), "off2.vct");
-        EXPECT_EQ(message, c < off2 ? "Cannot create file c.VCT" : "Cannot open file off2.vct")
-            << "seed " << seed;
-        named.insert(message);
-        Snapshot expected = before;
-        expected.erase("off2.vct");
-        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "") << "seed " << seed;
-        fs::permissions(dir / "c.VCT", fs::perms::owner_write, fs::perm_options::add);
-        WriteBytes(dir / "off2.vct", before.at("off2.vct"));
-    }
-    EXPECT_EQ(named.size(), 2u) << "both orders were tried";
-    EXPECT_TRUE(notices.empty());
-}
-
-TEST_F(MixRunFailureTest, UnitLockedWhileCollectingStopsBeforeAnythingChanges) {
-    const std::vector<std::string> order = ListNames();
-    HeldByOther holder(dir / "d.vct");
-    RunExpectingError<platform::EFOpenError>("Cannot open file d.vct");
-    holder.Release();
-    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
-    EXPECT_EQ(ListNames(), order) << "the list keeps its earlier order";
-}
-
-TEST_F(MixRunFailureTest, UnitLockedWhileDealingPutsBackWhatWasSaved) {
-    RecordingHook hook;
-    HeldByOther holder;
-    // After two saves, the next unit file the deal opens is taken by another program.
-    hook.At(FileOp::Write, 2, [&](const std::string&) {
-        hook.At(FileOp::Open, hook.Count(FileOp::Open) + 1, [&](const std::string& name) {
-            holder.Take(dir / name);
-            failedName = name;
-        });
-    });
-    RunExpectingError<platform::EFOpenError>("Cannot open file ", &failedName);
-    holder.Release();
-    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
-}
-
-TEST_F(MixRunFailureTest, TrayUnitLeavingTheTrayBetweenThePassesStopsTheRun) {
-    RecordingHook hook;
-    // After collecting, another program takes a.vct off the tray.
-    Bytes changed = before.at("a.vct");
-    changed[TUnitRecord::LocationCodeOffset] = 1;
-    hook.At(FileOp::Open, 1, [&](const std::string&) { WriteBytes(dir / "a.vct", changed); });
-    RunExpectingError<platform::EInOutError>(
-        "Unit file a.vct was changed by another program while the run was under way");
-    Snapshot expected = before;
-    expected["a.vct"] = changed;
-    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
 }
 
 TEST_F(MixRunFailureTest, PutBackThatFailsSaysSoAndTheNextOpeningFinishesIt) {

@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -298,7 +297,7 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
         QTest::mouseClick(button, Qt::LeftButton);
         QCoreApplication::postEvent(window, new QCloseEvent);
         window->update();
-        QThread::msleep(60);
+        platform::testing::NextPulseAtOnce();
     });
     const QCursor* cursor = nullptr;
     Qt::CursorShape shape = Qt::ArrowCursor;
@@ -314,7 +313,7 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
     hook.At(platform::FileOp::Delete, 1, [&](const std::string&) {
         paintsAtDelete = counter.paints;
         window->update();
-        QThread::msleep(60);
+        platform::testing::NextPulseAtOnce();
     });
     hook.At(platform::FileOp::Delete, 2,
             [&](const std::string&) { paintsWhileDeleting = counter.paints - paintsAtDelete; });
@@ -365,7 +364,7 @@ TEST_F(WindowTest, RecoveryAtStartUpPaintsFirstAndIsBusyAsARun) {
         }
         QCoreApplication::postEvent(window, new QCloseEvent);
         window->update();
-        QThread::msleep(60); // longer than a pulse's interval
+        platform::testing::NextPulseAtOnce();
     });
     Qt::CursorShape shape = Qt::ArrowCursor;
     int paintsDuring = 0;
@@ -459,15 +458,7 @@ TEST_F(WindowTest, RealBoxesAskAndTell) {
 TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
     QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     titleFont.setBold(true);
-    const struct {
-        const char* box;
-        std::function<void()> show;
-    } cases[] = {
-        {"the question", [] { platform::ConfirmationDialog("?"); }},
-        {"the notice", [] { platform::NoticeDialog("."); }},
-        {"the error box", [] { platform::ErrorBox("x"); }},
-    };
-    for (const auto& c : cases) {
+    for (const TBoxCase& c : Boxes) {
         int width = 0;
         int needed = 0;
         AnswerRealBox([&](QMessageBox& box) {

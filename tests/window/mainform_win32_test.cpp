@@ -714,7 +714,7 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
         ::PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
         ::PostMessageA(form.impl().hwnd, WM_CLOSE, 0, 0);
         ::InvalidateRect(label, nullptr, TRUE);
-        ::Sleep(60);
+        platform::testing::NextPulseAtOnce();
     });
     HCURSOR cursor = nullptr;
     bool painted = false;
@@ -726,7 +726,7 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
     bool paintedWhileDeleting = false;
     hook.At(platform::FileOp::Delete, 1, [&](const std::string&) {
         ::InvalidateRect(label, nullptr, TRUE);
-        ::Sleep(60);
+        platform::testing::NextPulseAtOnce();
     });
     hook.At(platform::FileOp::Delete, 2, [&](const std::string&) {
         paintedWhileDeleting = !::GetUpdateRect(label, nullptr, FALSE);
@@ -769,7 +769,7 @@ TEST_F(WindowTest, RecoveryAtStartUpPaintsFirstAndIsBusyAsARun) {
         ::PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
         ::PostMessageA(window, WM_CLOSE, 0, 0);
         ::InvalidateRect(label, nullptr, TRUE);
-        ::Sleep(60); // longer than a pulse's interval
+        platform::testing::NextPulseAtOnce();
     });
     HCURSOR cursor = nullptr;
     bool painted = false;
@@ -848,17 +848,9 @@ TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
     // The window menu's icon and three caption buttons, at least 20 pixels each.
     const int buttons =
         ::GetSystemMetrics(SM_CXSMICON) + 3 * std::max<int>(metrics.iCaptionWidth, Scaled(20));
-    const std::wstring title = SystemUtf16(platform::TApplication::Instance().Title());
-    const struct {
-        const char* box;
-        std::wstring title;
-        std::function<void()> show;
-    } cases[] = {
-        {"the question", L"Confirm", [] { platform::ConfirmationDialog("?"); }},
-        {"the notice", title, [] { platform::NoticeDialog("."); }},
-        {"the error box", title, [] { platform::ErrorBox("x"); }},
-    };
-    for (const auto& c : cases) {
+    const std::wstring programTitle = SystemUtf16(platform::TApplication::Instance().Title());
+    for (const TBoxCase& c : Boxes) {
+        const std::wstring title = c.asks ? L"Confirm" : programTitle;
         int width = 0;
         std::wstring shown;
         AnswerRealBox([&](HWND box) {
@@ -869,9 +861,9 @@ TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
             ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         });
         c.show();
-        EXPECT_EQ(shown, c.title) << c.box;
-        EXPECT_GE(width, ExtentOf(captionFont.get(), c.title) + buttons)
-            << c.box << ": the title is " << ExtentOf(captionFont.get(), c.title) << " wide";
+        EXPECT_EQ(shown, title) << c.box;
+        EXPECT_GE(width, ExtentOf(captionFont.get(), title) + buttons)
+            << c.box << ": the title is " << ExtentOf(captionFont.get(), title) << " wide";
     }
 }
 
@@ -949,15 +941,7 @@ TEST_F(WindowTest, RealQuestionKeepsItsPathOnOneLine) {
 }
 
 TEST_F(WindowTest, RealBoxesCarryTheProgramsIconAndNoMinimiseOrMaximise) {
-    const struct {
-        const char* box;
-        std::function<void()> show;
-    } cases[] = {
-        {"the question", [] { platform::ConfirmationDialog("?"); }},
-        {"the notice", [] { platform::NoticeDialog("."); }},
-        {"the error box", [] { platform::ErrorBox("x"); }},
-    };
-    for (const auto& c : cases) {
+    for (const TBoxCase& c : Boxes) {
         bool looked = false;
         AnswerRealBox([&](HWND box) {
             looked = true;
@@ -1036,24 +1020,19 @@ TEST_F(WindowTest, FocusGoesBackToItsControlOnceABoxIsAnswered) {
     form.Show();
     const HWND list = form.DirectoryListBox1.impl().hwnd;
     const HWND button = form.Button1.impl().hwnd;
-    const struct {
-        const char* box;
-        HWND control;
-        std::function<void()> show;
-        std::function<void(HWND)> answer;
-    } cases[] = {
-        {"the question, Escape", button, [] { platform::ConfirmationDialog("Sure?"); },
-         [](HWND box) { PressKey(box, VK_ESCAPE); }},
-        {"the notice, OK", list, [] { platform::NoticeDialog("Told."); },
-         [](HWND box) { ::PostMessageA(box, WM_COMMAND, IDOK, 0); }},
-        {"the error box, OK", list, [] { platform::ErrorBox("Failed"); },
-         [](HWND box) { ::PostMessageA(box, WM_COMMAND, IDOK, 0); }},
-    };
-    for (const auto& c : cases) {
-        ::SetFocus(c.control);
-        AnswerRealBox(c.answer);
+    // The question from MIX 'EM UP, answered Escape; the others from the list, answered OK.
+    for (const TBoxCase& c : Boxes) {
+        const HWND control = c.asks ? button : list;
+        ::SetFocus(control);
+        AnswerRealBox([&c](HWND box) {
+            if (c.asks) {
+                PressKey(box, VK_ESCAPE);
+            } else {
+                ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+            }
+        });
         c.show();
-        EXPECT_EQ(::GetFocus(), c.control) << c.box;
+        EXPECT_EQ(::GetFocus(), control) << c.box;
     }
     // The keys work again at once: Space presses MIX 'EM UP after the question's Escape.
     ::SetFocus(button);

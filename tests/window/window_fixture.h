@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -81,6 +82,19 @@ inline fs::path LongCjkPath(const fs::path& base) {
 std::string ToolTipOf(const platform::TControl& control);
 // The tooltip of the directory list's entry `row` as the mouse resting on it shows it.
 std::string EntryToolTip(mainform::TForm1& form, int row);
+
+// The three boxes a run can show, each shown with a text of its own, for the tests that hold every
+// box to the same rule on either backend.
+struct TBoxCase {
+    const char* box;
+    bool asks; // the question, titled "Confirm" and answered Yes or Cancel; the others say OK
+    std::function<void()> show;
+};
+inline const TBoxCase Boxes[] = {
+    {"the question", true, [] { platform::ConfirmationDialog("?"); }},
+    {"the notice", false, [] { platform::NoticeDialog("."); }},
+    {"the error box", false, [] { platform::ErrorBox("x"); }},
+};
 
 // A session folder "Battle" inside a fresh folder, with tray and off-tray units.
 class WindowTest : public ::testing::Test {

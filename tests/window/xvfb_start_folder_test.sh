@@ -35,6 +35,23 @@ ended() { # SECONDS: waits for the program to end, up to SECONDS
     for _ in $(seq $(($1 * 10))); do [ -s "$scratch/status" ] && return 0; sleep 0.1; done
     return 1
 }
+# Started with ARGUMENT, the program works in FOLDER: the notice of the journal left there
+# answered, the journal is set aside in it (WORKED_IN, a check, says so; NOTICE is the check that
+# fails when no notice comes); then Ctrl+Q ends the program.
+works_in() { # ARGUMENT FOLDER WORKED_IN NOTICE
+    start "$1"
+    if notice=$(find_window "$title"); then
+        xdotool windowfocus --sync "$notice" key Return
+        check "$3" wait_for_file "$2/.traymixer-journal.damaged" 10
+    else
+        check "$4" false
+    fi
+    if main=$(find_window "Tavrel Holding Tray Mixer"); then
+        wait_until "the notice closed" 10 window_gone "$notice" || true
+        xdotool windowfocus --sync "$main" key ctrl+q
+        ended 30 || kill "${pids[-1]}" 2>/dev/null || true
+    fi
+}
 
 # The folder given, relative to where it is started: the notice of the journal recovered there.
 start ../Sessions/Battle
@@ -66,19 +83,9 @@ if [ ${#launcher[@]} -gt 0 ] && [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX/dr
     other_drive=$WINEPREFIX/drive_c/traymixer-start-$$
     mkdir -p "$other_drive"
     printf 'not ours' >"$other_drive/.traymixer-journal"
-    start "C:\\traymixer-start-$$"
-    if notice=$(find_window "$title"); then
-        xdotool windowfocus --sync "$notice" key Return
-        check "a folder on another drive is the one worked in" \
-            wait_for_file "$other_drive/.traymixer-journal.damaged" 10
-    else
-        check "a notice of the journal in the folder on drive C:" false
-    fi
-    if main=$(find_window "Tavrel Holding Tray Mixer"); then
-        wait_until "the notice closed" 10 window_gone "$notice" || true
-        xdotool windowfocus --sync "$main" key ctrl+q
-        ended 30 || kill "${pids[-1]}" 2>/dev/null || true
-    fi
+    works_in "C:\\traymixer-start-$$" "$other_drive" \
+        "a folder on another drive is the one worked in" \
+        "a notice of the journal in the folder on drive C:"
     rm -rf "$other_drive"
 
     # A folder named outside any one code page, given as the argument: with the manifest's
@@ -86,19 +93,9 @@ if [ ${#launcher[@]} -gt 0 ] && [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX/dr
     unicode=$scratch/$'\xc5\x81\xc3\xb3d\xc5\xba \xce\xa9mega' # Łódź Ωmega
     mkdir -p "$unicode"
     printf 'not ours' >"$unicode/.traymixer-journal"
-    start "../$(basename "$unicode")"
-    if notice=$(find_window "$title"); then
-        xdotool windowfocus --sync "$notice" key Return
-        check "a folder named outside the code page, given as the argument, is the one worked in" \
-            wait_for_file "$unicode/.traymixer-journal.damaged" 10
-    else
-        check "a notice of the journal in the folder named outside the code page" false
-    fi
-    if main=$(find_window "Tavrel Holding Tray Mixer"); then
-        wait_until "the notice closed" 10 window_gone "$notice" || true
-        xdotool windowfocus --sync "$main" key ctrl+q
-        ended 30 || kill "${pids[-1]}" 2>/dev/null || true
-    fi
+    works_in "../$(basename "$unicode")" "$unicode" \
+        "a folder named outside the code page, given as the argument, is the one worked in" \
+        "a notice of the journal in the folder named outside the code page"
 fi
 
 for arguments in --bogus "$scratch/unit.vct" "$scratch/none"; do

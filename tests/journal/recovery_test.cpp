@@ -1,0 +1,849 @@
+// Recovery of what a run left in its session when the folder is opened: the journal followed to
+// undo or finish the run, units another program changed since left and named, journals that are
+// torn, short, damaged, foreign or no file at all dropped or set aside, recovery itself killed or
+// failing, and the notices that say what was done.
+#include "journal/checksum.h"
+#include "journal/journal_format.h"
+#include "journal/session_journal.h"
+#include "mixing/mix_holding_tray.h"
+#include "platform/ascii_case.h"
+#include "platform/errors.h"
+#include "platform/little_endian.h"
+#include "session/session_directory.h"
+#include "session/unit_record.h"
+#include "tests/support/journal_samples.h"
+#include "tests/support/other_program.h"
+#include "tests/support/recording_hook.h"
+#include "tests/support/recovered_notice.h"
+#include "tests/support/recovery_fixture.h"
+#include "tests/support/session_fixture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+using journal::TJournalState;
+using platform::FileOp;
+using session::TUnitRecord;
+
+class RecoveryTest : public RecoveryFixture {};
+
+TEST_F(RecoveryTest, UnitChangedByAnotherProgramSinceIsLeftAndNamed) {
+    RunAndCrashAt(FileOp::Write, 3); // two units dealt
+    const journal::TParsedJournal journal = journal::ParseJournal(ReadBytes(dir / Journal));
+    ASSERT_EQ(journal.State, TJournalState::Uncommitted);
+    const std::string changedName = journal.Entries[0].Name;
+    Bytes changed = ReadBytes(dir / changedName);
+    changed[100] ^= 0xFF; // a byte of the game's own, changed by the game
+    WriteBytes(dir / changedName, changed);
+
+    const Bytes journalBytes = ReadBytes(dir / Journal);
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+              "An interrupted mix of session " + Session() +
+                  " was undone, but for one unit that was changed, moved or removed since, "
+                  "which was left as it is: " +
+                  changedName + ". The record of the run was kept as " + Journal + ".kept.");
+    Snapshot expected = before;
+    expected[changedName] = changed;
+    expected[Journal + ".kept"] = journalBytes;
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+}
+
+TEST_F(RecoveryTest, TornJournalIsDroppedAndNothingWritten) {
+    RunAndCrashAt(FileOp::Open, 1);
+    const Bytes whole = ReadBytes(dir / Journal);
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{5}, std::size_t{19}, std::size_t{30}, whole.size() - 1}) {
+        WriteBytes(dir / Journal, Bytes(whole.begin(), whole.begin() + length));
+        RecordingHook hook;
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "") << length;
+        EXPECT_EQ(hook.Count(FileOp::Write), 0u) << length;
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "") << length;
+    }
+}
+
+// A journal is cut short only while it is written, before any unit is; one that is short and
+// yet names a unit holding its dealt bytes was cut since, and is not dropped.
+TEST_F(RecoveryTest, ShortJournalWhoseUnitsWereDealtIsSetAsideNotDropped) {
+    RunAndCrashAt(FileOp::Write, 3); // two units dealt
+    const std::vector<journal::TJournalEntry> entries = JournalEntries();
+    ASSERT_EQ(entries.size(), 4u);
+    const Bytes whole = ReadBytes(dir / Journal);
+    const Bytes cut(whole.begin(), whole.end() - 1);
+    WriteBytes(dir / Journal, cut);
+    const Snapshot crashed = TakeSnapshot(dir.Path());
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+              "The record of the last run of session " + Session() + " (" + Journal +
+                  ") is damaged, so what that run did could not be checked. Nothing was "
+                  "changed; the record was set aside as " +
+                  Journal + ".damaged. These 2 units may still be mixed: " + entries[0].Name +
+                  " and " + entries[1].Name +
+                  ". Check them when the session is loaded into Tavrel; a copy of the session "
+                  "made before that run puts them back as they were.");
+    Snapshot expected = crashed;
+    expected.erase(Journal);
+    expected[Journal + ".damaged"] = cut;
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+}
+
+TEST_F(RecoveryTest, JournalNotToFollowIsSetAsideAndNothingWritten) {
+    const Snapshot start = TakeSnapshot(dir.Path());
+    const auto journalFor = [](const std::string& name) {
+        return journal::EncodeJournal(std::vector<journal::TJournalEntry>{
+            {"a.vct", 1, {{4, 10, 11}}}, {name, 1, {{4, 11, 10}}}});
+    };
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+#ifdef _WIN32
+        // A name that opens a device here; on POSIX an ordinary unit's.
+        {"a reserved device name", journalFor("NUL.vct")},
+#endif
+        {"a folder part", journalFor("../x.vct")},
+        {"positions no deal gives",
+         journal::EncodeJournal(std::vector<journal::TJournalEntry>{{"a.vct", 1, {{4, 10, 11}}}})},
+        {"garbage", Bytes(64, 0xAB)},
+        {"a byte beyond the record of a unit that is there",
+         journal::EncodeJournal(std::vector<journal::TJournalEntry>{{"a.vct", 1, {{2000, 1, 2}}}})},
+        {"a later version", LaterVersionJournal()},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir / Journal, c.bytes);
+        RecordingHook hook;
+        const bool foreign = std::string(c.what) == "a later version";
+        const std::string notice = testing_support::RecoveredNotice(Folder());
+        EXPECT_TRUE(notice.starts_with(
+            foreign ? "Session " + Session() + " held a record of a run (" + Journal +
+                          ") that this version of TrayMixer did not write. Nothing was changed; "
+                          "it was set aside as " +
+                          Journal + ".foreign."
+                    : "The record of the last run of session " + Session() + " (" + Journal +
+                          ") is damaged, so what that run did could not be checked. Nothing was "
+                          "changed; the record was set aside as " +
+                          Journal + ".damaged."))
+            << c.what << ": " << notice;
+        EXPECT_EQ(hook.Count(FileOp::Open) + hook.Count(FileOp::Write), 0u) << c.what;
+        const std::string asideAs = Journal + (foreign ? ".foreign" : ".damaged");
+        EXPECT_EQ(ReadBytes(dir / asideAs), c.bytes) << c.what;
+        fs::remove(dir / asideAs);
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), start), "") << c.what;
+    }
+}
+
+TEST_F(RecoveryTest, RecoveryThatCannotFinishKeepsTheJournalAndSaysSo) {
+    RunAndCrashAt(FileOp::Write, 3);
+    const journal::TParsedJournal journal = journal::ParseJournal(ReadBytes(dir / Journal));
+    ASSERT_FALSE(journal.Entries.empty());
+    {
+        HeldByOther holder(dir / journal.Entries[0].Name);
+        try {
+            testing_support::RecoveredNotice(Folder());
+            ADD_FAILURE() << "the recovery went through";
+        } catch (const platform::EInOutError& e) {
+            EXPECT_EQ(e.Message(), "An interrupted mix of session " + Session() +
+                                       " could not be undone yet: Cannot open file " +
+                                       journal.Entries[0].Name + " (" +
+                                       std::string(platform::HeldByAnotherProgram) +
+                                       "). Nothing is lost: its record was kept. Close the "
+                                       "program that uses its files or free the disk, then "
+                                       "open the folder again or press MIX 'EM UP");
+        }
+    }
+    EXPECT_TRUE(fs::exists(dir / Journal));
+    EXPECT_NE(testing_support::RecoveredNotice(Folder()), "");
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+}
+
+// The name under which undo histories are found: ASCII case ignored, as Windows does.
+void EraseUndoFileOf(Snapshot& snapshot, const std::string& unit) {
+    const std::string undo = platform::AsciiFolded(session::UndoFileName(unit));
+    std::erase_if(snapshot,
+                  [&](const auto& entry) { return platform::AsciiFolded(entry.first) == undo; });
+}
+
+// Another program changes one unit after a run died. Whatever it did, that unit is left as it
+// is and named, every other unit is rolled back (or, after the commit, finished), and the
+// journal is kept under another name, since it still holds that unit's bytes from before.
+TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
+    TempDir outside;
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&, const journal::TJournalEntry&)> change;
+    } ways[] = {
+        {"one byte longer",
+         [](const fs::path& path, const auto&) {
+             Bytes bytes = ReadBytes(path);
+             bytes.push_back(0);
+             WriteBytes(path, bytes);
+             return true;
+         }},
+        {"one byte shorter",
+         [](const fs::path& path, const auto&) {
+             Bytes bytes = ReadBytes(path);
+             bytes.pop_back();
+             WriteBytes(path, bytes);
+             return true;
+         }},
+        {"gone", [](const fs::path& path, const auto&) { return fs::remove(path); }},
+        {"a link to a copy elsewhere",
+         [&](const fs::path& path, const auto&) {
+             WriteBytes(outside / "copy.vct", ReadBytes(path));
+             fs::remove(path);
+             return MakeLink(outside / "copy.vct", path);
+         }},
+        {"a folder",
+         [](const fs::path& path, const auto&) {
+             fs::remove(path);
+             return fs::create_directory(path);
+         }},
+#ifndef _WIN32
+        {"a FIFO",
+         [](const fs::path& path, const auto&) {
+             fs::remove(path);
+             return ::mkfifo(path.c_str(), 0644) == 0;
+         }},
+#endif
+        {"another value at a byte the deal writes",
+         [](const fs::path& path, const journal::TJournalEntry& entry) {
+             Bytes bytes = ReadBytes(path);
+             const journal::TDealtByte& dealt = entry.Bytes.back(); // a view flag, 1 or 0
+             bytes[dealt.Offset] = 7;
+             WriteBytes(path, bytes);
+             return dealt.Before != 7 && dealt.After != 7;
+         }},
+        {"a hint byte the deal does not write",
+         [](const fs::path& path, const auto&) {
+             Bytes bytes = ReadBytes(path);
+             bytes[TUnitRecord::HintOffset + 200] ^= 0xFF;
+             WriteBytes(path, bytes);
+             return true;
+         }},
+        {"a byte outside the dealt fields",
+         [](const fs::path& path, const auto&) {
+             Bytes bytes = ReadBytes(path);
+             bytes[100] ^= 0xFF;
+             WriteBytes(path, bytes);
+             return true;
+         }},
+    };
+    const struct {
+        const char* when;
+        FileOp op;
+        std::size_t n;
+        std::size_t unit; // which entry of the journal is changed
+    } crashes[] = {
+        {"mid-deal, a unit already dealt", FileOp::Write, 3, 0},
+        {"mid-deal, a unit the deal never reached", FileOp::Write, 3, 3},
+        {"after the commit", FileOp::Delete, 1, 1},
+    };
+    for (const auto& crash : crashes) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(crash.when) + ": " + way.what);
+            Restore(before);
+            RunAndCrashAt(crash.op, crash.n);
+            const bool committed = crash.op == FileOp::Delete;
+            const Bytes journal = ReadBytes(dir / Journal);
+            const std::vector<journal::TJournalEntry> entries = JournalEntries();
+            ASSERT_EQ(entries.size(), 4u);
+            const journal::TJournalEntry& target = entries[crash.unit];
+            const Snapshot crashed = TakeSnapshot(dir.Path());
+            if (!way.change(dir / target.Name, target)) {
+                continue; // no links for this user here
+            }
+            const Snapshot changed = TakeSnapshot(dir.Path());
+
+            const std::string notice = testing_support::RecoveredNotice(Folder());
+
+            Snapshot expected = committed ? crashed : before;
+            if (committed) {
+                for (const auto& entry : entries) {
+                    if (entry.Name != target.Name) {
+                        EraseUndoFileOf(expected, entry.Name);
+                    }
+                }
+            }
+            expected.erase(Journal);
+            expected.erase(target.Name);
+            if (changed.contains(target.Name)) {
+                expected[target.Name] = changed.at(target.Name);
+            }
+            expected[Journal + ".kept"] = journal;
+            EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+            EXPECT_EQ(notice,
+                      "An interrupted mix of session " + Session() +
+                          (committed ? " was finished, but for one unit that no longer holds "
+                                       "what the mix gave it, which was left as it is: "
+                                     : " was undone, but for one unit that was changed, moved "
+                                       "or removed since, which was left as it is: ") +
+                          target.Name + ". The record of the run was kept as " + Journal +
+                          ".kept.");
+            EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "") << "recovered once only";
+        }
+    }
+}
+
+TEST_F(RecoveryTest, CommittedRunWhoseUnitsWerePutBackKeepsEveryUndoHistory) {
+    RunAndCrashAt(FileOp::Delete, 1);
+    const Bytes journal = ReadBytes(dir / Journal);
+    for (const auto& [name, bytes] : before) {
+        WriteBytes(dir / name, bytes); // the units as they were before the run, by hand
+    }
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+              "An interrupted mix of session " + Session() +
+                  " was not finished: none of its units holds what the mix gave it any more, "
+                  "so they were left as they are: a.vct, B.vct, c.VCT and d.vct. The record of "
+                  "the run was kept as " +
+                  Journal + ".kept.");
+    Snapshot expected = before;
+    expected[Journal + ".kept"] = journal;
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+}
+
+// A second mix of a mixed session: units already face down with their hints cut, the game having
+// made their undo histories again. A unit that draws its own position back has an entry that
+// changes no byte; it holds its deal whatever the draw, so a run killed at any undo deletion is
+// finished and nobody named.
+TEST_F(RecoveryTest, SecondMixKilledAtEachUndoDeletionIsFinishedNamingNobody) {
+    const auto undoAgain = [this] {
+        for (const char* undo : {"a.vcu", "B.vcu", "c.vcu", "d.VCU"}) {
+            WriteBytes(dir / undo, Bytes{'u'});
+        }
+    };
+    Run(); // the first mix
+    undoAgain();
+    const Snapshot mixed = TakeSnapshot(dir.Path());
+    for (std::size_t n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("killed at undo deletion " + std::to_string(n));
+        Restore(mixed);
+        RunAndCrashAt(FileOp::Delete, n);
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+                  "An interrupted mix of session " + Session() +
+                      " was finished: the undo histories of its mixed units were deleted.");
+        EXPECT_EQ(WholeRunProblems(), "");
+    }
+    // A single unit on the tray always draws its own position back.
+    Restore(mixed);
+    for (const char* name : {"B.vct", "c.VCT", "d.vct"}) {
+        fs::remove(dir / name);
+    }
+    unitFiles = session::UnitFileList();
+    unitFiles.ChooseSessionDirectory(Folder());
+    RunAndCrashAt(FileOp::Delete, 1);
+    const std::vector<journal::TJournalEntry> solo = JournalEntries();
+    ASSERT_EQ(solo.size(), 1u);
+    EXPECT_TRUE(solo[0].Bytes.empty());
+    EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+              "An interrupted mix of session " + Session() +
+                  " was finished: the undo histories of its mixed units were deleted.");
+    EXPECT_FALSE(fs::exists(dir / "a.vcu"));
+    EXPECT_EQ(ReadBytes(dir / "a.vct"), mixed.at("a.vct"));
+}
+
+// The undo histories of a finished run are gone, and then its journal's commit mark is cut, or an
+// older copy of the journal, from before the commit, is put back as a backup would restore it:
+// the gone undo histories show that the run was committed. It is finished, never undone.
+TEST_F(RecoveryTest, CommitShownByAGoneUndoHistoryIsFinished) {
+    RunAndCrashAt(FileOp::JournalRemove, 1); // every undo history deleted, the journal left
+    const Bytes committed = ReadBytes(dir / Journal);
+    const Snapshot finished = TakeSnapshot(dir.Path());
+    ASSERT_EQ(journal::ParseJournal(committed).State, TJournalState::Committed);
+    const auto mark = journal::CommitMark();
+    for (const std::size_t cut : {std::size_t{1}, mark.size()}) {
+        SCOPED_TRACE(cut == 1 ? "the mark's last byte lost" : "a copy from before the commit");
+        Restore(finished);
+        WriteBytes(dir / Journal,
+                   Bytes(committed.begin(), committed.end() - static_cast<std::ptrdiff_t>(cut)));
+        const std::string notice = testing_support::RecoveredNotice(Folder());
+        EXPECT_EQ(notice, "An interrupted mix of session " + Session() +
+                              " was finished: the undo histories of its mixed units were deleted.");
+        EXPECT_EQ(WholeRunProblems(), "");
+        EXPECT_FALSE(fs::exists(dir / Journal));
+    }
+    // A unit not dealt says the deal never ended: the run is undone, and the undo histories the
+    // player lost are named rather than said to be back.
+    Restore(finished);
+    WriteBytes(dir / Journal, Bytes(committed.begin(),
+                                    committed.end() - static_cast<std::ptrdiff_t>(mark.size())));
+    WriteBytes(dir / "a.vct", before.at("a.vct"));
+    const std::string notice = testing_support::RecoveredNotice(Folder());
+    EXPECT_TRUE(notice.starts_with("An interrupted mix of session " + Session() +
+                                   " was undone: every unit is back where it was. The undo "
+                                   "histories of these"))
+        << notice;
+    for (const char* unit : {"B.vct", "c.VCT", "d.vct"}) {
+        EXPECT_NE(notice.find(unit), std::string::npos) << unit << ": " << notice;
+    }
+}
+
+// Recovery itself killed, or failing, at each of its own writing calls, then the folder opened
+// again: nothing is left half mixed, what the first said is true of the files, and the
+// second opening finishes the work and tells it, or has nothing left to tell.
+TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly) {
+    enum class Left { AsBefore, WholeRun };
+    const struct {
+        const char* what;
+        FileOp op;
+        std::size_t n;
+        Left left;
+        const char* done; // how a notice of the recovery starts
+    } runs[] = {
+        {"killed mid-deal", FileOp::Write, 3, Left::AsBefore, " was undone"},
+        {"killed at the first undo deletion", FileOp::Delete, 1, Left::WholeRun, " was finished"},
+    };
+    // The calls that write, and those that only look or read: a look or a read that fails is
+    // no answer, and what recovery then does or says must be what it would have done without.
+    const FileOp steps[] = {FileOp::Open,         FileOp::Write,       FileOp::Sync,
+                            FileOp::Delete,       FileOp::JournalSync, FileOp::JournalRemove,
+                            FileOp::JournalWrite, FileOp::Stat,        FileOp::ListFiles,
+                            FileOp::Read,         FileOp::HeldRead,    FileOp::JournalRead};
+    enum class Fault { Kill, FailOnce, FailFromThenOn };
+    for (const auto& run : runs) {
+        Restore(before);
+        RunAndCrashAt(run.op, run.n);
+        const std::string clean = testing_support::RecoveredNotice(Folder());
+        for (const FileOp step : steps) {
+            for (std::size_t n = 1; n <= 3; ++n) {
+                for (const Fault fault : {Fault::Kill, Fault::FailOnce, Fault::FailFromThenOn}) {
+                    SCOPED_TRACE(std::string(run.what) + ", recovery " +
+                                 (fault == Fault::Kill       ? "killed"
+                                  : fault == Fault::FailOnce ? "failing once"
+                                                             : "failing from then on") +
+                                 " at call " + std::to_string(n) + " of kind " +
+                                 std::to_string(static_cast<int>(step)));
+                    Restore(before);
+                    RunAndCrashAt(run.op, run.n);
+                    std::vector<std::string> told;
+                    std::vector<std::string> notices;
+                    const auto tell = [&](const journal::TNotice& notice) {
+                        told.push_back(notice.Text);
+                        notices.push_back(notice.Text);
+                    };
+                    bool reached = false;
+                    {
+                        RecordingHook hook;
+                        if (fault == Fault::Kill) {
+                            hook.At(step, n, [&reached](const std::string&) {
+                                reached = true;
+                                throw SimulatedCrash{};
+                            });
+                        } else {
+                            hook.At(step, n, [&reached](const std::string&) { reached = true; });
+                            hook.Fail(step, n, fault == Fault::FailOnce ? n : SIZE_MAX);
+                        }
+                        try {
+                            journal::RecoverSession(Folder(), tell);
+                        } catch (const SimulatedCrash&) {
+                        } catch (const platform::Exception& error) {
+                            told.push_back(error.what());
+                        }
+                    }
+                    const std::string mix = "An interrupted mix of session " + Session();
+                    const std::string record = "the record of the last run of session " + Session();
+                    for (const std::string& text : told) {
+                        EXPECT_TRUE(text.starts_with(mix) || text.starts_with("The record of") ||
+                                    text.starts_with("Cannot open " + record) ||
+                                    text.starts_with("Cannot look for " + record) ||
+                                    text.starts_with("Cannot read " + record))
+                            << text;
+                    }
+                    // A notice given is the one a recovery that failed at nothing gives.
+                    for (const std::string& text : notices) {
+                        EXPECT_EQ(text, clean);
+                    }
+                    if (!reached) {
+                        continue; // recovery never made that call
+                    }
+                    // Whatever the first recovery did, the next opening finishes it.
+                    std::string again;
+                    try {
+                        again = testing_support::RecoveredNotice(Folder());
+                    } catch (const platform::Exception& error) {
+                        ADD_FAILURE() << "the second opening failed: " << error.what();
+                    }
+                    if (fs::exists(dir / Journal)) {
+                        ADD_FAILURE() << "the journal is still there after: " << again;
+                    }
+                    if (run.left == Left::AsBefore) {
+                        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+                    } else {
+                        EXPECT_EQ(WholeRunProblems(), "");
+                    }
+                    // Told at least once, in the words of what happened.
+                    told.push_back(again);
+                    const bool toldDone =
+                        std::any_of(told.begin(), told.end(), [&](const std::string& text) {
+                            return text.starts_with(mix + run.done);
+                        });
+                    EXPECT_TRUE(toldDone) << (told.empty() ? "" : told.front()) << " / " << again;
+                    EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "");
+                }
+            }
+        }
+    }
+}
+
+// Damage that turns a dealt unit's name in the journal into the name of another unit of the
+// session, under a damaged header: the dealt unit is still counted among those that may be mixed,
+// never taken for the other unit.
+TEST_F(RecoveryTest, DamagedNameThatNamesAnotherUnitHidesNoDealtUnit) {
+    // u1, u3, ... on the tray; u0, u2, ... off it, so in no entry of the journal.
+    for (int i = 0; i < 8; ++i) {
+        dir.AddUnit({.Name = "u" + std::to_string(i) + ".vct",
+                     .X = 100 + i,
+                     .Y = i,
+                     .Hint = "Unit",
+                     .Location = i % 2 == 0 ? 1 : 0});
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    std::size_t tried = 0;
+    for (std::size_t written = 1; written <= 4; ++written) {
+        SCOPED_TRACE(std::to_string(written) + " units written");
+        Restore(start);
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        RunAndCrashAt(FileOp::Write, written + 1);
+        Bytes journal = ReadBytes(dir / Journal);
+        const std::vector<journal::TJournalEntry> entries = JournalEntries();
+        // The first of the u-units written: its name turned by one bit into an off-tray unit's.
+        const auto hit = std::find_if(entries.begin(), entries.begin() + written,
+                                      [](const auto& e) { return e.Name.starts_with("u"); });
+        if (hit == entries.begin() + written) {
+            continue;
+        }
+        const std::string name = hit->Name;
+        const auto at = std::search(journal.begin() + 24, journal.end(), name.begin(), name.end());
+        ASSERT_NE(at, journal.end());
+        *(at + 1) ^= 0x01;   // u1 -> u0, u3 -> u2, ...
+        journal[12] ^= 0x40; // and the header's count
+        WriteBytes(dir / Journal, journal);
+        const std::string notice = testing_support::RecoveredNotice(Folder());
+        std::size_t dealt = 0;
+        for (const auto& [unit, bytes] : TakeSnapshot(dir.Path())) {
+            dealt += start.contains(unit) && start.at(unit) != bytes ? 1 : 0;
+        }
+        ASSERT_EQ(dealt, written);
+        const bool named = notice.find(name) != std::string::npos;
+        std::size_t told = 0;
+        if (const std::size_t these = notice.find(" These "); these != std::string::npos) {
+            told = std::stoul(notice.substr(these + 7));
+        } else if (notice.find(" This unit may still be mixed") != std::string::npos ||
+                   notice.find(" One unit whose name") != std::string::npos) {
+            told = 1;
+        }
+        EXPECT_GE(told, dealt) << "every dealt unit named or counted: " << notice;
+        EXPECT_FALSE(named && told == 0) << notice;
+        ++tried;
+    }
+    EXPECT_GT(tried, 0u);
+}
+
+#ifndef _WIN32
+// On POSIX a name Windows gives a device is an ordinary unit: the list gives it, a run deals it,
+// and its journal is followed like any other, so a run killed at any of its unit writes is
+// undone whole.
+TEST_F(RecoveryTest, UnitsNamedLikeWindowsDevicesAreRecoveredLikeAnyOther) {
+    const char* const devices[] = {"nul.vct", "CON.vct", "COM1.vct", "CONIN$.vct",
+                                   "lpt\xC2\xB9.vct"};
+    for (const char* name : devices) {
+        dir.AddUnit({.Name = name, .X = 50, .Y = 60, .Hint = "Odd|name", .Location = 0});
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    for (std::size_t n = 1; n <= 9; ++n) {
+        SCOPED_TRACE("killed at unit write " + std::to_string(n));
+        Restore(start);
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        ASSERT_EQ(unitFiles.Count(), 11u) << "every odd name is listed";
+        RunAndCrashAt(FileOp::Write, n);
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+                  "An interrupted mix of session " + Session() +
+                      " was undone: every unit is back where it was.");
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), start), "");
+    }
+}
+#endif
+
+// A run stopped between its commit mark's write and its sync, on a file system that kept the
+// journal's new size but not the mark's bytes: zeros where the mark goes are no mark, and the
+// run is undone whole.
+TEST_F(RecoveryTest, CommitMarkThatReachedTheDiskAsZerosIsNoMark) {
+    for (const std::ptrdiff_t kept : {0, 3}) {
+        SCOPED_TRACE(std::to_string(kept) + " bytes of the mark kept, the rest zeros");
+        Restore(before);
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        RunAndCrashAt(FileOp::JournalSync, 2); // the mark written, not yet synced
+        Bytes journal = ReadBytes(dir / Journal);
+        ASSERT_TRUE(std::equal(journal.end() - 8, journal.end(), "Commit!\n"));
+        std::fill(journal.end() - 8 + kept, journal.end(), 0);
+        WriteBytes(dir / Journal, journal);
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()),
+                  "An interrupted mix of session " + Session() +
+                      " was undone: every unit is back where it was.");
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+    }
+}
+
+// A damaged record of a run that had dealt more units than a notice names: ten are named, and
+// every one of them is in a list beside the record set aside, which the notice names.
+TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
+    for (int i = 0; i < 10; ++i) {
+        dir.AddUnit({.Name = "u" + std::to_string(i) + ".vct",
+                     .X = 100 + i,
+                     .Y = i,
+                     .Hint = "Unit|" + std::to_string(i),
+                     .Location = 0});
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    unitFiles = session::UnitFileList();
+    unitFiles.ChooseSessionDirectory(Folder());
+    RunAndCrashAt(FileOp::Write, 13); // twelve of the fourteen tray units written
+    Bytes journal = ReadBytes(dir / Journal);
+    journal.back() ^= 0x01; // the last entry's checksum
+    WriteBytes(dir / Journal, journal);
+    std::set<std::string> dealt;
+    for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
+        if (start.contains(name) && start.at(name) != bytes) {
+            dealt.insert(name);
+        }
+    }
+    ASSERT_EQ(dealt.size(), 12u);
+    const std::string notice = testing_support::RecoveredNotice(Folder());
+    EXPECT_NE(notice.find(" These 12 units may still be mixed: "), std::string::npos) << notice;
+    EXPECT_NE(notice.find(" and 2 more, all listed in .traymixer-journal.damaged.txt."),
+              std::string::npos)
+        << notice;
+    std::set<std::string> listed;
+    std::istringstream lines([&] {
+        const Bytes text = ReadBytes(dir / ".traymixer-journal.damaged.txt");
+        return std::string(text.begin(), text.end());
+    }());
+    for (std::string line; std::getline(lines, line);) {
+        listed.insert(line);
+    }
+    EXPECT_EQ(listed, dealt);
+    EXPECT_EQ(ReadBytes(dir / ".traymixer-journal.damaged"), journal) << "set aside untouched";
+}
+
+// A damaged record is set aside only under a name the system said is free: where a look at a
+// name fails, the record stays at its name and the words say why; a name already taken is
+// never taken again.
+TEST_F(RecoveryTest, DamagedRecordIsSetAsideOnlyUnderANameSeenToBeFree) {
+    const Bytes garbage{'n', 'o', 't', ' ', 'o', 'u', 'r', 's'};
+    const Bytes taken{'t', 'a', 'k', 'e', 'n'};
+    for (std::size_t n = 1; n <= 6; ++n) {
+        SCOPED_TRACE("the look at a name number " + std::to_string(n) + " fails");
+        Restore(before);
+        WriteBytes(dir / Journal, garbage);
+        WriteBytes(dir / (Journal + ".damaged"), taken);
+        std::string told;
+        {
+            RecordingHook hook;
+            hook.Fail(FileOp::Stat, n);
+            try {
+                told = testing_support::RecoveredNotice(Folder());
+            } catch (const platform::Exception& error) {
+                EXPECT_NE(std::string(error.what()).find(IoErrorText()), std::string::npos)
+                    << error.what();
+                EXPECT_EQ(ReadBytes(dir / Journal), garbage) << "the record stays at its name";
+            }
+        }
+        EXPECT_EQ(ReadBytes(dir / (Journal + ".damaged")), taken) << told;
+        if (!told.empty()) {
+            EXPECT_FALSE(fs::exists(dir / Journal));
+            const std::size_t at = told.find("set aside as " + Journal + ".damaged-");
+            ASSERT_NE(at, std::string::npos) << told;
+            const std::string name = told.substr(at + 13, told.find(". ", at) - at - 13);
+            EXPECT_EQ(ReadBytes(dir / name), garbage) << told;
+        }
+    }
+}
+
+// One bit flipped anywhere in the journal of a run that died mid-deal or after its commit: the
+// journal is set aside, never removed, nothing is written, and the notice names the units that
+// may still be mixed, as far as their entries can still be read.
+TEST_F(RecoveryTest, JournalWithABitFlippedAnywhereIsSetAsideWithANotice) {
+    for (const bool committed : {false, true}) {
+        Restore(before);
+        RunAndCrashAt(committed ? FileOp::Delete : FileOp::Write, committed ? 1 : 3);
+        const Bytes journal = ReadBytes(dir / Journal);
+        const std::vector<journal::TJournalEntry> entries = JournalEntries();
+        ASSERT_EQ(entries.size(), 4u);
+        std::vector<std::size_t> ends; // where each entry ends
+        for (std::size_t i = 1; i <= entries.size(); ++i) {
+            ends.push_back(journal::EncodeJournal(std::span(entries).first(i)).size());
+        }
+        const std::size_t dealtUnits = committed ? 4 : 2;
+        const Snapshot crashed = TakeSnapshot(dir.Path());
+        for (std::size_t at = 0; at < journal.size(); ++at) {
+            const std::size_t hit = static_cast<std::size_t>(
+                std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+            SCOPED_TRACE((committed ? "committed, byte " : "byte ") + std::to_string(at) +
+                         (at < HeaderSize        ? " of the header"
+                          : hit < entries.size() ? " of entry " + std::to_string(hit)
+                                                 : " of the commit mark"));
+            Restore(crashed);
+            Bytes flipped = journal;
+            flipped[at] ^= static_cast<std::uint8_t>(1u << (at % 8));
+            WriteBytes(dir / Journal, flipped);
+            RecordingHook hook;
+
+            const std::string notice = testing_support::RecoveredNotice(Folder());
+
+            EXPECT_EQ(hook.Count(FileOp::Write) + hook.Count(FileOp::Delete), 0u);
+            Snapshot now = TakeSnapshot(dir.Path());
+            const auto aside = std::find_if(now.begin(), now.end(), [](const auto& entry) {
+                return entry.first.starts_with(Journal + ".");
+            });
+            ASSERT_NE(aside, now.end()) << "removed: " << notice;
+            EXPECT_EQ(aside->second, flipped);
+            EXPECT_NE(notice.find(aside->first + "."), std::string::npos) << notice;
+            now.erase(aside);
+            Snapshot expected = crashed;
+            expected.erase(Journal);
+            EXPECT_EQ(Difference(now, expected), "");
+            EXPECT_EQ(notice.find("did not write"), std::string::npos) << "ours: " << notice;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const bool named = notice.find(entries[i].Name) != std::string::npos;
+                const std::size_t start = i == 0 ? HeaderSize : ends[i - 1];
+                // A name stays readable unless the flip fell in it or in its length.
+                const bool readable = i != hit || at >= start + 2 + entries[i].Name.size();
+                if (i >= dealtUnits) {
+                    EXPECT_FALSE(named) << entries[i].Name << " was never dealt: " << notice;
+                } else if (readable) {
+                    EXPECT_TRUE(named) << entries[i].Name << " may still be mixed: " << notice;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(RecoveryTest, SomethingOtherThanAFileWhereTheJournalGoesIsSetAsideAndTheRunGoesOn) {
+    TempDir outside;
+    WriteBytes(outside / "target", Bytes{'t'});
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&)> make;
+    } cases[] = {
+        {"a folder",
+         [](const fs::path& path) {
+             fs::create_directory(path);
+             WriteBytes(path / "inside", Bytes{'i'});
+             return true;
+         }},
+        {"a link to a file elsewhere",
+         [&](const fs::path& path) { return MakeLink(outside / "target", path); }},
+        {"a link to nowhere",
+         [&](const fs::path& path) { return MakeLink(outside / "none", path); }},
+#ifndef _WIN32
+        {"a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore(before);
+        if (!c.make(dir / Journal)) {
+            continue;
+        }
+        const Bytes made = TakeSnapshot(dir.Path()).at(Journal);
+        notices.clear();
+        Run();
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_EQ(notices[0], "Session " + Session() +
+                                  " held a folder, a link or another special file named " +
+                                  Journal +
+                                  ", where TrayMixer keeps the record of a run. Nothing was "
+                                  "changed; it was set aside as " +
+                                  Journal + ".foreign.");
+        EXPECT_EQ(notices[1], "Done shuffling Session " + Session() + ".");
+        EXPECT_EQ(TakeSnapshot(dir.Path()).at(Journal + ".foreign"), made);
+        fs::remove_all(dir / (Journal + ".foreign"));
+        EXPECT_EQ(WholeRunProblems(), "");
+        EXPECT_EQ(ReadBytes(outside / "target"), Bytes{'t'});
+    }
+}
+
+TEST_F(RecoveryTest, OddEntryThatCannotBeSetAsideIsLeftAndTheErrorSaysWhatToDo) {
+    fs::create_directory(dir / Journal);
+    WriteBytes(dir / Journal / "inside", Bytes{'i'});
+    const Snapshot start = TakeSnapshot(dir.Path());
+    RecordingHook hook;
+    hook.Fail(FileOp::JournalRemove, 1, SIZE_MAX); // as a folder that may not be renamed
+    try {
+        testing_support::RecoveredNotice(Folder());
+        ADD_FAILURE() << "it was set aside";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Session " + Session() +
+                                   " holds a folder, a link or another special file named " +
+                                   Journal +
+                                   ", where TrayMixer keeps the record of a run, and it could "
+                                   "not be set aside (" +
+                                   IoErrorText() +
+                                   "). Remove it or give it another name, then open the folder "
+                                   "again or press MIX 'EM UP");
+    }
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), start), "");
+    EXPECT_EQ(ReadBytes(dir / Journal / "inside"), Bytes{'i'});
+}
+
+// The names a journal is set aside under are never reused, however many are taken: the first
+// name, a time stamp, then a count after it.
+TEST_F(RecoveryTest, SetAsideNamesNeverRunOut) {
+    const auto stamp = [](std::chrono::system_clock::time_point when) {
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(when);
+        const auto day = std::chrono::floor<std::chrono::days>(seconds);
+        const std::chrono::year_month_day date(day);
+        const std::chrono::hh_mm_ss time(seconds - day);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d", int(date.year()),
+                      unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                      int(time.minutes().count()), int(time.seconds().count()));
+        return std::string(text);
+    };
+    std::set<std::string> taken = {Journal + ".foreign"};
+    const auto now = std::chrono::system_clock::now();
+    for (int second = 0; second < 3; ++second) {
+        const std::string stamped =
+            Journal + ".foreign-" + stamp(now + std::chrono::seconds(second));
+        taken.insert(stamped);
+        for (int n = 2; n < 120; ++n) {
+            taken.insert(stamped + "-" + std::to_string(n));
+        }
+    }
+    for (const std::string& name : taken) {
+        WriteBytes(dir / name, Bytes{'o', 'l', 'd'});
+    }
+    std::set<std::string> asideNames;
+    for (std::uint8_t k = 0; k < 3; ++k) {
+        const Bytes foreign(40, k);
+        WriteBytes(dir / Journal, foreign);
+        EXPECT_NE(testing_support::RecoveredNotice(Folder()), "");
+        EXPECT_FALSE(fs::exists(dir / Journal));
+        for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
+            if (name.starts_with(Journal + ".") && !taken.contains(name) &&
+                !asideNames.contains(name)) {
+                EXPECT_EQ(bytes, foreign) << name;
+                asideNames.insert(name);
+            }
+        }
+        EXPECT_EQ(asideNames.size(), k + 1u);
+    }
+    for (const std::string& name : taken) {
+        EXPECT_EQ(ReadBytes(dir / name), (Bytes{'o', 'l', 'd'})) << name << " was replaced";
+    }
+}
+
+} // namespace
