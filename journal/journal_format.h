@@ -18,6 +18,10 @@
 // is still read.
 #pragma once
 
+#include "platform/little_endian.h"
+#include "session/deal.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -33,17 +37,9 @@ inline constexpr std::uint32_t JournalVersion = 3;
 // The version before, without the flags byte: recovered as well.
 inline constexpr std::uint32_t PreviousJournalVersion = 2;
 
-// One byte of a unit record that the deal changes.
-struct TDealtByte {
-    std::uint16_t Offset = 0;
-    std::uint8_t Before = 0;
-    std::uint8_t After = 0;
-    bool operator==(const TDealtByte&) const = default;
-};
-
-// The most bytes a deal changes in one record: the position (8), the hint's length byte and the
-// bar put behind its short part (2), the two view flags (2).
-inline constexpr std::size_t MaxDealtBytes = 12;
+// An entry's dealt bytes are the deal's own, as session/deal.h has them.
+using session::MaxDealtBytes;
+using session::TDealtByte;
 
 struct TJournalEntry {
     std::string Name;
@@ -65,13 +61,6 @@ struct TUncheckedName {
 
 // The unit names of the entries, in their order.
 std::vector<std::string> UnitNames(std::span<const TJournalEntry> entries);
-
-// Whether a record offset lies where a deal writes: the position, the hint field, a view flag.
-bool IsDealtOffset(std::size_t offset);
-
-// Whether the entry's hint and view-flag bytes are what a deal makes of `before`, the whole
-// record before the deal: the flags cleared, the hint cut, nothing else of either changed.
-bool IsDealOf(const TJournalEntry& entry, std::span<const std::uint8_t> before);
 
 std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries);
 std::span<const std::uint8_t> CommitMark();
@@ -103,5 +92,75 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes);
 
 // The largest journal a run of this version writes: a file beyond it is read only that far.
 std::size_t MaxJournalSize();
+
+// The parts of the layout that the salvage of a damaged journal reads by as well.
+namespace layout {
+
+inline constexpr std::array<std::uint8_t, 8> Magic = {'T', 'r', 'a', 'y', 'M', 'i', 'x', 'J'};
+inline constexpr std::size_t HeaderSize = Magic.size() + 4 * 4;
+// The longest name, in bytes, a unit list can give: 255 bytes on POSIX, and on Windows 255 UTF-16
+// units, each of which may take three bytes of UTF-8 (a pair that takes four is two units).
+inline constexpr std::size_t MaxNameLength = 255 * 3;
+static_assert(MaxNameLength <= 0xFFFF, "the name's length is a u16");
+
+// Reads forward through the journal; every read says whether the bytes were there.
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::size_t Position() const { return position_; }
+    std::size_t Left() const { return bytes_.size() - position_; }
+    std::span<const std::uint8_t> From(std::size_t start) const {
+        return bytes_.subspan(start, position_ - start);
+    }
+    bool Take(std::size_t count, std::span<const std::uint8_t>& out) {
+        if (Left() < count) {
+            return false;
+        }
+        out = bytes_.subspan(position_, count);
+        position_ += count;
+        return true;
+    }
+    bool U8(std::uint8_t& value) {
+        std::span<const std::uint8_t> b;
+        if (!Take(1, b)) {
+            return false;
+        }
+        value = b[0];
+        return true;
+    }
+    bool U16(std::uint16_t& value) {
+        std::span<const std::uint8_t> b;
+        if (!Take(2, b)) {
+            return false;
+        }
+        value = platform::ReadLittleEndian16(b);
+        return true;
+    }
+    bool U32(std::uint32_t& value) {
+        std::span<const std::uint8_t> b;
+        if (!Take(4, b)) {
+            return false;
+        }
+        value = platform::ReadLittleEndian32(b);
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+};
+
+enum class TEntryRead { Read, Short, BadChecksum };
+
+// Reads one entry of `version`'s layout at the reader's position.
+TEntryRead ReadEntry(Reader& reader, std::uint32_t version, TJournalEntry& entry);
+
+// What follows a journal's entries: the commit mark, no mark, or something no run writes.
+enum class TTail { Mark, NoMark, Other };
+
+// What `rest`, the bytes after the entries, holds.
+TTail TailOf(std::span<const std::uint8_t> rest);
+
+} // namespace layout
 
 } // namespace journal

@@ -38,7 +38,9 @@
 
 #include "journal/attempt.h"
 #include "journal/checksum.h"
+#include "journal/deal_check.h"
 #include "platform/errors.h"
+#include "session/deal.h"
 #include "session/session_directory.h"
 #include "session/undo_files.h"
 #include "session/unit_record.h"
@@ -152,17 +154,6 @@ TUnitNow Examine(const TJournalEntry& entry, TRecord& before) {
     return ReadUnit(entry.Name, now) ? Compare(entry, now, before) : TUnitNow::Changed;
 }
 
-// Whether a record has the shape every deal leaves: both view flags clear, the hint cut. One
-// without it was never dealt, whatever a damaged journal says of it.
-bool LooksDealt(const TRecord& bytes) {
-    session::TUnitRecord record;
-    std::copy(bytes.begin(), bytes.end(), record.Bytes.begin());
-    session::TUnitRecord dealt = record;
-    session::ClearViewFlags(dealt);
-    session::CutStatusBarHint(dealt);
-    return dealt == record;
-}
-
 // What the unit an unchecked name names holds, as far as it shows whose entry that is.
 enum class TUncheckedNow {
     MayBeMixed, // shaped as a deal leaves a unit: named as one that may be mixed
@@ -178,7 +169,8 @@ TUncheckedNow LookAtUnchecked(const TUncheckedName& name) {
     if (name.BeforeKnown && Crc32c(now) == name.BeforeChecksum) {
         return TUncheckedNow::Before;
     }
-    return LooksDealt(now) ? TUncheckedNow::MayBeMixed : TUncheckedNow::Other;
+    // A unit without the shape every deal leaves was never dealt, whatever the journal says.
+    return session::LooksDealt(now) ? TUncheckedNow::MayBeMixed : TUncheckedNow::Other;
 }
 
 // The units of a journal that is not followed which may hold what its run gave them. True when

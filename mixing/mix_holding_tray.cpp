@@ -6,6 +6,7 @@
 #include "journal/session_journal.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
+#include "session/deal.h"
 #include "session/undo_files.h"
 #include "session/unit_record.h"
 
@@ -41,30 +42,9 @@ std::int32_t ParseInt32(std::string_view text) {
 // its new position is known, and to tell in the deal whether its file is still what was read.
 struct TTrayUnit {
     std::uint32_t Checksum = 0;
-    std::array<std::uint8_t, 8> Position{}; // X and Y as the file holds them
-    std::vector<TDealtByte> HintAndFlags;   // what the hint cut and the view flags change
+    std::array<std::uint8_t, session::PositionSize> Position{}; // X and Y as the file holds them
+    std::vector<TDealtByte> HintAndFlags; // what the hint cut and the view flags change
 };
-
-// A Holding Tray unit's edits that do not depend on its new position.
-std::vector<TDealtByte> HintAndFlagChanges(const TUnitRecord& record) {
-    TUnitRecord after = record;
-    ClearViewFlags(after);
-    CutStatusBarHint(after);
-    std::vector<TDealtByte> changed;
-    const auto compare = [&](std::size_t offset) {
-        if (record.Bytes[offset] != after.Bytes[offset]) {
-            changed.push_back(
-                {static_cast<std::uint16_t>(offset), record.Bytes[offset], after.Bytes[offset]});
-        }
-    };
-    for (std::size_t i = 0; i <= TUnitRecord::HintCapacity; ++i) {
-        compare(TUnitRecord::HintOffset + i);
-    }
-    for (const std::size_t offset : TUnitRecord::ViewFlagOffsets) {
-        compare(offset);
-    }
-    return changed;
-}
 
 // The collect pass: which of the list's units lie on the Holding Tray, in the list's order.
 struct TCollected {
@@ -96,7 +76,7 @@ void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& re
         unit.Checksum = journal::Crc32c(record.Bytes);
         std::copy_n(record.Bytes.begin() + TUnitRecord::XOffset, unit.Position.size(),
                     unit.Position.begin());
-        unit.HintAndFlags = HintAndFlagChanges(record);
+        unit.HintAndFlags = session::FaceDownChanges(record);
         collected.TrayIndex[i] = static_cast<std::int32_t>(collected.Units.size());
         collected.Units.push_back(std::move(unit));
         collected.TrayListIndex.push_back(static_cast<std::uint32_t>(i));
@@ -194,16 +174,8 @@ std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected&
         }
         const TTrayUnit& unit = collected.Units[static_cast<std::size_t>(tray)];
         const auto [x, y] = ParsePositionText(context.TrayPositions.Get(k++));
-        TUnitRecord placed; // only its position bytes are read
-        SetPosition(placed, x, y);
-        TJournalEntry entry{context.UnitFiles.Get(i), unit.Checksum, {}};
-        for (std::size_t b = 0; b < unit.Position.size(); ++b) {
-            const std::size_t offset = TUnitRecord::XOffset + b;
-            if (unit.Position[b] != placed.Bytes[offset]) {
-                entry.Bytes.push_back(
-                    {static_cast<std::uint16_t>(offset), unit.Position[b], placed.Bytes[offset]});
-            }
-        }
+        TJournalEntry entry{context.UnitFiles.Get(i), unit.Checksum,
+                            session::PositionChanges(unit.Position, x, y)};
         entry.Bytes.insert(entry.Bytes.end(), unit.HintAndFlags.begin(), unit.HintAndFlags.end());
         entries.push_back(std::move(entry));
     }

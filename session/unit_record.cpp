@@ -57,18 +57,6 @@ std::string_view LongPart(std::string_view text) {
     return bar == std::string_view::npos ? text : text.substr(bar + 1);
 }
 
-void CutStatusBarHint(TUnitRecord& record) {
-    std::string cut(ShortPart(record.Hint()));
-    cut += '|';
-    record.SetHint(cut); // SetHint cuts to the field's 255 characters
-}
-
-void ClearViewFlags(TUnitRecord& record) {
-    for (const std::size_t offset : TUnitRecord::ViewFlagOffsets) {
-        record.Bytes[offset] = 0;
-    }
-}
-
 void SetPosition(TUnitRecord& record, std::int32_t x, std::int32_t y) {
     record.SetX(x);
     record.SetY(y);

@@ -55,10 +55,6 @@ std::string_view ShortPart(std::string_view text);
 // The text after the first "|", or the whole text when it holds none.
 std::string_view LongPart(std::string_view text);
 
-// Keeps the short hint and one "|" behind it, cut to the field's 255 characters.
-void CutStatusBarHint(TUnitRecord& record);
-// Face down, hint toggled off.
-void ClearViewFlags(TUnitRecord& record);
 void SetPosition(TUnitRecord& record, std::int32_t x, std::int32_t y);
 // Every location other than "off the tray" is the Holding Tray.
 bool IsTrayUnit(const TUnitRecord& record);

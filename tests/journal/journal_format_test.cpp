@@ -6,6 +6,7 @@
 #include "journal/checksum.h"
 #include "journal/journal_format.h"
 #include "platform/little_endian.h"
+#include "session/deal.h"
 #include "tests/support/journal_samples.h"
 
 #include <algorithm>
@@ -517,7 +518,7 @@ TEST(JournalFormatTest, JournalsOfOursHoldingWhatNoRunWritesAreDamagedAnotherVer
         // could have written: nothing beyond a record is looked at.
         for (const journal::TJournalEntry& entry : parsed.Entries) {
             for (const journal::TDealtByte& byte : entry.Bytes) {
-                EXPECT_TRUE(journal::IsDealtOffset(byte.Offset)) << c.what;
+                EXPECT_TRUE(session::IsDealtOffset(byte.Offset)) << c.what;
             }
             EXPECT_TRUE(entry.Name.ends_with(".vct") || entry.Name.ends_with(".VCT")) << c.what;
         }

@@ -1,4 +1,5 @@
 #include "platform/errors.h"
+#include "session/deal.h"
 #include "session/unit_record.h"
 #include "tests/support/session_fixture.h"
 
@@ -107,31 +108,6 @@ TEST_F(UnitRecordFileTest, MissingOrReadOnlyFilesRaiseTheFileErrors) {
         ADD_FAILURE();
     } catch (const platform::EFCreateError& e) {
         EXPECT_EQ(e.Message(), "Cannot create file ro.vct");
-    }
-}
-
-TEST(CutStatusBarHintTest, KeepsTheShortHintAndOneBar) {
-    const std::string full(255, 'h');
-    const std::string cases[][2] = {
-        {"Tiger|Heavy tank, 3 moves", "Tiger|"},
-        {"Tiger", "Tiger|"},
-        {"|only status text", "|"},
-        {"", "|"},
-        {"a|b|c", "a|"},
-        {full, full}, // the appended bar is cut off again
-        {std::string(254, 'h'), std::string(254, 'h') + "|"},
-        {std::string(254, 'h') + "|tail", std::string(254, 'h') + "|"},
-    };
-    for (const auto& [before, after] : cases) {
-        TUnitRecord record = MakeRecord({.Hint = before}, 9);
-        const TUnitRecord untouched = record;
-        session::CutStatusBarHint(record);
-        EXPECT_EQ(record.Hint(), after) << "hint '" << before << "'";
-        // Bytes of the field behind the new length keep what they held.
-        for (std::size_t i = TUnitRecord::HintOffset + 1 + after.size();
-             i < TUnitRecord::HintOffset + 256; ++i) {
-            EXPECT_EQ(record.Bytes[i], untouched.Bytes[i]) << "hint '" << before << "'";
-        }
     }
 }
 

@@ -1,0 +1,141 @@
+#include "session/deal.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace session {
+
+namespace {
+
+static_assert(TUnitRecord::YOffset == TUnitRecord::XOffset + 4, "Y follows X in the record");
+
+// What the deal writes into a view flag, and behind the short hint.
+constexpr std::uint8_t ClearedFlag = 0;
+constexpr char Bar = '|';
+
+bool IsPositionOffset(std::size_t offset) {
+    return offset >= TUnitRecord::XOffset && offset < TUnitRecord::XOffset + PositionSize;
+}
+
+// The length byte and the 255 characters behind it.
+bool IsHintOffset(std::size_t offset) {
+    return offset >= TUnitRecord::HintOffset &&
+           offset <= TUnitRecord::HintOffset + TUnitRecord::HintCapacity;
+}
+
+bool IsFlagOffset(std::size_t offset) {
+    return offset == TUnitRecord::ViewFlagOffsets[0] || offset == TUnitRecord::ViewFlagOffsets[1];
+}
+
+// The record whose bytes are the first of `bytes`.
+TUnitRecord RecordOf(std::span<const std::uint8_t> bytes) {
+    TUnitRecord record;
+    std::copy_n(bytes.begin(), record.Bytes.size(), record.Bytes.begin());
+    return record;
+}
+
+// The record turned face down, hint off and cut: all a deal does but place it.
+TUnitRecord FacedDown(const TUnitRecord& record) {
+    TUnitRecord after = record;
+    ClearViewFlags(after);
+    CutStatusBarHint(after);
+    return after;
+}
+
+} // namespace
+
+void CutStatusBarHint(TUnitRecord& record) {
+    std::string cut(ShortPart(record.Hint()));
+    cut += Bar;
+    record.SetHint(cut); // SetHint cuts to the field's 255 characters
+}
+
+void ClearViewFlags(TUnitRecord& record) {
+    for (const std::size_t offset : TUnitRecord::ViewFlagOffsets) {
+        record.Bytes[offset] = ClearedFlag;
+    }
+}
+
+std::vector<TDealtByte> FaceDownChanges(const TUnitRecord& record) {
+    const TUnitRecord after = FacedDown(record);
+    std::vector<TDealtByte> changed;
+    const auto compare = [&](std::size_t offset) {
+        if (record.Bytes[offset] != after.Bytes[offset]) {
+            changed.push_back(
+                {static_cast<std::uint16_t>(offset), record.Bytes[offset], after.Bytes[offset]});
+        }
+    };
+    for (std::size_t i = 0; i <= TUnitRecord::HintCapacity; ++i) {
+        compare(TUnitRecord::HintOffset + i);
+    }
+    for (const std::size_t offset : TUnitRecord::ViewFlagOffsets) {
+        compare(offset);
+    }
+    return changed;
+}
+
+std::vector<TDealtByte> PositionChanges(std::span<const std::uint8_t, PositionSize> from,
+                                        std::int32_t x, std::int32_t y) {
+    TUnitRecord placed; // only its position bytes are read
+    SetPosition(placed, x, y);
+    std::vector<TDealtByte> changed;
+    for (std::size_t b = 0; b < PositionSize; ++b) {
+        const std::size_t offset = TUnitRecord::XOffset + b;
+        if (from[b] != placed.Bytes[offset]) {
+            changed.push_back({static_cast<std::uint16_t>(offset), from[b], placed.Bytes[offset]});
+        }
+    }
+    return changed;
+}
+
+bool IsDealtOffset(std::size_t offset) {
+    return IsPositionOffset(offset) || IsHintOffset(offset) || IsFlagOffset(offset);
+}
+
+bool HasDealtShape(std::span<const TDealtByte> changes) {
+    std::optional<std::uint8_t> length;
+    std::optional<std::size_t> bar;
+    for (const TDealtByte& byte : changes) {
+        if (IsFlagOffset(byte.Offset) && byte.After != ClearedFlag) {
+            return false;
+        }
+        if (byte.Offset == TUnitRecord::HintOffset) {
+            length = byte.After;
+        } else if (IsHintOffset(byte.Offset)) {
+            if (bar || byte.After != Bar) {
+                return false;
+            }
+            bar = byte.Offset - TUnitRecord::HintOffset;
+        }
+        if (byte.Before == byte.After) {
+            return false;
+        }
+    }
+    return !bar || (length && *bar == *length);
+}
+
+bool IsFaceDownOf(std::span<const TDealtByte> changes, std::span<const std::uint8_t> before) {
+    const TUnitRecord dealt = FacedDown(RecordOf(before));
+    std::size_t next = 0;
+    for (std::size_t offset = TUnitRecord::HintOffset; offset < dealt.Bytes.size(); ++offset) {
+        if (!IsHintOffset(offset) && !IsFlagOffset(offset)) {
+            continue;
+        }
+        while (next < changes.size() && changes[next].Offset < offset) {
+            ++next;
+        }
+        const bool listed = next < changes.size() && changes[next].Offset == offset;
+        if (dealt.Bytes[offset] != (listed ? changes[next].After : before[offset])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LooksDealt(std::span<const std::uint8_t> bytes) {
+    const TUnitRecord record = RecordOf(bytes);
+    return FacedDown(record) == record;
+}
+
+} // namespace session
