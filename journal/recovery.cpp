@@ -34,6 +34,38 @@
 //     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly,
 //     RecoveryTest.DamagedRecordIsSetAsideOnlyUnderANameSeenToBeFree,
 //     MixRunFailureTest.PutBackThatCannotLookAtOrReadAUnitBlamesNobodyAndKeepsTheRecord)
+//
+// The journal's states. Each arrow names the function that makes it; a step that fails leaves
+// the journal in its state, at its name, and the words say so. Where a run holds the journal as
+// its lock, "absent" is an empty file it keeps, and the run goes on from "being written".
+//
+//                TakeForRun                     Write
+//   absent ---------------------> being written ---------> uncommitted
+//     ^                            |         |              |   ^   |
+//     |  End: nothing dealt yet    |         |              |   |   | Commit; or Follow, where
+//     +----------------------------+         | killed in    |   |   | an undo history is gone
+//     |                                      | Write        |   |   v
+//     |  RecoverHeld: cut short before       v              |   |  committed <--+ Keep: undo
+//     +--- any unit was written ---------- damaged          |   |   |  |  |     | histories
+//     |                                    (ParseJournal:   |   |   |  |  +-----+ left
+//     |                                    torn, or failing |   +---+  |
+//     |                                    a check)         |  DropCommitMark (PutBack)
+//     |                                     |   ^           |          |
+//     |  PutBack: RollBackUnits, TryEnd;    |   |           |          |
+//     |  RecoverHeld: Follow,               |   |           |          |
+//     +--- RollBackUnits, TellAndLetGo -----|---|-----------+          |
+//     |                                     |   | Follow: an entry no  |
+//     |  End after DeleteUndoHistories;     |   | deal writes, from    |
+//     |  RecoverHeld: Follow,               |   | either state         |
+//     +--- DeleteUndoFiles, TellAndLetGo ---|---|----------------------+
+//     |                                     |
+//   removed: absent again                   | TellAndLetGo
+//                                           v
+//   foreign (ParseJournal: -----------> set aside: .foreign, .damaged, .kept; never deleted
+//   another version)     TellAndLetGo     ^              ^
+//   odd: a folder, a link or a FIFO ------+              | TellAndLetGo: units changed since,
+//   of its name        SetAsideOddEntry                  | left as they are (Follow, from
+//                                                        | uncommitted or committed)
 #include "journal/recovery.h"
 
 #include "journal/attempt.h"
