@@ -33,6 +33,8 @@ namespace journal {
 
 // Hidden on both systems, and never taken for a unit file or an undo history.
 inline constexpr std::string_view JournalName = ".traymixer-journal";
+// The same, for the file services and the words.
+inline const std::string Journal(JournalName);
 inline constexpr std::uint32_t JournalVersion = 3;
 // The version before, without the flags byte: recovered as well.
 inline constexpr std::uint32_t PreviousJournalVersion = 2;

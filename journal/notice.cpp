@@ -1,12 +1,12 @@
-// Every sentence the player reads about a session's journal, made from a report in one place.
+// Every sentence the player reads about a session's journal and a run, made here from what a
+// report says: nothing is decided here that the report does not say.
 #include "journal/journal_format.h"
 #include "journal/report.h"
+#include "platform/errors.h"
 
 namespace journal {
 
 namespace {
-
-const std::string Journal(JournalName);
 
 // "1 unit", "3 units".
 std::string Units(std::size_t count) {
@@ -87,7 +87,7 @@ std::string FinishedText(const TRecoveryReport& report) {
     if (left.empty()) {
         return Mix(report) + " was finished: the undo histories of its mixed units were deleted.";
     }
-    if (left.size() >= report.Units) {
+    if (!report.Finished) {
         return Mix(report) + " was not finished: " +
                (left.size() == 1 ? "its unit no longer holds what the mix gave it, so it was "
                                    "left as it is: " +
@@ -114,6 +114,18 @@ std::string RecordSentence(const TRecoveryReport& report) {
                : "";
 }
 
+// The words of the step that failed, with the system's.
+std::string FailedStep(const TRecoveryReport& report) {
+    switch (report.Failed) {
+    case TFailure::Folder:
+        return CannotSaveFolder(report.Session) + ": " + report.Why;
+    case TFailure::SaveRecord:
+        return "Cannot save the record of the run (" + Journal + ") safely to disk: " + report.Why;
+    default:
+        return platform::Told(report.Refused, report.Why);
+    }
+}
+
 std::string FailureText(const TRecoveryReport& report) {
     const std::string record =
         "the record of the last run of session " + report.Session + " (" + Journal + ")";
@@ -124,14 +136,16 @@ std::string FailureText(const TRecoveryReport& report) {
         return "Cannot read " + record + ": " + report.Why;
     case TFailure::Units:
     case TFailure::Folder:
+    case TFailure::SaveRecord:
         if (report.Found == TFound::Damaged || report.Found == TFound::Foreign) {
             return "The record of the last run of session " + report.Session + " (" + Journal +
-                   ") could not be checked yet: " + report.Why +
+                   ") could not be checked yet: " + FailedStep(report) +
                    ". Nothing was changed; the record was kept where it is." + TryAgain();
         }
         return Mix(report) + " could not be " +
-               (report.Found == TFound::Committed ? "finished" : "undone") + " yet: " + report.Why +
-               ". Nothing is lost: its record was kept." + TryAgain();
+               (report.Found == TFound::Committed ? "finished" : "undone") +
+               " yet: " + FailedStep(report) + ". Nothing is lost: its record was kept." +
+               TryAgain();
     case TFailure::UndoHistories:
         return Mix(report) + " was finished but for the undo histories " +
                (report.UndoLeft.size() == 1 ? "of one unit, which could not be deleted yet ("
@@ -148,7 +162,7 @@ std::string FailureText(const TRecoveryReport& report) {
 
 TNotice NoticeOf(const TRecoveryReport& report) {
     if (report.Failed != TFailure::None) {
-        return {FailureText(report), true};
+        return {FailureText(report), report.Warns};
     }
     switch (report.Found) {
     case TFound::Nothing:
@@ -158,24 +172,24 @@ TNotice NoticeOf(const TRecoveryReport& report) {
         return {"Session " + report.Session + " held a folder, a link or another special file " +
                     "named " + Journal + ", where TrayMixer keeps the record of a run. Nothing " +
                     "was changed; it was set aside as " + report.RecordName + ".",
-                false};
+                report.Warns};
     case TFound::Foreign:
         return {"Session " + report.Session + " held a record of a run (" + Journal +
                     ") that this version of TrayMixer did not write. Nothing was changed; it " +
                     "was set aside as " + report.RecordName + ".",
-                false};
+                report.Warns};
     case TFound::Damaged:
         return {"The record of the last run of session " + report.Session + " (" + Journal +
                     ") is damaged, so what that run did could not be checked. Nothing was " +
                     "changed; the record was set aside as " + report.RecordName + "." +
                     MaybeMixedSentence(report),
-                true};
+                report.Warns};
     case TFound::Uncommitted:
         return {Mix(report) + " was undone" + UndoneLeft(report) + UndoGoneSentence(report) +
                     RecordSentence(report),
-                !report.Left.empty()};
+                report.Warns};
     case TFound::Committed:
-        return {FinishedText(report) + RecordSentence(report), !report.Left.empty()};
+        return {FinishedText(report) + RecordSentence(report), report.Warns};
     }
     return {};
 }
@@ -195,7 +209,8 @@ std::string PutBackWords(const TRecoveryReport& report) {
         break;
     }
     if (report.Failed == TFailure::Units) {
-        return "Session " + session + " could not be put back yet (" + report.Why +
+        return "Session " + session + " could not be put back yet (" +
+               platform::Told(report.Refused, report.Why) +
                "). Nothing is lost: its record of the run was kept." + TryAgain();
     }
     const std::vector<std::string>& left = report.Left;
@@ -253,12 +268,105 @@ TNotice DoneNotice(const TRunEnd& end) {
         text += " The deletions in the folder could not be saved safely to disk (" + end.FolderWhy +
                 ").";
     }
-    if (end.RecordKept()) {
+    if (end.RecordKept) {
         text += " The record of the run (" + Journal + ") was kept: when the folder is next " +
                 "opened or MIX 'EM UP is pressed, the undo histories of the units that still " +
                 "hold what the mix gave them are deleted.";
     }
-    return {text, end.RecordKept()};
+    return {text, end.Warns};
+}
+
+std::string WithPutBack(const std::string& error, const TRecoveryReport& report) {
+    return error + ". " + PutBackWords(report);
+}
+
+void Show(const TNotice& notice, const TShow& notify, const TShow& warn) {
+    (notice.Warning && warn ? warn : notify)(notice.Text);
+}
+
+std::string MixQuestion(const std::string& sessionDir) {
+    return "Are you sure you want to mix up the Holding Tray for session " + sessionDir + "?";
+}
+
+std::string CannotSetAside(const TRecoveryReport& report, const std::string& why) {
+    return "The record of the last run of session " + report.Session + " (" + Journal +
+           ") could not be set aside as " + report.RecordName + " (" + why +
+           "); it stays where it is, and is looked at again when the folder is next opened or "
+           "MIX 'EM UP is pressed";
+}
+
+std::string CannotRemove(const TRecoveryReport& report, const std::string& why) {
+    return "The record of the last run of session " + report.Session + " (" + Journal +
+           ") could not be removed (" + why +
+           "); it goes when the folder is next opened or MIX 'EM UP is pressed";
+}
+
+std::string CannotRemoveCutShort(const std::string& session) {
+    return "Cannot remove the record of a run of session " + session + " (" + Journal +
+           ") that was cut short";
+}
+
+std::string CannotLookForRecord(const std::string& session) {
+    return "Cannot look for the record of the last run of session " + session + " (" + Journal +
+           ")";
+}
+
+std::string CannotOpenRecord(const std::string& session) {
+    return "Cannot open the record of the last run of session " + session + " (" + Journal + ")";
+}
+
+std::string CannotWriteRecord(const std::string& session) {
+    return "Cannot write the record of the run (" + Journal + ") of session " + session;
+}
+
+std::string CannotSaveRecord(const std::string& session) {
+    return "Cannot save the record of the run (" + Journal + ") of session " + session +
+           " safely to disk";
+}
+
+std::string CannotSaveFolder(const std::string& session) {
+    return "Cannot save the folder of session " + session + " safely to disk";
+}
+
+std::string CannotSaveUnitFiles() {
+    return "Cannot save the unit files safely to disk";
+}
+
+std::string CannotSaveUnitFilesOf(const std::string& session) {
+    return "Cannot save the unit files of session " + session + " safely to disk";
+}
+
+std::string CannotSetAsideOddEntry(const std::string& session, const std::string& why) {
+    return "Session " + session + " holds a folder, a link or another special file named " +
+           Journal +
+           ", where TrayMixer keeps the record of a run, and it could not be set aside (" + why +
+           "). Remove it or give it another name, then open the folder again or press MIX "
+           "'EM UP";
+}
+
+std::string CannotMakeRecord(const std::string& session, const std::string& folder,
+                             const std::string& why) {
+    return "Session " + session + " cannot be mixed: TrayMixer could not make its record of the " +
+           "run (" + Journal + ") in the folder " + folder + " (" + why + ")";
+}
+
+std::string KeepsComingBack() {
+    return "another program keeps putting a file of that name there";
+}
+
+std::string AnotherRun(const std::string& folder) {
+    return "Another run is working on the session in " + folder +
+           "; try again when it has finished";
+}
+
+std::string TwoNamesOfOneFile(const std::string& first, const std::string& second) {
+    return "Unit files " + first + " and " + second +
+           " are one file under two names, which a run would deal twice; remove one of the names "
+           "or give it a copy of its own";
+}
+
+std::string ChangedDuringTheRun(const std::string& name) {
+    return "Unit file " + name + " was changed by another program while the run was under way";
 }
 
 std::string TryAgain() {

@@ -34,6 +34,38 @@
 //     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly,
 //     RecoveryTest.DamagedRecordIsSetAsideOnlyUnderANameSeenToBeFree,
 //     MixRunFailureTest.PutBackThatCannotLookAtOrReadAUnitBlamesNobodyAndKeepsTheRecord)
+//
+// The journal's states. Each arrow names the function that makes it; a step that fails leaves
+// the journal in its state, at its name, and the words say so. Where a run holds the journal as
+// its lock, "absent" is an empty file it keeps, and the run goes on from "being written".
+//
+//                TakeForRun                     Write
+//   absent ---------------------> being written ---------> uncommitted
+//     ^                            |         |              |   ^   |
+//     |  End: nothing dealt yet    |         |              |   |   | Commit; or Follow, where
+//     +----------------------------+         | killed in    |   |   | an undo history is gone
+//     |                                      | Write        |   |   v
+//     |  RecoverHeld: cut short before       v              |   |  committed <--+ Keep: undo
+//     +--- any unit was written ---------- damaged          |   |   |  |  |     | histories
+//     |                                    (ParseJournal:   |   |   |  |  +-----+ left
+//     |                                    torn, or failing |   +---+  |
+//     |                                    a check)         |  DropCommitMark (PutBack)
+//     |                                     |   ^           |          |
+//     |  PutBack: RollBackUnits, TryEnd;    |   |           |          |
+//     |  RecoverHeld: Follow,               |   |           |          |
+//     +--- RollBackUnits, TellAndLetGo -----|---|-----------+          |
+//     |                                     |   | Follow: an entry no  |
+//     |  End after DeleteUndoHistories;     |   | deal writes, from    |
+//     |  RecoverHeld: Follow,               |   | either state         |
+//     +--- DeleteUndoFiles, TellAndLetGo ---|---|----------------------+
+//     |                                     |
+//   removed: absent again                   | TellAndLetGo
+//                                           v
+//   foreign (ParseJournal: -----------> set aside: .foreign, .damaged, .kept; never deleted
+//   another version)     TellAndLetGo     ^              ^
+//   odd: a folder, a link or a FIFO ------+              | TellAndLetGo: units changed since,
+//   of its name        SetAsideOddEntry                  | left as they are (Follow, from
+//                                                        | uncommitted or committed)
 #include "journal/recovery.h"
 
 #include "journal/attempt.h"
@@ -59,8 +91,6 @@ using platform::EInOutError;
 using platform::TLockedFile;
 using session::UnitRecordSize;
 
-const std::string Journal(JournalName);
-
 void Pulse(const TPulse& keepResponsive) {
     if (keepResponsive) {
         keepResponsive();
@@ -75,6 +105,13 @@ void Ahead(const TPulsesAhead& pulsesAhead, std::size_t pulses) {
 
 [[noreturn]] void Raise(const TRecoveryReport& report) {
     throw EInOutError(NoticeOf(report).Text);
+}
+
+// The step `failed` could not be done, for the reason `why`: its notice warns.
+void Fail(TRecoveryReport& report, TFailure failed, std::string why) {
+    report.Failed = failed;
+    report.Why = std::move(why);
+    report.Warns = true;
 }
 
 // Makes the folder's entries durable where the system lets it: a change of a name lost to a
@@ -318,16 +355,16 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
             }
         }
         Ahead(ahead, toDelete.size());
-        report.UndoLeft = session::DeleteUndoFiles(toDelete, pulse, &report.Why);
+        report.Finished = report.Left.empty() || report.Left.size() < entries.size();
+        std::string why;
+        report.UndoLeft = session::DeleteUndoFiles(toDelete, pulse, &why);
         if (!report.UndoLeft.empty()) {
-            report.Failed = TFailure::UndoHistories;
+            Fail(report, TFailure::UndoHistories, why);
         } else if (!toDelete.empty()) {
             try {
                 platform::SyncDirectory();
             } catch (const platform::Exception& error) {
-                report.Failed = TFailure::Folder;
-                report.Why = "Cannot save the folder of session " + report.Session +
-                             " safely to disk: " + error.Why();
+                Fail(report, TFailure::Folder, error.Why());
             }
         }
     } else {
@@ -337,9 +374,7 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
         try {
             file.Sync();
         } catch (const platform::Exception& error) {
-            report.Failed = TFailure::Units;
-            report.Why = "Cannot save the record of the run (" + Journal +
-                         ") safely to disk: " + error.Why();
+            Fail(report, TFailure::SaveRecord, error.Why());
             return;
         }
         Ahead(ahead, entries.size());
@@ -351,6 +386,9 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
                 report.UndoGone.push_back(entries[i].Name);
             }
         }
+    }
+    if (report.Failed == TFailure::None) {
+        report.Warns = !report.Left.empty();
     }
     if (report.Failed == TFailure::None && !report.Left.empty()) {
         // The journal holds the left units' bytes from before: kept, not deleted.
@@ -367,15 +405,11 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
     if (const TNotice notice = NoticeOf(report); !notice.Text.empty()) {
         tell(notice);
     }
-    const std::string record =
-        "The record of the last run of session " + report.Session + " (" + Journal + ")";
     if (report.Record == TRecordFate::SetAside) {
         try {
             file.Rename(report.RecordName);
         } catch (const platform::Exception& error) {
-            throw EInOutError(record + " could not be set aside as " + report.RecordName + " (" +
-                              error.Why() + "); it stays where it is, and is looked at again " +
-                              "when the folder is next opened or MIX 'EM UP is pressed");
+            throw EInOutError(CannotSetAside(report, error.Why()));
         }
         SyncDirectoryIfItCan(); // a rename lost to a power cut is only done again
         return false;
@@ -383,8 +417,7 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
     try {
         keepAsLock ? file.Truncate(0) : file.Remove();
     } catch (const platform::Exception& error) {
-        throw EInOutError(record + " could not be removed (" + error.Why() +
-                          "); it goes when the folder is next opened or MIX 'EM UP is pressed");
+        throw EInOutError(CannotRemove(report, error.Why()));
     }
     // Gone from its name: should a power cut bring it back, the next opening finds every unit
     // as this recovery left it, and says so again.
@@ -406,8 +439,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
         try {
             read = file.ReadAll(content, MaxJournalSize());
         } catch (const platform::Exception& error) {
-            report.Failed = TFailure::ReadRecord;
-            report.Why = error.Why();
+            Fail(report, TFailure::ReadRecord, error.Why());
             Raise(report);
         }
         switch (read) {
@@ -432,11 +464,27 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
     }
     report.Units = journal.Entries.size();
     report.NamesNone = journal.Entries.empty() && journal.Unchecked.empty();
+    // What the journal says of itself; following it may find it committed after all, or no
+    // record of ours.
+    switch (journal.State) {
+    case TJournalState::Foreign:
+        report.Found = TFound::Foreign;
+        break;
+    case TJournalState::Torn:
+    case TJournalState::Damaged:
+        report.Found = TFound::Damaged;
+        break;
+    case TJournalState::Uncommitted:
+        report.Found = TFound::Uncommitted;
+        break;
+    case TJournalState::Committed:
+        report.Found = TFound::Committed;
+        break;
+    }
     bool drop = false;
     try {
         switch (journal.State) {
         case TJournalState::Foreign:
-            report.Found = TFound::Foreign;
             break;
         case TJournalState::Torn:
         case TJournalState::Damaged:
@@ -448,9 +496,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
                 (neverBegan || report.UnnamedMaybeMixed == 0 ||
                  (journal.Entries.empty() && journal.Unchecked.empty()))) {
                 drop = true;
-                break;
             }
-            report.Found = TFound::Damaged;
             break;
         case TJournalState::Uncommitted:
         case TJournalState::Committed:
@@ -460,22 +506,16 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
         if (!drop && (report.Found == TFound::Foreign || report.Found == TFound::Damaged)) {
             // Nothing was written: only the record moves, to a name the system said is free.
             report.Record = TRecordFate::SetAside;
+            report.Warns = report.Found == TFound::Damaged;
             report.RecordName = FreeName(report.Found == TFound::Foreign ? "foreign" : "damaged");
             ListEveryMaybeMixed(report);
         }
     } catch (const platform::Exception& error) {
         // A unit, a listing or a name that could not be read or written: the record stays at
         // its name, and the next opening looks again.
-        if (journal.State == TJournalState::Torn || journal.State == TJournalState::Damaged) {
-            report.Found = TFound::Damaged;
-        } else if (report.Found != TFound::Uncommitted && report.Found != TFound::Committed &&
-                   report.Found != TFound::Foreign && report.Found != TFound::Damaged) {
-            report.Found =
-                journal.State == TJournalState::Committed ? TFound::Committed : TFound::Uncommitted;
-        }
         drop = false;
-        report.Failed = TFailure::Units;
-        report.Why = platform::Told(error);
+        Fail(report, TFailure::Units, error.Why());
+        report.Refused = error.Message();
         report.Record = TRecordFate::AtItsName;
     }
     if (drop) {
@@ -483,9 +523,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
         try {
             keepAsLock ? file.Truncate(0) : file.Remove();
         } catch (const platform::Exception& error) {
-            throw EInOutError("Cannot remove the record of a run of session " + report.Session +
-                                  " (" + Journal + ") that was cut short",
-                              error.Why());
+            throw EInOutError(CannotRemoveCutShort(report.Session), error.Why());
         }
         // Should a power cut bring it back, the next opening drops it again.
         (void)Attempt([&] { keepAsLock ? file.Sync() : platform::SyncDirectory(); });
@@ -502,9 +540,7 @@ platform::TFileState JournalEntryState(const std::string& folder) {
     try {
         return platform::FileState(Journal);
     } catch (const platform::Exception& error) {
-        throw EInOutError("Cannot look for the record of the last run of session " +
-                              std::string(session::LastPart(folder)) + " (" + Journal + ")",
-                          error.Why());
+        throw EInOutError(CannotLookForRecord(std::string(session::LastPart(folder))), error.Why());
     }
 }
 
@@ -519,19 +555,12 @@ void SetAsideOddEntry(const std::string& folder, const TTell& tell) {
     report.Session = std::string(session::LastPart(folder));
     report.Found = TFound::OddEntry;
     report.Record = TRecordFate::SetAside;
-    const auto cannotMove = [&report](const std::string& why) {
-        return EInOutError("Session " + report.Session + " holds a folder, a link or another " +
-                           "special file named " + Journal + ", where TrayMixer keeps the " +
-                           "record of a run, and it could not be set aside (" + why +
-                           "). Remove it or give it another name, then open the folder again " +
-                           "or press MIX 'EM UP");
-    };
     // No unit hangs on it: moved first, then told.
     try {
         report.RecordName = FreeName("foreign");
         platform::RenameEntry(Journal, report.RecordName);
     } catch (const platform::Exception& error) {
-        throw cannotMove(error.Why());
+        throw EInOutError(CannotSetAsideOddEntry(report.Session, error.Why()));
     }
     SyncDirectoryIfItCan();
     tell(NoticeOf(report));
@@ -548,9 +577,7 @@ void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& 
     try {
         opened = TLockedFile::Open(Journal, false, file);
     } catch (const platform::Exception& error) {
-        throw EInOutError("Cannot open the record of the last run of session " +
-                              std::string(session::LastPart(folder)) + " (" + Journal + ")",
-                          error.Why());
+        throw EInOutError(CannotOpenRecord(std::string(session::LastPart(folder))), error.Why());
     }
     if (opened != TLockedFile::TOpen::Held) {
         return; // no journal, or a run of its own holds it
@@ -589,7 +616,7 @@ std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
         }
     }
     if (!entries.empty()) {
-        Must("Cannot save the unit files safely to disk", [] { platform::SyncFileSystem(); });
+        Must(CannotSaveUnitFiles(), [] { platform::SyncFileSystem(); });
     }
     return changed;
 }

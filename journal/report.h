@@ -1,5 +1,7 @@
-// What a recovery of a session's journal, or the put-back of a deal that failed, found and did:
-// decided once, then told by NoticeOf in one voice.
+// What a recovery of a session's journal, the put-back of a deal that failed, or the end of a
+// run found and did: decided once by whoever did it, then told in one voice by the functions
+// below (notice.cpp), which hold every sentence the journal and the run give the player and
+// decide nothing themselves.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,12 @@ struct TNotice {
 
 // Shows a notice and returns once the player has dismissed it.
 using TTell = std::function<void(const TNotice&)>;
+
+// Shows a text in a box and returns once it is dismissed.
+using TShow = std::function<void(const std::string&)>;
+
+// The one choice of box: `warn` for a notice that warns, where there is one; `notify` otherwise.
+void Show(const TNotice& notice, const TShow& notify, const TShow& warn);
 
 enum class TFound {
     Nothing,     // no journal, an empty one, or one cut short before any unit was written
@@ -42,6 +50,7 @@ enum class TFailure {
     Units,         // a unit could not be put back, or the units could not be made durable
     UndoHistories, // undo histories of finished units could not all be deleted
     Folder,        // the folder's entries could not be made durable
+    SaveRecord,    // the record could not be made durable before its units were put back
 };
 
 // The put-back's commit mark: whether a later opening may find the run finished.
@@ -55,6 +64,10 @@ struct TRecoveryReport {
     std::string Session; // the session's own name
     TFound Found = TFound::Nothing;
     std::size_t Units = 0; // the units its journal names
+    // Committed: false when none of its units holds what the run gave it any more.
+    bool Finished = false;
+    // Its notice warns: the player is asked to look at something.
+    bool Warns = false;
     // Units changed, moved or removed since, which were left as they are.
     std::vector<std::string> Left;
     // Undone: units whose undo history the journal says they had, and which is gone.
@@ -73,7 +86,9 @@ struct TRecoveryReport {
     TRecordFate Record = TRecordFate::Removed;
     std::string RecordName; // SetAside: the name it was given
     TFailure Failed = TFailure::None;
-    std::string Why; // the system's words for the failure
+    std::string Why; // the system's words for the failure (platform::Exception::Why())
+    // Units: the words of the call that was refused (platform::Exception::Message()).
+    std::string Refused;
     TMark Mark = TMark::Gone;
 };
 
@@ -92,7 +107,9 @@ struct TRunEnd {
     std::string FolderWhy;
     // The record of the run stays at its name for the next opening to finish: something above
     // was left undone.
-    bool RecordKept() const { return !Unread.empty() || !UndoLeft.empty() || !FolderWhy.empty(); }
+    bool RecordKept = false;
+    // Its notice warns.
+    bool Warns = false;
 };
 
 // "Done shuffling Session X.", and what was left undone.
@@ -105,8 +122,39 @@ TNotice NoticeOf(const TRecoveryReport& report);
 // back and the journal gone.
 std::string PutBackWords(const TRecoveryReport& report);
 
+// A failed deal's error with what its put-back adds, for a put-back that adds something.
+std::string WithPutBack(const std::string& error, const TRecoveryReport& report);
+
 // What the player can do when the session could not be dealt with yet.
 std::string TryAgain();
+
+// The words of the steps that stop an opening or a run, raised as errors: `why` is the
+// system's words, and `session` the session's own name.
+
+// The question a run asks first.
+std::string MixQuestion(const std::string& sessionDir);
+// The recovered record could not be renamed, or removed, once its notice was given.
+std::string CannotSetAside(const TRecoveryReport& report, const std::string& why);
+std::string CannotRemove(const TRecoveryReport& report, const std::string& why);
+// What comes before the system's words ("WHAT: WHY").
+std::string CannotRemoveCutShort(const std::string& session);
+std::string CannotLookForRecord(const std::string& session);
+std::string CannotOpenRecord(const std::string& session);
+std::string CannotWriteRecord(const std::string& session);
+std::string CannotSaveRecord(const std::string& session);
+std::string CannotSaveFolder(const std::string& session);
+std::string CannotSaveUnitFiles();
+std::string CannotSaveUnitFilesOf(const std::string& session);
+// Something other than a plain file where the journal goes, which could not be moved away.
+std::string CannotSetAsideOddEntry(const std::string& session, const std::string& why);
+// A run's journal could not be made in `folder`.
+std::string CannotMakeRecord(const std::string& session, const std::string& folder,
+                             const std::string& why);
+// Why, when a name set aside comes back each time.
+std::string KeepsComingBack();
+std::string AnotherRun(const std::string& folder);
+std::string TwoNamesOfOneFile(const std::string& first, const std::string& second);
+std::string ChangedDuringTheRun(const std::string& name);
 
 // How many names a notice gives of a list before it counts the rest.
 inline constexpr std::size_t NamesShown = 10;

@@ -13,8 +13,6 @@ namespace {
 using platform::EInOutError;
 using platform::TLockedFile;
 
-const std::string Journal(JournalName);
-
 } // namespace
 
 TSessionJournal::TSessionJournal(TLockedFile file, std::string folder, std::string refusal)
@@ -35,8 +33,7 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
                                             const TPulsesAhead& pulsesAhead) {
     const std::string session(session::LastPart(folder));
     const auto cannotCreate = [&](const std::string& why) {
-        return "Session " + session + " cannot be mixed: TrayMixer could not make its record " +
-               "of the run (" + Journal + ") in the folder " + folder + " (" + why + ")";
+        return CannotMakeRecord(session, folder, why);
     };
     // A journal that is not followed is set aside under another name; the session's lock is
     // then made anew.
@@ -58,26 +55,21 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
             return TSessionJournal(TLockedFile(), folder, cannotCreate(error.Why()));
         }
         if (opened != TLockedFile::TOpen::Held) {
-            throw EInOutError("Another run is working on the session in " + folder +
-                              "; try again when it has finished");
+            throw EInOutError(AnotherRun(folder));
         }
         if (RecoverHeld(file, folder, true, tell, keepResponsive, pulsesAhead)) {
             return TSessionJournal(std::move(file), folder);
         }
     }
-    throw EInOutError(cannotCreate("another program keeps putting a file of that name there"));
+    throw EInOutError(cannotCreate(KeepsComingBack()));
 }
 
 void TSessionJournal::Write(std::span<const TJournalEntry> entries) {
     MustHold();
     const std::vector<std::uint8_t> bytes = EncodeJournal(entries);
-    Must("Cannot write the record of the run (" + Journal + ") of session " + SessionName(),
-         [&] { file_.WriteAt(0, bytes); });
-    Must("Cannot save the record of the run (" + Journal + ") of session " + SessionName() +
-             " safely to disk",
-         [&] { file_.Sync(); });
-    Must("Cannot save the folder of session " + SessionName() + " safely to disk",
-         [] { platform::SyncDirectory(); });
+    Must(CannotWriteRecord(SessionName()), [&] { file_.WriteAt(0, bytes); });
+    Must(CannotSaveRecord(SessionName()), [&] { file_.Sync(); });
+    Must(CannotSaveFolder(SessionName()), [] { platform::SyncDirectory(); });
     size_ = bytes.size();
 }
 
@@ -86,14 +78,10 @@ void TSessionJournal::Commit() {
         file_.WriteAt(size_, CommitMark());
     } catch (const platform::Exception& error) {
         mark_ = TMarkWritten::Partial;
-        throw EInOutError("Cannot write the record of the run (" + Journal + ") of session " +
-                              SessionName(),
-                          error.Why());
+        throw EInOutError(CannotWriteRecord(SessionName()), error.Why());
     }
     mark_ = TMarkWritten::Whole;
-    Must("Cannot save the record of the run (" + Journal + ") of session " + SessionName() +
-             " safely to disk",
-         [&] { file_.Sync(); });
+    Must(CannotSaveRecord(SessionName()), [&] { file_.Sync(); });
     mark_ = TMarkWritten::Durable;
 }
 
@@ -150,7 +138,9 @@ TRecoveryReport TSessionJournal::PutBack(std::span<const TJournalEntry> written,
         // A unit that could not be read or written: the record stays, and the next opening
         // puts back what is still dealt.
         report.Failed = TFailure::Units;
-        report.Why = platform::Told(error);
+        report.Why = error.Why();
+        report.Refused = error.Message();
+        report.Warns = true;
         report.Record = TRecordFate::AtItsName;
         return report;
     }

@@ -124,10 +124,8 @@ void RefuseTwoNamesOfOneFile(const MixContext& context, const TCollected& collec
         start = end;
     }
     if (named) {
-        throw platform::EInOutError("Unit files " + context.UnitFiles.Get(named->first) + " and " +
-                                    context.UnitFiles.Get(named->second) +
-                                    " are one file under two names, which a run would deal "
-                                    "twice; remove one of the names or give it a copy of its own");
+        throw platform::EInOutError(journal::TwoNamesOfOneFile(
+            context.UnitFiles.Get(named->first), context.UnitFiles.Get(named->second)));
     }
 }
 
@@ -183,8 +181,7 @@ std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected&
 }
 
 [[noreturn]] void ChangedDuringTheRun(const std::string& name) {
-    throw platform::EInOutError("Unit file " + name +
-                                " was changed by another program while the run was under way");
+    throw platform::EInOutError(journal::ChangedDuringTheRun(name));
 }
 
 // Deals one Holding Tray unit through the one handle that holds it: read, checked to be what
@@ -241,8 +238,7 @@ void Deal(const MixContext& context, const TCollected& collected,
             try {
                 platform::SyncFileSystem();
             } catch (const platform::Exception& error) {
-                throw platform::EInOutError("Cannot save the unit files of session " +
-                                                journal.SessionName() + " safely to disk",
+                throw platform::EInOutError(journal::CannotSaveUnitFilesOf(journal.SessionName()),
                                             error.Why());
             }
             KeepResponsive(context);
@@ -253,12 +249,12 @@ void Deal(const MixContext& context, const TCollected& collected,
         // Not caught with (...): whatever is not an error of the run, a crash and the like,
         // leaves the session to the journal and its recovery.
         PulsesAhead(context, written); // one for each unit put back
-        const std::string trouble =
-            journal::PutBackWords(journal.PutBack(entries.first(written), context.KeepResponsive));
-        if (trouble.empty()) {
+        const journal::TRecoveryReport report =
+            journal.PutBack(entries.first(written), context.KeepResponsive);
+        if (journal::PutBackWords(report).empty()) {
             throw;
         }
-        throw platform::EInOutError(std::string(error.what()) + ". " + trouble);
+        throw platform::EInOutError(journal::WithPutBack(error.what(), report));
     }
 }
 
@@ -318,20 +314,21 @@ void DeleteUndoHistories(const MixContext& context, std::span<const TJournalEntr
             end.FolderWhy = error.Why();
         }
     }
+    end.RecordKept = !end.Unread.empty() || !end.UndoLeft.empty() || !end.FolderWhy.empty();
+    end.Warns = end.RecordKept;
 }
 
 } // namespace
 
 void MixHoldingTray(const MixContext& context) {
     const journal::TTell tell = [&context](const journal::TNotice& notice) {
-        (notice.Warning && context.Warn ? context.Warn : context.Notify)(notice.Text);
+        journal::Show(notice, context.Notify, context.Warn);
     };
     // What an interrupted run left is dealt with, and told, before the question: the player
     // answers for the session as it is now.
     journal::RecoverSession(SessionFolder(context), tell, context.KeepResponsive,
                             context.PulsesAhead);
-    if (!context.AskToConfirm("Are you sure you want to mix up the Holding Tray for session " +
-                              context.SessionDir + "?")) {
+    if (!context.AskToConfirm(journal::MixQuestion(context.SessionDir))) {
         return;
     }
     context.TrayPositions.Clear();
@@ -386,7 +383,7 @@ void MixHoldingTray(const MixContext& context) {
         Deal(context, collected, origin, entries, journal, dealtChecksums);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
         DeleteUndoHistories(context, entries, dealtChecksums, undoFiles, end);
-        if (end.RecordKept()) {
+        if (end.RecordKept) {
             journal.Keep(); // the next opening deletes what is left, as a recovery does
         } else {
             // Should the journal stay, the next opening of the folder finishes the run again.

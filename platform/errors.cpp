@@ -9,9 +9,12 @@ EFCreateError::EFCreateError(const std::string& fileName, std::string reason)
     : Exception("Cannot create file " + fileName, std::move(reason)) {}
 
 std::string Told(const Exception& error) {
-    const std::string message = error.Message();
-    const std::string& reason = error.Reason();
-    return reason.empty() || message.ends_with(reason) ? message : message + " (" + reason + ")";
+    return Told(error.Message(), error.Why());
+}
+
+std::string Told(const std::string& message, const std::string& why) {
+    // Without a reason of its own, an error's Why() is its message.
+    return message.ends_with(why) ? message : message + " (" + why + ")";
 }
 
 ERangeError::ERangeError() : Exception("Range check error") {}

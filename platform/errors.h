@@ -26,6 +26,8 @@ private:
 // The error's words with the system's reason behind them where the message does not give it
 // already: "Cannot open file a.vct (Input/output error)".
 std::string Told(const Exception& error);
+// The same from an error's message and its Why(), kept apart in a report.
+std::string Told(const std::string& message, const std::string& why);
 
 // A file could not be opened for reading: "Cannot open file NAME".
 class EFOpenError : public Exception {

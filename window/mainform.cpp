@@ -123,11 +123,7 @@ void TForm1::RecoverOpenedSession() {
 }
 
 void TForm1::TellRecovery(const journal::TNotice& notice) {
-    if (notice.Warning) {
-        platform::WarningDialog(notice.Text);
-    } else {
-        platform::NoticeDialog(notice.Text);
-    }
+    journal::Show(notice, platform::NoticeDialog, platform::WarningDialog);
 }
 
 void TForm1::Button1Click() {
