@@ -21,8 +21,9 @@
 //     and every readable unit that may hold what its run gave it named, the rest counted.
 //     (RecoveryTest.JournalWithABitFlippedAnywhere..., RecoveryTest.TornJournalIsDropped...,
 //     JournalFormatTest.*)
-//  6. The journal leaves its name only after its notice was given: a recovery killed on the way
-//     is done again, and told, at the next opening. A step that fails keeps the journal at its
+//  6. The journal leaves its name only after its notice was given, and a notice names a record
+//     set aside only once that name holds it: a recovery killed on the way is done again, and
+//     told, at the next opening. A step that fails keeps the journal at its
 //     name with what is left to do, and the words say so.
 //     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly)
 //  7. What a notice says is what the files show: crash_truth_oracle_test judges every kind of
@@ -234,10 +235,12 @@ bool LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const 
         // shows it is that entry's by its bytes from before; any other may be what the damage
         // hit, another unit's name or none, and its entry is counted with those whose names
         // cannot be read.
-        if (platform::FileState(name.Name).Exists) {
+        if (const platform::TFileState state = platform::FileState(name.Name); state.Exists) {
             switch (LookAtUnchecked(name)) {
             case TUncheckedNow::MayBeMixed:
-                report.MaybeMixed.push_back(name.Name);
+                // Named as the folder spells it, where the player looks for it: on Windows a
+                // name the damage turned into another case still opens the unit.
+                report.MaybeMixed.push_back(state.Name);
                 ++read;
                 break;
             case TUncheckedNow::Before:
@@ -397,33 +400,70 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
     }
 }
 
-// Tells what was done, then lets the journal go as the notice said.
+// Takes the journal's name away; a run that keeps the file as its lock empties it instead. A
+// file with a name besides its own (a record that a recovery cut short had set aside) is never
+// emptied, nor written again as a lock: its own name goes, and the run makes its lock anew.
+// True when the file is still held as the lock.
+bool LetGo(TLockedFile& file, bool keepAsLock) {
+    bool alone = false;
+    if (keepAsLock) {
+        (void)Attempt([&] { alone = !file.HasOtherNames(); }); // not known: taken as not alone
+    }
+    if (alone) {
+        file.Truncate(0);
+        return true;
+    }
+    file.Remove();
+    return false;
+}
+
+// Tells what was done, then lets the journal go as the notice said. A record set aside is on
+// the disk under its new name before the notice names it, and leaves its own name only after
+// the notice: a recovery cut short between the two finds it at its name again at the next
+// opening, and is done and told again.
 bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, const TTell& tell) {
     if (report.Failed != TFailure::None) {
         Raise(report); // the journal stays at its name, for the next opening
     }
+    if (report.Record == TRecordFate::SetAside) {
+        try {
+            file.Link(report.RecordName);
+        } catch (const platform::Exception& error) {
+            // Nothing was told yet. What was done to the units is, without a word of a name
+            // the record does not have; a record that changed nothing is only said to stay.
+            if (report.Found == TFound::Uncommitted || report.Found == TFound::Committed) {
+                TRecoveryReport done = report;
+                done.Record = TRecordFate::AtItsName;
+                tell(NoticeOf(done));
+            }
+            if (!report.MaybeMixedList.empty()) {
+                (void)Attempt([&] { (void)platform::DeleteFile(report.MaybeMixedList); });
+            }
+            throw EInOutError(CannotSetAside(report, error.Why()));
+        }
+        SyncDirectoryIfItCan(); // a name lost to a power cut is only set aside and told again
+        tell(NoticeOf(report));
+        try {
+            file.Remove();
+        } catch (const platform::Exception& error) {
+            throw EInOutError(CannotRemove(report, error.Why()));
+        }
+        SyncDirectoryIfItCan();
+        return false;
+    }
     if (const TNotice notice = NoticeOf(report); !notice.Text.empty()) {
         tell(notice);
     }
-    if (report.Record == TRecordFate::SetAside) {
-        try {
-            file.Rename(report.RecordName);
-        } catch (const platform::Exception& error) {
-            throw EInOutError(CannotSetAside(report, error.Why()));
-        }
-        SyncDirectoryIfItCan(); // a rename lost to a power cut is only done again
-        return false;
-    }
+    bool held = false;
     try {
-        keepAsLock ? file.Truncate(0) : file.Remove();
+        held = LetGo(file, keepAsLock);
     } catch (const platform::Exception& error) {
         throw EInOutError(CannotRemove(report, error.Why()));
     }
     // Gone from its name: should a power cut bring it back, the next opening finds every unit
     // as this recovery left it, and says so again.
-    // Only a power cut can bring the record back now, and the next opening then tells again.
-    (void)Attempt([&] { keepAsLock ? file.Sync() : platform::SyncDirectory(); });
-    return true;
+    (void)Attempt([&] { held ? file.Sync() : platform::SyncDirectory(); });
+    return held || !keepAsLock;
 }
 
 } // namespace
@@ -520,14 +560,15 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
     }
     if (drop) {
         // Cut short while it was written, before any unit was: nothing to undo, nothing to tell.
+        bool held = false;
         try {
-            keepAsLock ? file.Truncate(0) : file.Remove();
+            held = LetGo(file, keepAsLock);
         } catch (const platform::Exception& error) {
             throw EInOutError(CannotRemoveCutShort(report.Session), error.Why());
         }
         // Should a power cut bring it back, the next opening drops it again.
-        (void)Attempt([&] { keepAsLock ? file.Sync() : platform::SyncDirectory(); });
-        return true;
+        (void)Attempt([&] { held ? file.Sync() : platform::SyncDirectory(); });
+        return held || !keepAsLock;
     }
     return TellAndLetGo(file, report, keepAsLock, tell);
 }

@@ -25,10 +25,10 @@
 namespace platform {
 
 // The kinds of FileOp, in the order of the enumeration, with the names a plan gives them.
-inline constexpr std::array<std::string_view, 16> FileOpNames = {
+inline constexpr std::array<std::string_view, 17> FileOpNames = {
     "Read",  "Create",    "Delete",       "EnterDirectory", "ListFolder",    "Open",
     "Write", "Lock",      "JournalWrite", "JournalSync",    "JournalRemove", "Sync",
-    "Stat",  "ListFiles", "JournalRead",  "HeldRead"};
+    "Stat",  "ListFiles", "JournalRead",  "HeldRead",       "JournalLink"};
 
 // Ends this process at once: no destructor, no handler, no buffer flushed; its handles are
 // closed only as the system closes those of a process that dies.

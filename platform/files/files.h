@@ -122,6 +122,11 @@ public:
     void Sync();
     // Takes the file's name away while it is still held, then lets it go.
     void Remove();
+    // Gives the file a second name, `newName` (which must not exist), while it is still held;
+    // its own name stays until Remove takes it away.
+    void Link(const std::string& newName);
+    // Whether the file has a name besides the one it was opened by.
+    bool HasOtherNames();
     // Gives the file the name `newName` (which must not exist) while it is still held.
     void Rename(const std::string& newName);
     void Close();
@@ -147,6 +152,9 @@ void SyncFileSystem();
 // What an entry of the working directory is, looked at without following a link.
 struct TFileState {
     bool Exists = false;
+    // The entry's name as its folder spells it: on Windows, whose names ignore case, a plain
+    // file asked about in another case has its own spelling here.
+    std::string Name;
     bool PlainFile = false; // a file of its own: not a folder, a link, a FIFO or a device
     bool Hidden = false;
     bool System = false;
@@ -226,10 +234,11 @@ enum class FileOp {
     JournalSync,    // TLockedFile::Sync
     JournalRemove,  // TLockedFile::Remove and Rename, RenameEntry
     Sync,           // SyncDirectory and SyncFileSystem
-    Stat,           // FileState and FileIdentity
+    Stat,           // FileState, FileIdentity and TLockedFile::HasOtherNames
     ListFiles,      // ListFilesMatching
     JournalRead,    // TLockedFile::ReadAll
     HeldRead,       // THeldFile::Read
+    JournalLink,    // TLockedFile::Link
 };
 // The refusals a hook can make an operation fail with; each backend words them as its OS does.
 enum class InjectedError { InputOutput, DiskFull, AccessDenied };

@@ -2,10 +2,10 @@
 """What a crash may leave on the disk, at every point of a run, recovered and judged.
 
 A whole run of mix_bench is recorded with strace (each write and pwrite64 with its offset and
-its data, ftruncate, unlink, rename, the files made by openat with O_CREAT, and fsync, fdatasync
-and syncfs). For each point between two recorded calls, the states a file system may leave
-after a crash there are built from a copy of the session taken before the run: every write or
-folder change that no later sync covers yet may be kept, dropped, torn at a 512-byte sector
+its data, ftruncate, unlink, rename, linkat, the files made by openat with O_CREAT, and fsync,
+fdatasync and syncfs). For each point between two recorded calls, the states a file system may
+leave after a crash there are built from a copy of the session taken before the run: every
+write or folder change that no later sync covers yet may be kept, dropped, torn at a 512-byte sector
 boundary (its first sectors kept, or its last ones), or, when it made its file longer, its new
 size kept with zeros for its bytes; any mix of those fates (sampled when there are too many).
 What a sync covered before the point is on the disk. Each state is written to a folder of its
@@ -41,7 +41,7 @@ import truth_oracle  # noqa: E402
 
 ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
 TRACED = ["openat", "close", "write", "pwrite64", "ftruncate", "unlink", "unlinkat", "rename",
-          "renameat2", "fsync", "fdatasync", "syncfs"]
+          "renameat2", "linkat", "fsync", "fdatasync", "syncfs"]
 SECTOR = 512
 LINE = re.compile(r"^\d+ +(\w+)\((.*)\) += (.*)$")
 
@@ -155,6 +155,13 @@ class Recorder:
             if old in self.names and new is not None:
                 self.names[new] = self.names.pop(old)
                 self.ops.append(("rename", old, new))
+        elif call == "linkat":
+            # A second name of one file: both names lead to the same bytes.
+            old = self.local(string_of(args[1]), fd_of(args[0])[1])
+            new = self.local(string_of(args[3]), fd_of(args[2])[1])
+            if old in self.names and new is not None:
+                self.names[new] = self.names[old]
+                self.ops.append(("link", old, new))
         elif call in ("fsync", "fdatasync"):
             fd, path = fd_of(args[0])
             held = self.fds.get(fd)
@@ -215,6 +222,9 @@ def build(before, recorder, upto, chosen):
         elif op[0] == "rename":
             if op[1] in names:
                 names[op[2]] = names.pop(op[1])
+        elif op[0] == "link":
+            if op[1] in names:
+                names[op[2]] = names[op[1]]
         elif op[0] == "truncate":
             data = inodes.setdefault(op[1], bytearray())
             del data[op[2]:]
@@ -290,7 +300,7 @@ def describe(recorder, chosen):
     for j, fate in sorted(chosen.items()):
         op = recorder.ops[j]
         what = op[0] + (f" {op[1]}" if op[0] in ("create", "unlink") else
-                        f" {op[1]}->{op[2]}" if op[0] == "rename" else
+                        f" {op[1]}->{op[2]}" if op[0] in ("rename", "link") else
                         f" at {op[2]}, {len(op[3])} bytes" if op[0] == "write" else "")
         out.append(f"#{j} {what}: {fate if isinstance(fate, str) else fate[0] + ' ' + str(fate[1])}")
     return "; ".join(out)

@@ -384,6 +384,7 @@ class Judge:
     def __init__(self, session, session_name):
         self.s = session
         self.table = compiled(session_name)
+        self.own_name_may_stay = False
 
     def invocation(self, lines, before, after, was_run, killed=False):
         """The contradictions: `before` the files when it began, `after` when it ended; `was_run`
@@ -401,6 +402,11 @@ class Judge:
             else:
                 read.append((line, sentences))
         keys = [k for _, ss in read for k, _ in ss]
+        # A record set aside keeps its own name too where the invocation ended before it could
+        # take that away, or said it could not: the next opening sets it aside and tells again.
+        self.own_name_may_stay = killed or any(
+            k == "record_stays" and "could not be removed" in line
+            for line, ss in read for k, _ in ss)
         told_error = any(where == "error" for line, ss in read for k, _ in ss[:1]
                          for key, where, _p in SENTENCES if key == k)
         recovery_told = any(k in ("undone", "undone_but", "finished", "finished_but", "damaged",
@@ -543,7 +549,7 @@ class Judge:
             out.append(f"told set aside as {record}, there is no such file")
         elif JOURNAL in before and after[record] != before[JOURNAL]:
             out.append(f"told set aside as {record}, it does not hold the record")
-        if JOURNAL in after:
+        if JOURNAL in after and not self.own_name_may_stay:
             out.append(f"told {told} set aside, the record is still at its name")
         for name in set(before) | set(after):
             if not name.startswith(JOURNAL) and before.get(name) != after.get(name):

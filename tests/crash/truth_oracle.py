@@ -5,9 +5,9 @@ Each round, on a fresh copy of a session (a plain one; one mixed before whose un
 gave undo histories again; one whose units have the names Windows gives its devices, nul.vct,
 CON.vct, COM1.vct, CONIN$.vct, ordinary units on Linux), one of:
 - kill: a run of mix_bench killed by strace at a random call that writes, deletes, renames,
-  truncates or syncs; then maybe one damage (to the journal: a bit flipped, cut short, the commit
-  mark's last byte lost, an older copy from before the commit put back; or to a tray unit: a
-  byte changed, a byte longer, removed, a folder in its place); then the folder opened with
+  links, truncates or syncs; then maybe one damage (to the journal: a bit flipped, cut short,
+  the commit mark's last byte lost, an older copy from before the commit put back; or to a tray
+  unit: a byte changed, a byte longer, removed, a folder in its place); then the folder opened with
   `mix_bench --cancel`, that recovery itself maybe killed or failing (EIO) at one of its writing
   calls;
 - run read fault: a run failing (EIO) at one of its stat, open, read or listing calls, once or
@@ -26,15 +26,11 @@ error, a full disk or a denied access, at the K-th call of one kind of the file 
 any kind), K drawn from the calls a clean run makes, which mix_bench counts; and each deal is
 seeded (TRAYMIXER_SEED), so a round is repeated by its plan and seed. Every round then lands in
 the run or its recovery, also under Wine, where strace's kills land mostly in Wine's own start-up.
-With --spare-set-aside, no recovery is killed or failing at the journal's removal or rename (the
-kind JournalRemove): a record set aside is told so before its rename, so a rename that fails or
-is cut short there contradicts the notice just given, a known gap that the short test runs leave
-out and the long runs show.
 With --launcher PROGRAM (wine), MIX_BENCH and MAKE_SAMPLE_SESSION are started through it; the
 session of Windows device names is left out there, since those names are no unit files on
 Windows.
 
-usage: truth_oracle.py [--plan] [--spare-set-aside] [--launcher PROGRAM]
+usage: truth_oracle.py [--plan] [--launcher PROGRAM]
                        MIX_BENCH MAKE_SAMPLE_SESSION SECONDS [SEED]
 Prints the rounds per kind and every contradiction; ends with "N passed, N failed".
 """
@@ -52,15 +48,15 @@ sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 from check_session import files  # noqa: E402
 from judge import JOURNAL, MARK, Judge, Session, tray_units  # noqa: E402
 
-WRITE_KINDS = ["write", "pwrite64", "unlink", "unlinkat", "rename", "renameat2", "ftruncate",
-               "fsync", "fdatasync", "syncfs"]
+WRITE_KINDS = ["write", "pwrite64", "unlink", "unlinkat", "rename", "renameat2", "link",
+               "linkat", "ftruncate", "fsync", "fdatasync", "syncfs"]
 # The calls that look at files: whichever of these the binary makes are aimed at.
 READ_KINDS = ["newfstatat", "statx", "fstat", "lstat", "stat", "open", "openat", "read",
               "pread64", "getdents64"]
 # The kinds of the file services' calls, as a fault plan names them: those that write, delete,
 # rename, truncate or sync, and those that look at files.
 PLAN_WRITE_KINDS = ["Lock", "Create", "Delete", "Write", "JournalWrite", "JournalSync",
-                    "JournalRemove", "Sync"]
+                    "JournalLink", "JournalRemove", "Sync"]
 PLAN_READ_KINDS = ["Read", "Stat", "ListFiles", "ListFolder", "EnterDirectory", "Open",
                    "HeldRead", "JournalRead", "Lock"]
 PLAN_ERRORS = ["io", "io", "io", "full", "denied"]
@@ -208,11 +204,10 @@ def device_session(make_sample, folder):
 
 
 class Sitting:
-    def __init__(self, mix_bench, seed, plan=False, spare_set_aside=False):
+    def __init__(self, mix_bench, seed, plan=False):
         self.mix_bench = mix_bench  # the command that starts it, its launcher first
         self.seed = seed
         self.plan = plan
-        self.spare_set_aside = spare_set_aside
         self.rounds, self.kinds, self.failures = {}, {}, 0
 
     def count(self, table, label):
@@ -260,9 +255,9 @@ class Sitting:
                 fault = rng.choice([None, None, None, "kill", "error"])
                 if fault:
                     # A failing write would be the notice's own, to the terminal: only killed there.
-                    rkind = rng.choice(["unlink", "rename", "ftruncate", "fsync", "fdatasync",
-                                        "pwrite64", "syncfs"] + (["write"] if fault == "kill"
-                                                                 else []))
+                    rkind = rng.choice(["unlink", "rename", "linkat", "ftruncate", "fsync",
+                                        "fdatasync", "pwrite64", "syncfs"] +
+                                       (["write"] if fault == "kill" else []))
                     rk = rng.randint(1, 3)
                     what.append(f"recovery {fault} at {rkind} #{rk}")
                     self.count(self.kinds, f"kill, recovery {'killed' if fault == 'kill' else 'failing'}")
@@ -353,8 +348,7 @@ class Sitting:
                 fault = rng.choice([None, None, None, "kill", "fail"])
                 if fault:
                     rkind = rng.choice(["Delete", "JournalWrite", "JournalSync", "Sync", "Write",
-                                        "Create", "any"] +
-                                       ([] if self.spare_set_aside else ["JournalRemove"]))
+                                        "Create", "any", "JournalRemove", "JournalLink"])
                     rk = rng.randint(1, 3)
                     plan = f"{fault}:{rkind}:{rk}" + (f":{rng.choice(PLAN_ERRORS)}"
                                                       if fault == "fail" else "")
@@ -387,10 +381,6 @@ def main():
     parser.add_argument("--plan", action="store_true",
                         help="faults from a plan handed to mix_bench, not from strace")
     parser.add_argument("--launcher", help="the program that starts the two (wine)")
-    parser.add_argument("--spare-set-aside", action="store_true",
-                        help="no recovery killed or failing at the journal's removal or rename: "
-                        "a record is told set aside before it is renamed, and keeps its name "
-                        "when the rename fails or the process dies there (a known gap)")
     parser.add_argument("mix_bench")
     parser.add_argument("make_sample")
     parser.add_argument("seconds", type=float)
@@ -437,7 +427,7 @@ def main():
                                                      session)}
             copy_to(folder, session)
             counts[name]["run read"] = count_calls(mix_bench + [session], READ_KINDS, session)
-        sitting = Sitting(mix_bench, seed, args.plan, args.spare_set_aside)
+        sitting = Sitting(mix_bench, seed, args.plan)
         end = time.time() + seconds
         while time.time() < end:
             name = rng.choice(sorted(pristines))
@@ -454,8 +444,6 @@ def main():
         total = sum(sitting.rounds.values())
         how = "fault plans" + (f" under {args.launcher}" if launcher else "") if args.plan \
             else "strace"
-        if args.spare_set_aside:
-            how += "; no recovery fault at the journal's removal or rename"
         print(f"{total} rounds in {seconds:.0f} s (seed {seed}, {how}); {sitting.failures} "
               "contradicted")
         # A sitting that judged nothing proves nothing.

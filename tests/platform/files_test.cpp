@@ -243,6 +243,32 @@ TEST_F(FilesTest, LockedFileIsHeldByOneHandleAtATime) {
     EXPECT_TRUE(platform::FileState(".lock").Hidden);
 }
 
+// A second name made while the file is held is the same file: it keeps what was written once
+// the first name goes. An entry of that name is never replaced, and a refused link adds none.
+TEST_F(FilesTest, LockedFileTakesASecondNameThatOutlivesItsOwn) {
+    platform::TLockedFile file;
+    ASSERT_EQ(platform::TLockedFile::Open(".lock", true, file), platform::TLockedFile::TOpen::Held);
+    const Bytes data{7, 8, 9};
+    file.WriteAt(0, data);
+    EXPECT_THROW(file.Link("a.vct"), platform::EInOutError);
+    {
+        testing_support::RecordingHook hook;
+        hook.Fail(platform::FileOp::JournalLink, 1);
+        EXPECT_THROW(file.Link(".lock.aside"), platform::EInOutError);
+        EXPECT_EQ(hook.Count(platform::FileOp::JournalLink), 1u);
+    }
+    EXPECT_FALSE(fs::exists(dir / ".lock.aside"));
+    EXPECT_FALSE(file.HasOtherNames());
+    file.Link(".lock.aside");
+    EXPECT_TRUE(fs::exists(dir / ".lock"));
+    EXPECT_TRUE(file.HasOtherNames());
+    EXPECT_EQ(platform::FileIdentity(".lock"), platform::FileIdentity(".lock.aside"));
+    file.Remove();
+    EXPECT_FALSE(fs::exists(dir / ".lock"));
+    EXPECT_EQ(ReadBytes(dir / ".lock.aside"), data);
+    EXPECT_EQ(ReadBytes(dir / "a.vct"), original);
+}
+
 TEST_F(FilesTest, ListsFilesMatchingAWildcardButNoFolder) {
     for (const char* name : {"x.VCU", "y.vcu", "keep.txt"}) {
         WriteBytes(dir / name, Bytes{1});

@@ -467,6 +467,27 @@ void TLockedFile::Remove() {
     Close();
 }
 
+void TLockedFile::Link(const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalLink, name_)) {
+        throw Injected("link", name_);
+    }
+    // linkat never replaces an entry, and with no flags never follows a link at the old name.
+    if (::linkat(AT_FDCWD, name_.c_str(), AT_FDCWD, newName.c_str(), 0) != 0) {
+        throw Refused("link", name_, errno);
+    }
+}
+
+bool TLockedFile::HasOtherNames() {
+    if (NoticeFileOperation(FileOp::Stat, name_)) {
+        throw Injected("look at", name_);
+    }
+    struct stat st {};
+    if (::fstat(static_cast<int>(handle_), &st) != 0) {
+        throw Refused("look at", name_, errno);
+    }
+    return st.st_nlink > 1;
+}
+
 void TLockedFile::Rename(const std::string& newName) {
     if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
         throw Injected("rename", name_);
@@ -602,6 +623,7 @@ TFileState FileState(const std::string& name) {
         throw Refused("look at", name, errno);
     }
     state.Exists = true;
+    state.Name = name; // names are exact here: the one asked about is the folder's
     state.PlainFile = S_ISREG(st.st_mode);
     state.Hidden = !name.empty() && name.front() == '.';
     state.Size = static_cast<std::uint64_t>(st.st_size);

@@ -9,7 +9,6 @@
 
 #include <windows.h>
 #undef DeleteFile // the system's macro would rename ours
-
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include <winternl.h>
 
 namespace platform {
 
@@ -174,10 +174,10 @@ std::wstring AsciiFoldedWide(std::wstring text) {
     return text;
 }
 
-// The path an open handle leads to, without its drive, as the system tells it and with its ASCII
-// case folded; empty where the system tells none. Compared in UTF-16, as the system gives it:
-// no name is lost in a translation.
-std::wstring PathOf(HANDLE handle) {
+// The path an open handle leads to, without its drive, as the system tells it: its names
+// spelled as their folders spell them; empty where the system tells none. Compared in UTF-16,
+// as the system gives it: no name is lost in a translation.
+std::wstring SpelledPathOf(HANDLE handle) {
     // Room for most paths at once; a longer one is asked again with the room it needs, up to
     // the longest path Windows has.
     std::vector<std::uint8_t> info(sizeof(FILE_NAME_INFO) + 1024 * sizeof(WCHAR));
@@ -185,8 +185,7 @@ std::wstring PathOf(HANDLE handle) {
         auto* name = reinterpret_cast<FILE_NAME_INFO*>(info.data());
         if (::GetFileInformationByHandleEx(handle, FileNameInfo, name,
                                            static_cast<DWORD>(info.size()))) {
-            return AsciiFoldedWide(
-                std::wstring(name->FileName, name->FileNameLength / sizeof(WCHAR)));
+            return std::wstring(name->FileName, name->FileNameLength / sizeof(WCHAR));
         }
         const std::size_t needed = sizeof(FILE_NAME_INFO) + name->FileNameLength;
         if (::GetLastError() != ERROR_MORE_DATA || needed <= info.size() ||
@@ -195,6 +194,11 @@ std::wstring PathOf(HANDLE handle) {
         }
         info.resize(needed);
     }
+}
+
+// ... with its ASCII case folded.
+std::wstring PathOf(HANDLE handle) {
+    return AsciiFoldedWide(SpelledPathOf(handle));
 }
 
 // The whole absolute form of `path` as the system makes it (".." and "/" resolved, the working
@@ -258,7 +262,9 @@ std::wstring FolderPath(const std::wstring& folder) {
 // Whether an open handle is the file that `name` (as the system was given it) names, and not
 // what a link there points to: Wine shows a link of its Unix system as a plain file and follows
 // it. The handle's path is compared with its folder's own.
-bool IsNamedFile(const Handle& file, const std::wstring& name) {
+// `spelled`, when given, is set to the file's name as its folder spells it, where the system
+// tells it.
+bool IsNamedFile(const Handle& file, const std::wstring& name, std::wstring* spelled = nullptr) {
     const std::size_t cut = name.find_last_of(L"\\/:");
     std::wstring folder = L".";
     if (cut != std::wstring::npos) {
@@ -268,14 +274,21 @@ bool IsNamedFile(const Handle& file, const std::wstring& name) {
     }
     const std::wstring base = cut == std::wstring::npos ? name : name.substr(cut + 1);
     std::wstring expected = FolderPath(folder);
-    const std::wstring path = PathOf(file.get());
+    const std::wstring spelledPath = SpelledPathOf(file.get());
+    const std::wstring path = AsciiFoldedWide(spelledPath);
     if (expected.empty() || path.empty()) {
         return true; // a system that tells no paths: the attributes alone decide
     }
     if (expected.back() != L'\\') {
         expected += L'\\';
     }
-    return path == expected + AsciiFoldedWide(base);
+    if (path != expected + AsciiFoldedWide(base)) {
+        return false;
+    }
+    if (spelled != nullptr) {
+        *spelled = spelledPath.substr(spelledPath.size() - base.size());
+    }
+    return true;
 }
 
 // How much of an absolute path is its root: "C:\" or "\\server\share\".
@@ -759,6 +772,43 @@ bool RenameHeld(HANDLE handle, const std::wstring& newName) {
 
 } // namespace
 
+void TLockedFile::Link(const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalLink, name_)) {
+        throw Injected("link", name_);
+    }
+    if (IsDeviceName(newName)) {
+        throw Refused("link", name_, ERROR_INVALID_NAME);
+    }
+    // Through the handle that holds it: CreateHardLinkW opens the file again, which its share
+    // mode refuses. A bare name is made in the file's own folder, never over an entry.
+    const std::wstring name = SystemName("link", newName);
+    std::vector<std::uint8_t> info(sizeof(FILE_LINK_INFORMATION) +
+                                   (name.size() + 1) * sizeof(WCHAR));
+    auto* link = reinterpret_cast<FILE_LINK_INFORMATION*>(info.data());
+    link->ReplaceIfExists = FALSE;
+    link->RootDirectory = nullptr;
+    link->FileNameLength = static_cast<ULONG>(name.size() * sizeof(WCHAR));
+    std::copy(name.begin(), name.end(), link->FileName);
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result =
+        ::NtSetInformationFile(reinterpret_cast<HANDLE>(handle_), &status, link,
+                               static_cast<ULONG>(info.size()), FileLinkInformation);
+    if (!NT_SUCCESS(result)) {
+        throw Refused("link", name_, ::RtlNtStatusToDosError(result));
+    }
+}
+
+bool TLockedFile::HasOtherNames() {
+    if (NoticeFileOperation(FileOp::Stat, name_)) {
+        throw Injected("look at", name_);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &info)) {
+        throw Refused("look at", name_);
+    }
+    return info.nNumberOfLinks > 1;
+}
+
 void TLockedFile::Rename(const std::string& newName) {
     if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
         throw Injected("rename", name_);
@@ -847,6 +897,7 @@ TFileState FileState(const std::string& name) {
     }
     const std::wstring path = SystemName("look at", name);
     TFileState state;
+    state.Name = name;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = LastErrorCode();
@@ -887,7 +938,13 @@ TFileState FileState(const std::string& name) {
             throw Refused("look at", name, error);
         }
         // Wine shows a FIFO of its Unix system as a file too; it is no disk file.
-        state.PlainFile = IsNamedFile(file, path) && ::GetFileType(file.get()) == FILE_TYPE_DISK;
+        std::wstring spelled;
+        state.PlainFile =
+            IsNamedFile(file, path, &spelled) && ::GetFileType(file.get()) == FILE_TYPE_DISK;
+        if (const std::optional<std::string> listed = Utf8(spelled);
+            state.PlainFile && !spelled.empty() && listed) {
+            state.Name = *listed;
+        }
     }
     return state;
 }
