@@ -770,6 +770,22 @@ bool RenameHeld(HANDLE handle, const std::wstring& newName) {
                                         static_cast<DWORD>(info.size())) != 0;
 }
 
+// The whole path of `path` as the native calls take it, "\??\" before its drive or "\??\UNC\"
+// before its server; empty when the system makes no whole path of it.
+std::wstring NativePath(const std::wstring& path) {
+    const std::wstring full = FullPath(path);
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) {
+        return L"\\??\\" + full.substr(4);
+    }
+    if (full.starts_with(L"\\\\")) {
+        return L"\\??\\UNC\\" + full.substr(2);
+    }
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+        return L"\\??\\" + full;
+    }
+    return {};
+}
+
 } // namespace
 
 void TLockedFile::Link(const std::string& newName) {
@@ -780,8 +796,12 @@ void TLockedFile::Link(const std::string& newName) {
         throw Refused("link", name_, ERROR_INVALID_NAME);
     }
     // Through the handle that holds it: CreateHardLinkW opens the file again, which its share
-    // mode refuses. A bare name is made in the file's own folder, never over an entry.
-    const std::wstring name = SystemName("link", newName);
+    // mode refuses. The name is made never over an entry, in the working directory, where the
+    // journal lies; the native call takes only a whole path of its own kind ("\??\C:\...").
+    const std::wstring name = NativePath(SystemName("link", newName));
+    if (name.empty()) {
+        throw Refused("link", name_, ERROR_INVALID_NAME);
+    }
     std::vector<std::uint8_t> info(sizeof(FILE_LINK_INFORMATION) +
                                    (name.size() + 1) * sizeof(WCHAR));
     auto* link = reinterpret_cast<FILE_LINK_INFORMATION*>(info.data());
