@@ -22,8 +22,9 @@
 //     (RecoveryTest.JournalWithABitFlippedAnywhere..., RecoveryTest.TornJournalIsDropped...,
 //     JournalFormatTest.*)
 //  6. The journal leaves its name only after its notice was given, and a notice names a record
-//     set aside only once that name holds it: a recovery killed on the way is done again, and
-//     told, at the next opening. A step that fails keeps the journal at its
+//     set aside only once that name holds it (but on a file system without second names, where
+//     it is told, then moved): a recovery killed on the way is done again, and told, at the
+//     next opening. A step that fails keeps the journal at its
 //     name with what is left to do, and the words say so.
 //     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly)
 //  7. What a notice says is what the files show: crash_truth_oracle_test judges every kind of
@@ -417,6 +418,20 @@ bool LetGo(TLockedFile& file, bool keepAsLock) {
     return false;
 }
 
+// Sets the record aside where its folder gives no file a second name: told first, then moved,
+// so that it never leaves its name untold; a recovery cut short between the two finds it at its
+// name at the next opening, and tells again.
+bool TellAndRename(TLockedFile& file, const TRecoveryReport& report, const TTell& tell) {
+    tell(NoticeOf(report));
+    try {
+        file.Rename(report.RecordName);
+    } catch (const platform::Exception& error) {
+        throw EInOutError(CannotSetAside(report, error.Why()));
+    }
+    SyncDirectoryIfItCan(); // a rename lost to a power cut is only done again
+    return false;
+}
+
 // Tells what was done, then lets the journal go as the notice said. A record set aside is on
 // the disk under its new name before the notice names it, and leaves its own name only after
 // the notice: a recovery cut short between the two finds it at its name again at the next
@@ -426,8 +441,9 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
         Raise(report); // the journal stays at its name, for the next opening
     }
     if (report.Record == TRecordFate::SetAside) {
+        bool linked = false;
         try {
-            file.Link(report.RecordName);
+            linked = file.Link(report.RecordName);
         } catch (const platform::Exception& error) {
             // Nothing was told yet. What was done to the units is, without a word of a name
             // the record does not have; a record that changed nothing is only said to stay.
@@ -440,6 +456,9 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
                 (void)Attempt([&] { (void)platform::DeleteFile(report.MaybeMixedList); });
             }
             throw EInOutError(CannotSetAside(report, error.Why()));
+        }
+        if (!linked) {
+            return TellAndRename(file, report, tell);
         }
         SyncDirectoryIfItCan(); // a name lost to a power cut is only set aside and told again
         tell(NoticeOf(report));

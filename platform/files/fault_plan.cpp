@@ -73,6 +73,8 @@ std::optional<TFaultPlan> TFaultPlan::Parse(std::string_view text) {
                 item.error = InjectedError::DiskFull;
             } else if (fields[3] == "denied") {
                 item.error = InjectedError::AccessDenied;
+            } else if (fields[3] == "unsupported") {
+                item.error = InjectedError::NotSupported;
             } else {
                 return std::nullopt;
             }

@@ -7,8 +7,9 @@
 //   kill:KIND:K          end the process just before the K-th call of KIND reaches the system
 //   fail:KIND:K[+][:ERR] make the K-th call of KIND fail (with "+", that one and every later one)
 //   count                nothing but the counting (which every plan does anyway)
-// KIND is a FileOp name (Read, Write, Stat, ...) or "any"; K counts from 1; ERR is io, full or
-// denied, the system's own refusal for an input/output failure, a full disk or a denied access;
+// KIND is a FileOp name (Read, Write, Stat, ...) or "any"; K counts from 1; ERR is io, full,
+// denied or unsupported, the system's own refusal for an input/output failure, a full disk, a
+// denied access or an operation its file system does not do;
 // without it, the one the call stands in with for tests (io; denied for a listing of folders).
 #pragma once
 

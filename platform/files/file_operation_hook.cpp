@@ -23,6 +23,10 @@ std::string InjectedFailureText(InjectedError byDefault) {
     return InjectedErrorText(lastInjected.value_or(byDefault));
 }
 
+bool InjectedAs(InjectedError error) {
+    return lastInjected == error;
+}
+
 void SetFileOperationHook(FileOperationHook* hook) {
     activeHook = hook;
 }

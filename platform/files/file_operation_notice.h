@@ -17,6 +17,8 @@ namespace platform {
 // The system's words for the refusal the last operation a test hook made fail stands for
 // (`byDefault` unless the hook chose one): the reason it is refused with.
 std::string InjectedFailureText(InjectedError byDefault = InjectedError::InputOutput);
+// Whether the last operation a test hook made fail stands for the refusal `error`.
+bool InjectedAs(InjectedError error);
 // The system's words for `error`, as each backend gives them.
 std::string InjectedErrorText(InjectedError error);
 

@@ -123,8 +123,9 @@ public:
     // Takes the file's name away while it is still held, then lets it go.
     void Remove();
     // Gives the file a second name, `newName` (which must not exist), while it is still held;
-    // its own name stays until Remove takes it away.
-    void Link(const std::string& newName);
+    // its own name stays until Remove takes it away. False, and nothing made, where the file
+    // system gives no file a second name (FAT, as on many a memory stick) or refuses this one.
+    [[nodiscard]] bool Link(const std::string& newName);
     // Whether the file has a name besides the one it was opened by.
     bool HasOtherNames();
     // Gives the file the name `newName` (which must not exist) while it is still held.
@@ -241,7 +242,7 @@ enum class FileOp {
     JournalLink,    // TLockedFile::Link
 };
 // The refusals a hook can make an operation fail with; each backend words them as its OS does.
-enum class InjectedError { InputOutput, DiskFull, AccessDenied };
+enum class InjectedError { InputOutput, DiskFull, AccessDenied, NotSupported };
 class FileOperationHook {
 public:
     virtual ~FileOperationHook() = default;

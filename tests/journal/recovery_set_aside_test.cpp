@@ -218,6 +218,44 @@ TEST_F(RecoverySetAsideTest, RecoveryStoppedBetweenTheTwoNamesIsToldAgain) {
     }
 }
 
+// Where the folder's file system gives no file a second name (FAT, as on many a memory stick),
+// the record is told set aside, then moved: stopped dead between the two, it is still at its
+// name, and the next opening sets it aside and tells the same words again.
+TEST_F(RecoverySetAsideTest, RecordIsToldThenMovedWhereTheFolderHasNoSecondNames) {
+    for (const std::string kind : {"damaged", "kept"}) {
+        for (const bool stopped : {false, true}) {
+            SCOPED_TRACE(kind + (stopped ? ", stopped before the move" : ""));
+            const std::string aside = LeaveRecord(kind);
+            const Bytes record = ReadBytes(dir / Journal);
+            std::vector<std::string> told;
+            std::string error;
+            try {
+                RecordingHook hook;
+                hook.FailWith(FileOp::JournalLink, 1, platform::InjectedError::NotSupported);
+                if (stopped) {
+                    hook.CrashAt(FileOp::JournalRemove, 1);
+                }
+                journal::RecoverSession(
+                    Folder(), [&](const journal::TNotice& notice) { told.push_back(notice.Text); });
+            } catch (const SimulatedCrash&) {
+            } catch (const platform::Exception& e) {
+                error = e.what();
+            }
+            EXPECT_EQ(error, "");
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(RecordNames(told[0]), std::vector<std::string>{aside}) << told[0];
+            if (stopped) {
+                EXPECT_EQ(ReadBytes(dir / Journal), record);
+                EXPECT_FALSE(fs::exists(dir / aside));
+                EXPECT_EQ(RecoveredNotice(Folder()), told[0]) << "told again in the same words";
+            }
+            EXPECT_FALSE(fs::exists(dir / Journal));
+            EXPECT_EQ(ReadBytes(dir / aside), record);
+            EXPECT_EQ(RecoveredNotice(Folder()), "");
+        }
+    }
+}
+
 // A record left at its name and under the name it was set aside as is one file: a run that
 // takes the session, recovers it and finds nothing left to keep must not empty it, nor keep it
 // as its lock to write its own record into, for the name the player was given holds it.

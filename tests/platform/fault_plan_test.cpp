@@ -100,8 +100,8 @@ TEST_F(FaultPlanFilesTest, FailsFromTheKthCallOfAnyKindOn) {
 
 TEST_F(FaultPlanFilesTest, FailsWithTheSystemsWordsForTheErrorItNames) {
     std::vector<std::string> words;
-    for (const char* text :
-         {"fail:Read:1", "fail:Read:1:io", "fail:Read:1:full", "fail:Read:1:denied"}) {
+    for (const char* text : {"fail:Read:1", "fail:Read:1:io", "fail:Read:1:full",
+                             "fail:Read:1:denied", "fail:Read:1:unsupported"}) {
         std::optional<TFaultPlan> plan = TFaultPlan::Parse(text);
         ASSERT_TRUE(plan);
         const Installed installed(*plan);
@@ -116,6 +116,10 @@ TEST_F(FaultPlanFilesTest, FailsWithTheSystemsWordsForTheErrorItNames) {
     EXPECT_NE(words[2], words[0]);
     EXPECT_NE(words[3], words[0]);
     EXPECT_NE(words[3], words[2]);
+    EXPECT_EQ(words[4], platform::InjectedErrorText(platform::InjectedError::NotSupported));
+    for (std::size_t other = 0; other < 4; ++other) {
+        EXPECT_NE(words[4], words[other]);
+    }
 }
 
 TEST_F(FaultPlanFilesTest, ListingOfFoldersStandsInWithADeniedAccessUnlessTheErrorIsNamed) {

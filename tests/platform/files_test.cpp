@@ -250,16 +250,22 @@ TEST_F(FilesTest, LockedFileTakesASecondNameThatOutlivesItsOwn) {
     ASSERT_EQ(platform::TLockedFile::Open(".lock", true, file), platform::TLockedFile::TOpen::Held);
     const Bytes data{7, 8, 9};
     file.WriteAt(0, data);
-    EXPECT_THROW(file.Link("a.vct"), platform::EInOutError);
+    EXPECT_THROW((void)file.Link("a.vct"), platform::EInOutError);
     {
         testing_support::RecordingHook hook;
         hook.Fail(platform::FileOp::JournalLink, 1);
-        EXPECT_THROW(file.Link(".lock.aside"), platform::EInOutError);
+        EXPECT_THROW((void)file.Link(".lock.aside"), platform::EInOutError);
         EXPECT_EQ(hook.Count(platform::FileOp::JournalLink), 1u);
+    }
+    {
+        // As a file system without second names refuses: told, not raised.
+        testing_support::RecordingHook hook;
+        hook.FailWith(platform::FileOp::JournalLink, 1, platform::InjectedError::NotSupported);
+        EXPECT_FALSE(file.Link(".lock.aside"));
     }
     EXPECT_FALSE(fs::exists(dir / ".lock.aside"));
     EXPECT_FALSE(file.HasOtherNames());
-    file.Link(".lock.aside");
+    EXPECT_TRUE(file.Link(".lock.aside"));
     EXPECT_TRUE(fs::exists(dir / ".lock"));
     EXPECT_TRUE(file.HasOtherNames());
     EXPECT_EQ(platform::FileIdentity(".lock"), platform::FileIdentity(".lock.aside"));

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,17 @@ public:
         });
     }
 
+    std::optional<platform::InjectedError> FailsWith(platform::FileOp op,
+                                                     const std::string&) override {
+        const std::size_t seen = Count(op);
+        for (const Failure& f : failures_) {
+            if (f.op == op && seen >= f.from && seen <= f.to) {
+                return f.error;
+            }
+        }
+        return std::nullopt;
+    }
+
     std::size_t Count(platform::FileOp op) const {
         return static_cast<std::size_t>(
             std::count_if(ops.begin(), ops.end(), [op](auto& e) { return e.first == op; }));
@@ -67,6 +79,10 @@ public:
         failures_.push_back({op, n, last});
     }
     void Fail(platform::FileOp op, std::size_t n) { Fail(op, n, n); }
+    // Makes the n-th operation of kind `op` fail with the refusal `error`.
+    void FailWith(platform::FileOp op, std::size_t n, platform::InjectedError error) {
+        failures_.push_back({op, n, n, error});
+    }
     // Stops the program dead just before the n-th operation of kind `op`.
     void CrashAt(platform::FileOp op, std::size_t n) {
         At(op, n, [](const std::string&) { throw SimulatedCrash{}; });
@@ -92,6 +108,7 @@ private:
         platform::FileOp op;
         std::size_t from;
         std::size_t to;
+        std::optional<platform::InjectedError> error; // none: the one the operation stands in with
     };
     std::vector<Action> actions_;
     std::vector<Failure> failures_;

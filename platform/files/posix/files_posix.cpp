@@ -467,14 +467,23 @@ void TLockedFile::Remove() {
     Close();
 }
 
-void TLockedFile::Link(const std::string& newName) {
+bool TLockedFile::Link(const std::string& newName) {
     if (NoticeFileOperation(FileOp::JournalLink, name_)) {
+        if (InjectedAs(InjectedError::NotSupported)) {
+            return false;
+        }
         throw Injected("link", name_);
     }
     // linkat never replaces an entry, and with no flags never follows a link at the old name.
-    if (::linkat(AT_FDCWD, name_.c_str(), AT_FDCWD, newName.c_str(), 0) != 0) {
-        throw Refused("link", name_, errno);
+    if (::linkat(AT_FDCWD, name_.c_str(), AT_FDCWD, newName.c_str(), 0) == 0) {
+        return true;
     }
+    // EPERM: a file system without second names (vfat, exfat), or one that lets this user
+    // make none of a file another owns; the others, file systems that do not know the call.
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOTSUP || errno == ENOSYS) {
+        return false;
+    }
+    throw Refused("link", name_, errno);
 }
 
 bool TLockedFile::HasOtherNames() {
@@ -508,6 +517,8 @@ std::string InjectedErrorText(InjectedError error) {
         return Why(ENOSPC);
     case InjectedError::AccessDenied:
         return Why(EACCES);
+    case InjectedError::NotSupported:
+        return Why(EPERM); // what link(2) gives where the file system has no second names
     case InjectedError::InputOutput:
         break;
     }

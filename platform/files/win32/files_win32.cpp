@@ -788,8 +788,11 @@ std::wstring NativePath(const std::wstring& path) {
 
 } // namespace
 
-void TLockedFile::Link(const std::string& newName) {
+bool TLockedFile::Link(const std::string& newName) {
     if (NoticeFileOperation(FileOp::JournalLink, name_)) {
+        if (InjectedAs(InjectedError::NotSupported)) {
+            return false;
+        }
         throw Injected("link", name_);
     }
     if (IsDeviceName(newName)) {
@@ -813,9 +816,15 @@ void TLockedFile::Link(const std::string& newName) {
     const NTSTATUS result =
         ::NtSetInformationFile(reinterpret_cast<HANDLE>(handle_), &status, link,
                                static_cast<ULONG>(info.size()), FileLinkInformation);
-    if (!NT_SUCCESS(result)) {
-        throw Refused("link", name_, ::RtlNtStatusToDosError(result));
+    if (NT_SUCCESS(result)) {
+        return true;
     }
+    const DWORD error = ::RtlNtStatusToDosError(result);
+    // FAT and exFAT, and shares whose server makes no second names.
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+        return false;
+    }
+    throw Refused("link", name_, error);
 }
 
 bool TLockedFile::HasOtherNames() {
@@ -853,6 +862,8 @@ std::string InjectedErrorText(InjectedError error) {
         return Why(ERROR_DISK_FULL);
     case InjectedError::AccessDenied:
         return Why(ERROR_ACCESS_DENIED);
+    case InjectedError::NotSupported:
+        return Why(ERROR_NOT_SUPPORTED);
     case InjectedError::InputOutput:
         break;
     }
