@@ -262,7 +262,7 @@ class Sitting:
                     what.append(f"recovery {fault} at {rkind} #{rk}")
                     self.count(self.kinds, f"kill, recovery {'killed' if fault == 'kill' else 'failing'}")
                     invoke(under_strace([mix_bench, "--cancel", session], rkind, str(rk), fault),
-                           False)
+                           False, fault == "kill")
             else:
                 calls = count_calls([mix_bench, "--cancel", session + ".look"], READ_KINDS,
                                     session + ".look") if copy_to(session, session + ".look") \
