@@ -120,21 +120,18 @@ bool SizeOf(const Handle& file, std::size_t& size) {
     return true;
 }
 
-// Reads from `offset` until `wanted` bytes (at most the buffer's size) are in or the file ends;
-// false on failure. A disk file gives all it can in one read, but a network share may stop
-// short.
-bool ReadUntil(HANDLE file, std::span<std::uint8_t> buffer, std::uint64_t offset,
-               std::size_t wanted, std::size_t& got) {
+// Reads from where the handle stands until `wanted` bytes (at most the buffer's size) are in or
+// the file ends; false on failure. A disk file gives all it can in one read, but a network share
+// may stop short. No OVERLAPPED is given: with one, each read also posts its completion, which
+// under Wine is one more request to its server per unit.
+bool ReadUntil(HANDLE file, std::span<std::uint8_t> buffer, std::size_t wanted, std::size_t& got) {
     wanted = std::min(wanted, buffer.size());
     got = 0;
     while (got < wanted) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset + got);
-        at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
         DWORD n = 0;
         const DWORD chunk =
             static_cast<DWORD>(std::min<std::size_t>(buffer.size() - got, MAXDWORD));
-        if (!::ReadFile(file, buffer.data() + got, chunk, &n, &at)) {
+        if (!::ReadFile(file, buffer.data() + got, chunk, &n, nullptr)) {
             if (::GetLastError() == ERROR_HANDLE_EOF) {
                 break;
             }
@@ -146,6 +143,14 @@ bool ReadUntil(HANDLE file, std::span<std::uint8_t> buffer, std::uint64_t offset
         got += n;
     }
     return true;
+}
+
+// ... from the start of the file, wherever the handle stood.
+bool ReadFromStart(HANDLE file, std::span<std::uint8_t> buffer, std::size_t wanted,
+                   std::size_t& got) {
+    const LARGE_INTEGER start{};
+    return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) &&
+           ReadUntil(file, buffer, wanted, got);
 }
 
 bool WriteAll(HANDLE file, std::span<const std::uint8_t> data) {
@@ -457,7 +462,8 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
         throw EFOpenError(name, NotPlainFile);
     }
     std::size_t got = 0;
-    if (!ReadUntil(file.get(), buffer, 0, AllButTheLast(buffer), got)) {
+    // A handle just opened stands at the start.
+    if (!ReadUntil(file.get(), buffer, AllButTheLast(buffer), got)) {
         throw Refused<EFOpenError>(name);
     }
     // Only a full buffer may hide more.
@@ -598,7 +604,7 @@ std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     }
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     std::size_t got = 0;
-    if (!ReadUntil(file, buffer, 0, AllButTheLast(buffer), got)) {
+    if (!ReadFromStart(file, buffer, AllButTheLast(buffer), got)) {
         throw Refused<EFOpenError>(name_);
     }
     std::size_t size = got;
@@ -701,7 +707,7 @@ TLockedFile::TRead TLockedFile::ReadAll(std::vector<std::uint8_t>& content, std:
     }
     content.resize(static_cast<std::size_t>(size.QuadPart));
     std::size_t got = 0;
-    if (!ReadUntil(file, content, 0, content.size(), got)) {
+    if (!ReadFromStart(file, content, content.size(), got)) {
         throw Refused("read", name_);
     }
     content.resize(got);
