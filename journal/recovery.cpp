@@ -170,19 +170,11 @@ bool IsUnitFile(const std::string& name) {
 
 using TRecord = std::array<std::uint8_t, UnitRecordSize>;
 
-// Reads the unit `name` without writing; false when it is no unit file one record long. Raises
-// EFOpenError when another program holds it.
+// Reads the unit `name` without writing; false when it is no unit file one record long (as
+// IsUnitFile tells one), told by the handle that reads it. Raises EFOpenError when another
+// program holds it.
 bool ReadUnit(const std::string& name, TRecord& record) {
-    if (!IsUnitFile(name)) {
-        return false;
-    }
-    // One byte of room more than a record tells a longer file from a whole one.
-    std::array<std::uint8_t, UnitRecordSize + 1> buffer{};
-    if (platform::ReadFileExclusive(name, buffer).Size != UnitRecordSize) {
-        return false;
-    }
-    std::copy_n(buffer.begin(), record.size(), record.begin());
-    return true;
+    return platform::ReadWholePlainFile(name, record);
 }
 
 // Looks at a unit a journal names, without writing: what it holds, and its bytes from before

@@ -9,8 +9,14 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
-#ifndef _WIN32
+#include <utility>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#undef DeleteFile // the system's macro would rename the file services' own
+#else
 #include <sys/stat.h>
 #endif
 
@@ -323,6 +329,101 @@ TEST_F(FilesTest, AFailedLookOrReadRaisesAndIsNeverAnAnswer) {
         << "a name the system cannot look up";
     EXPECT_FALSE(platform::DeleteFile("missing.vcu")) << "no such entry is an answer";
     EXPECT_FALSE(platform::FileState("missing.vct").Exists);
+}
+
+// A whole plain file is read, through the one handle that tells what it is, only when it is one
+// of exactly the size asked for, neither hidden nor system; anything else is no such file, told
+// without a read and with nothing read, while a file that cannot be held or a look or a read
+// that fails raises. The hook hears the look and, for such a file only, the read.
+TEST_F(FilesTest, WholePlainFileIsReadOnlyWhereItIsOneOfTheSizeAsked) {
+    using platform::FileOp;
+    enum class TOutcome { Read, NoSuchFile, CannotOpen, CannotLook };
+    struct TCase {
+        std::string name;
+        std::size_t size;
+        std::optional<FileOp> fault;
+        TOutcome outcome;
+        std::vector<FileOp> heard;
+    };
+    const std::vector<FileOp> look = {FileOp::Stat};
+    const std::vector<FileOp> lookAndRead = {FileOp::Stat, FileOp::Read};
+    fs::create_directory(dir / "folder.vct");
+    WriteBytes(dir / "held.vct", original);
+    std::vector<TCase> cases = {
+        {"a.vct", original.size(), {}, TOutcome::Read, lookAndRead},
+        {"a.vct", original.size() + 1, {}, TOutcome::NoSuchFile, look}, // shorter than asked
+        {"a.vct", original.size() - 1, {}, TOutcome::NoSuchFile, look}, // longer than asked
+        {"missing.vct", original.size(), {}, TOutcome::NoSuchFile, look},
+        {"folder.vct", original.size(), {}, TOutcome::NoSuchFile, look},
+        {"folder.vct", original.size(), FileOp::Read, TOutcome::NoSuchFile, look},
+        {"held.vct", original.size(), {}, TOutcome::CannotOpen, lookAndRead},
+        {"a.vct", original.size(), FileOp::Stat, TOutcome::CannotLook, look},
+        {"a.vct", original.size(), FileOp::Read, TOutcome::CannotOpen, lookAndRead},
+        {"missing.vct", original.size(), FileOp::Stat, TOutcome::CannotLook, look},
+    };
+#ifdef _WIN32
+    const std::pair<const char*, DWORD> attributed[] = {{"hidden.vct", FILE_ATTRIBUTE_HIDDEN},
+                                                        {"system.vct", FILE_ATTRIBUTE_SYSTEM}};
+    for (const auto& [name, attribute] : attributed) {
+        WriteBytes(dir / name, original);
+        const std::wstring path = (dir / name).wstring();
+        ASSERT_TRUE(
+            ::SetFileAttributesW(path.c_str(), ::GetFileAttributesW(path.c_str()) | attribute));
+        cases.push_back({name, original.size(), {}, TOutcome::NoSuchFile, look});
+    }
+#else
+    WriteBytes(dir / ".hidden.vct", original);
+    cases.push_back({".hidden.vct", original.size(), {}, TOutcome::NoSuchFile, look});
+    ASSERT_EQ(::mkfifo((dir / "fifo.vct").c_str(), 0644), 0);
+    cases.push_back({"fifo.vct", 0, {}, TOutcome::NoSuchFile, look}); // and no wait for a writer
+#endif
+    if (MakeLink(dir / "a.vct", dir / "link.vct")) {
+        cases.push_back({"link.vct", original.size(), {}, TOutcome::NoSuchFile, look});
+    }
+    const HeldByOther holder(dir / "held.vct");
+    for (const TCase& c : cases) {
+        const std::string what =
+            c.name + " of " + std::to_string(c.size) + " bytes" +
+            (c.fault ? ", failing the call " + std::to_string(static_cast<int>(*c.fault))
+                     : std::string());
+        constexpr std::uint8_t Untouched = 0xEE;
+        Bytes content(c.size, Untouched);
+        testing_support::RecordingHook hook;
+        if (c.fault) {
+            hook.Fail(*c.fault, 1);
+        }
+        std::optional<TOutcome> outcome;
+        std::string reason;
+        try {
+            outcome = platform::ReadWholePlainFile(c.name, content) ? TOutcome::Read
+                                                                    : TOutcome::NoSuchFile;
+        } catch (const platform::EFOpenError& error) {
+            EXPECT_EQ(error.Message(), "Cannot open file " + c.name) << what;
+            outcome = TOutcome::CannotOpen;
+            reason = error.Reason();
+        } catch (const platform::EInOutError& error) {
+            EXPECT_EQ(error.Message(), "Cannot look at " + c.name + ": " + error.Reason()) << what;
+            outcome = TOutcome::CannotLook;
+            reason = error.Reason();
+        }
+        EXPECT_EQ(outcome, c.outcome) << what;
+        std::vector<FileOp> heard;
+        for (const auto& [op, name] : hook.ops) {
+            EXPECT_EQ(name, c.name) << what;
+            heard.push_back(op);
+        }
+        EXPECT_EQ(heard, c.heard) << what;
+        if (c.outcome == TOutcome::Read) {
+            EXPECT_EQ(content, original) << what;
+        } else {
+            EXPECT_EQ(content, Bytes(c.size, Untouched)) << what << ": nothing read";
+        }
+        if (c.outcome == TOutcome::CannotOpen || c.outcome == TOutcome::CannotLook) {
+            EXPECT_EQ(reason, c.fault ? testing_support::IoErrorText()
+                                      : std::string(platform::HeldByAnotherProgram))
+                << what;
+        }
+    }
 }
 
 // `count` CJK characters, one UTF-16 unit and three bytes of UTF-8 each, then ".vct".

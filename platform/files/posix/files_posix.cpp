@@ -630,6 +630,61 @@ TFileState FileState(const std::string& name) {
     return state;
 }
 
+bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    const bool hidden = !name.empty() && name.front() == '.';
+    const auto isWanted = [&](const struct stat& st) {
+        return S_ISREG(st.st_mode) && !hidden &&
+               static_cast<std::uint64_t>(st.st_size) == static_cast<std::uint64_t>(content.size());
+    };
+    const auto reading = [&name] {
+        if (NoticeFileOperation(FileOp::Read, name)) {
+            throw EFOpenError(name, InjectedFailureText());
+        }
+    };
+    // Without blocking and without following a link: a FIFO opens at once, a link not at all.
+    const Fd fd = OpenPlain(name, O_RDONLY);
+    struct stat st {};
+    if (!fd.valid()) {
+        const int refused = errno;
+        // What lies there is looked at by its name, as FileState looks: a link, or a file
+        // this user may not open.
+        if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (IsNoEntry(errno)) {
+                return false;
+            }
+            throw Refused("look at", name, errno);
+        }
+        if (!isWanted(st)) {
+            return false;
+        }
+        reading();
+        throw EFOpenError(name, OpenRefusal(refused));
+    }
+    // Held before it is looked at, so that the size told is that of the file as it is read.
+    const bool held = HoldExclusively(fd);
+    const int refused = held ? 0 : errno;
+    if (::fstat(fd.get(), &st) != 0) {
+        throw Refused("look at", name, errno);
+    }
+    if (!isWanted(st)) {
+        return false;
+    }
+    reading();
+    if (!held) {
+        throw EFOpenError(name, OpenRefusal(refused));
+    }
+    const ssize_t got = ReadUntil(fd.get(), content, content.size(), 0);
+    if (got < 0) {
+        throw EFOpenError(name, Why(errno));
+    }
+    // Fewer bytes than its size told: cut since by a program that takes no lock, no longer the
+    // file that was looked at.
+    return static_cast<std::size_t>(got) == content.size();
+}
+
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {
     if (NoticeFileOperation(FileOp::Stat, name)) {
         throw Injected("look at", name);

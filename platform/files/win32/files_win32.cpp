@@ -907,21 +907,10 @@ void SyncFileSystem() {
     // Each unit file was flushed as it was written.
 }
 
-TFileState FileState(const std::string& name) {
-    if (NoticeFileOperation(FileOp::Stat, name)) {
-        throw Injected("look at", name);
-    }
-    // Asking would open the device: what lies there under that name cannot be told, and is no
-    // file anyone may touch.
-    if (IsDeviceName(name)) {
-        throw Refused("look at", name, ERROR_INVALID_NAME);
-    }
-    // Bytes that are no UTF-8 name no entry of Windows, whose every name is one of UTF-16: that
-    // there is none is known, as a damaged record's names need it.
-    if (!Utf16(name)) {
-        return TFileState{};
-    }
-    const std::wstring path = SystemName("look at", name);
+namespace {
+
+// What FileState tells of the entry `name`, `path` as the system takes it.
+TFileState StateOf(const std::string& name, const std::wstring& path) {
     TFileState state;
     state.Name = name;
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -973,6 +962,79 @@ TFileState FileState(const std::string& name) {
         }
     }
     return state;
+}
+
+} // namespace
+
+TFileState FileState(const std::string& name) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    // Asking would open the device: what lies there under that name cannot be told, and is no
+    // file anyone may touch.
+    if (IsDeviceName(name)) {
+        throw Refused("look at", name, ERROR_INVALID_NAME);
+    }
+    // Bytes that are no UTF-8 name no entry of Windows, whose every name is one of UTF-16: that
+    // there is none is known, as a damaged record's names need it.
+    if (!Utf16(name)) {
+        return TFileState{};
+    }
+    return StateOf(name, SystemName("look at", name));
+}
+
+bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    if (IsDeviceName(name)) {
+        throw Refused("look at", name, ERROR_INVALID_NAME);
+    }
+    if (!Utf16(name)) {
+        return false; // no entry of Windows has such a name
+    }
+    const std::wstring path = SystemName("look at", name);
+    const auto reading = [&name] {
+        if (NoticeFileOperation(FileOp::Read, name)) {
+            throw EFOpenError(name, InjectedFailureText());
+        }
+    };
+    const Handle file(
+        ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
+    if (!file.valid()) {
+        const DWORD refused = LastErrorCode();
+        if (IsNoEntry(refused)) {
+            return false;
+        }
+        // A folder, a file another program holds, one this user may not read: what lies there
+        // is looked at by its name, as FileState looks.
+        const TFileState state = StateOf(name, path);
+        if (!state.Exists || !state.PlainFile || state.Hidden || state.System ||
+            state.Size != content.size()) {
+            return false;
+        }
+        reading();
+        throw Refused<EFOpenError>(name, refused);
+    }
+    DWORD attributes = 0;
+    std::size_t size = 0;
+    if (!AttributesOf(file, attributes) || !SizeOf(file, size)) {
+        throw Refused("look at", name);
+    }
+    // The cheap answers first: the path is asked only of a file that may be read.
+    if (!IsPlainFile(attributes) ||
+        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 ||
+        size != content.size() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !IsNamedFile(file, path)) {
+        return false;
+    }
+    reading();
+    std::size_t got = 0;
+    // A handle just opened stands at the start.
+    if (!ReadUntil(file.get(), content, content.size(), got)) {
+        throw Refused<EFOpenError>(name);
+    }
+    return got == content.size();
 }
 
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {
