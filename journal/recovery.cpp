@@ -159,20 +159,12 @@ TUnitNow Compare(const TJournalEntry& entry, std::span<const std::uint8_t> recor
     return allBefore ? TUnitNow::Before : allDealt ? TUnitNow::Dealt : TUnitNow::Between;
 }
 
-// Whether the unit's entry is a plain file one record long, as a run leaves it: anything else
-// (gone, a link, a folder, a FIFO, another length) was put there by someone else. Raises when
-// the entry could not be looked at: that is no answer.
-bool IsUnitFile(const std::string& name) {
-    const platform::TFileState state = platform::FileState(name);
-    return state.Exists && state.PlainFile && !state.Hidden && !state.System &&
-           state.Size == UnitRecordSize;
-}
-
 using TRecord = std::array<std::uint8_t, UnitRecordSize>;
 
-// Reads the unit `name` without writing; false when it is no unit file one record long (as
-// IsUnitFile tells one), told by the handle that reads it. Raises EFOpenError when another
-// program holds it.
+// Reads the unit `name` without writing; false when it is not a plain file one record long, as
+// a run leaves it, told by the handle that reads it: anything else (gone, a link, a folder, a
+// FIFO, another length) was put there by someone else. Raises when the entry could not be looked
+// at (that is no answer), and EFOpenError when another program holds it.
 bool ReadUnit(const std::string& name, TRecord& record) {
     return platform::ReadWholePlainFile(name, record);
 }
@@ -626,9 +618,10 @@ std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
         Pulse(keepResponsive);
         // A unit is left as changed only on what was read of it: one that cannot be looked at
         // or read raises, and the record stays.
+        // Looked at and held through one handle: no plain file one record long, as a run leaves
+        // it, is missing.
         platform::THeldFile file;
-        if (!IsUnitFile(entry.Name) ||
-            platform::THeldFile::OpenForUpdate(entry.Name, file) ==
+        if (platform::THeldFile::OpenWholePlainFile(entry.Name, UnitRecordSize, file) ==
                 platform::THeldFile::TOpen::Missing ||
             file.Read(buffer) != UnitRecordSize) {
             changed.push_back(entry.Name);

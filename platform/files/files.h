@@ -73,6 +73,13 @@ public:
     // it. Missing when there is no such entry; raises EFOpenError when it cannot be held (locked,
     // denied, a link, a FIFO, a device, a folder) and EFCreateError when it is read-only.
     static TOpen OpenForUpdate(const std::string& name, THeldFile& file);
+    // ... only when it is a plain file (as FileState tells one), neither hidden nor system,
+    // exactly `size` bytes long: Missing, with nothing held, when there is no such entry or it is
+    // anything else. What it is, is told by the one handle that holds it, unless that open is
+    // refused: then by its name, as FileState looks. The hook hears the look (Stat) and then,
+    // for such a file only, its open (Open). Raises EInOutError ("Cannot look at") when what the
+    // entry is could not be told, and as OpenForUpdate does when such a file cannot be held.
+    static TOpen OpenWholePlainFile(const std::string& name, std::uint64_t size, THeldFile& file);
 
     THeldFile() = default;
     THeldFile(THeldFile&& other) noexcept;

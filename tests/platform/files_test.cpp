@@ -331,35 +331,40 @@ TEST_F(FilesTest, AFailedLookOrReadRaisesAndIsNeverAnAnswer) {
     EXPECT_FALSE(platform::FileState("missing.vct").Exists);
 }
 
-// A whole plain file is read, through the one handle that tells what it is, only when it is one
-// of exactly the size asked for, neither hidden nor system; anything else is no such file, told
-// without a read and with nothing read, while a file that cannot be held or a look or a read
-// that fails raises. The hook hears the look and, for such a file only, the read.
-TEST_F(FilesTest, WholePlainFileIsReadOnlyWhereItIsOneOfTheSizeAsked) {
+// A whole plain file is read, or held for an update, through the one handle that tells what it
+// is, only when it is one of exactly the size asked for, neither hidden nor system; anything
+// else is no such file, told without a read or a hold and with nothing read, while a file that
+// cannot be held or a look, a read or an open that fails raises. The hook hears the look and,
+// for such a file only, the read or the open.
+TEST_F(FilesTest, WholePlainFileIsTakenOnlyWhereItIsOneOfTheSizeAsked) {
     using platform::FileOp;
-    enum class TOutcome { Read, NoSuchFile, CannotOpen, CannotLook };
+    enum class TOutcome { Taken, NoSuchFile, CannotOpen, CannotCreate, CannotLook };
+    // Taking stands for the call that reads or holds: FileOp::Read, or FileOp::Open.
+    constexpr FileOp Taking = FileOp::HeldRead;
     struct TCase {
         std::string name;
         std::size_t size;
         std::optional<FileOp> fault;
         TOutcome outcome;
-        std::vector<FileOp> heard;
+        bool taking;                           // the hook hears the read or the open after the look
+        std::optional<TOutcome> updating = {}; // where an open for an update ends otherwise
     };
-    const std::vector<FileOp> look = {FileOp::Stat};
-    const std::vector<FileOp> lookAndRead = {FileOp::Stat, FileOp::Read};
     fs::create_directory(dir / "folder.vct");
     WriteBytes(dir / "held.vct", original);
+    WriteBytes(dir / "read-only.vct", original);
+    MakeReadOnly(dir / "read-only.vct");
     std::vector<TCase> cases = {
-        {"a.vct", original.size(), {}, TOutcome::Read, lookAndRead},
-        {"a.vct", original.size() + 1, {}, TOutcome::NoSuchFile, look}, // shorter than asked
-        {"a.vct", original.size() - 1, {}, TOutcome::NoSuchFile, look}, // longer than asked
-        {"missing.vct", original.size(), {}, TOutcome::NoSuchFile, look},
-        {"folder.vct", original.size(), {}, TOutcome::NoSuchFile, look},
-        {"folder.vct", original.size(), FileOp::Read, TOutcome::NoSuchFile, look},
-        {"held.vct", original.size(), {}, TOutcome::CannotOpen, lookAndRead},
-        {"a.vct", original.size(), FileOp::Stat, TOutcome::CannotLook, look},
-        {"a.vct", original.size(), FileOp::Read, TOutcome::CannotOpen, lookAndRead},
-        {"missing.vct", original.size(), FileOp::Stat, TOutcome::CannotLook, look},
+        {"a.vct", original.size(), {}, TOutcome::Taken, true},
+        {"a.vct", original.size() + 1, {}, TOutcome::NoSuchFile, false}, // shorter than asked
+        {"a.vct", original.size() - 1, {}, TOutcome::NoSuchFile, false}, // longer than asked
+        {"missing.vct", original.size(), {}, TOutcome::NoSuchFile, false},
+        {"folder.vct", original.size(), {}, TOutcome::NoSuchFile, false},
+        {"folder.vct", original.size(), Taking, TOutcome::NoSuchFile, false},
+        {"held.vct", original.size(), {}, TOutcome::CannotOpen, true},
+        {"read-only.vct", original.size(), {}, TOutcome::Taken, true, TOutcome::CannotCreate},
+        {"a.vct", original.size(), FileOp::Stat, TOutcome::CannotLook, false},
+        {"a.vct", original.size(), Taking, TOutcome::CannotOpen, true},
+        {"missing.vct", original.size(), FileOp::Stat, TOutcome::CannotLook, false},
     };
 #ifdef _WIN32
     const std::pair<const char*, DWORD> attributed[] = {{"hidden.vct", FILE_ATTRIBUTE_HIDDEN},
@@ -369,61 +374,104 @@ TEST_F(FilesTest, WholePlainFileIsReadOnlyWhereItIsOneOfTheSizeAsked) {
         const std::wstring path = (dir / name).wstring();
         ASSERT_TRUE(
             ::SetFileAttributesW(path.c_str(), ::GetFileAttributesW(path.c_str()) | attribute));
-        cases.push_back({name, original.size(), {}, TOutcome::NoSuchFile, look});
+        cases.push_back({name, original.size(), {}, TOutcome::NoSuchFile, false});
     }
 #else
     WriteBytes(dir / ".hidden.vct", original);
-    cases.push_back({".hidden.vct", original.size(), {}, TOutcome::NoSuchFile, look});
+    cases.push_back({".hidden.vct", original.size(), {}, TOutcome::NoSuchFile, false});
     ASSERT_EQ(::mkfifo((dir / "fifo.vct").c_str(), 0644), 0);
-    cases.push_back({"fifo.vct", 0, {}, TOutcome::NoSuchFile, look}); // and no wait for a writer
+    // Of the size asked, as a FIFO tells it, and opened without waiting for a writer.
+    cases.push_back({"fifo.vct", 0, {}, TOutcome::NoSuchFile, false});
 #endif
     if (MakeLink(dir / "a.vct", dir / "link.vct")) {
-        cases.push_back({"link.vct", original.size(), {}, TOutcome::NoSuchFile, look});
+        cases.push_back({"link.vct", original.size(), {}, TOutcome::NoSuchFile, false});
     }
     const HeldByOther holder(dir / "held.vct");
-    for (const TCase& c : cases) {
-        const std::string what =
-            c.name + " of " + std::to_string(c.size) + " bytes" +
-            (c.fault ? ", failing the call " + std::to_string(static_cast<int>(*c.fault))
-                     : std::string());
-        constexpr std::uint8_t Untouched = 0xEE;
-        Bytes content(c.size, Untouched);
-        testing_support::RecordingHook hook;
-        if (c.fault) {
-            hook.Fail(*c.fault, 1);
-        }
-        std::optional<TOutcome> outcome;
-        std::string reason;
-        try {
-            outcome = platform::ReadWholePlainFile(c.name, content) ? TOutcome::Read
-                                                                    : TOutcome::NoSuchFile;
-        } catch (const platform::EFOpenError& error) {
-            EXPECT_EQ(error.Message(), "Cannot open file " + c.name) << what;
-            outcome = TOutcome::CannotOpen;
-            reason = error.Reason();
-        } catch (const platform::EInOutError& error) {
-            EXPECT_EQ(error.Message(), "Cannot look at " + c.name + ": " + error.Reason()) << what;
-            outcome = TOutcome::CannotLook;
-            reason = error.Reason();
-        }
-        EXPECT_EQ(outcome, c.outcome) << what;
-        std::vector<FileOp> heard;
-        for (const auto& [op, name] : hook.ops) {
-            EXPECT_EQ(name, c.name) << what;
-            heard.push_back(op);
-        }
-        EXPECT_EQ(heard, c.heard) << what;
-        if (c.outcome == TOutcome::Read) {
-            EXPECT_EQ(content, original) << what;
-        } else {
-            EXPECT_EQ(content, Bytes(c.size, Untouched)) << what << ": nothing read";
-        }
-        if (c.outcome == TOutcome::CannotOpen || c.outcome == TOutcome::CannotLook) {
-            EXPECT_EQ(reason, c.fault ? testing_support::IoErrorText()
-                                      : std::string(platform::HeldByAnotherProgram))
-                << what;
+    constexpr std::uint8_t Untouched = 0xEE;
+    // Each way of taking a file: whether it was taken, and what was read of it.
+    const struct {
+        const char* way;
+        FileOp taking;
+        std::function<bool(const std::string&, Bytes&)> take;
+    } ways[] = {
+        {"read", FileOp::Read,
+         [](const std::string& name, Bytes& content) {
+             return platform::ReadWholePlainFile(name, content);
+         }},
+        {"held for an update", FileOp::Open,
+         [](const std::string& name, Bytes& content) {
+             platform::THeldFile file;
+             if (platform::THeldFile::OpenWholePlainFile(name, content.size(), file) ==
+                 platform::THeldFile::TOpen::Missing) {
+                 return false;
+             }
+             Bytes buffer(content.size() + 1);
+             EXPECT_EQ(file.Read(buffer), content.size()) << name;
+             std::copy_n(buffer.begin(), content.size(), content.begin());
+             return true;
+         }},
+    };
+    for (const auto& way : ways) {
+        for (const TCase& c : cases) {
+            const bool updating = way.taking == FileOp::Open;
+            const TOutcome expected = updating && c.updating ? *c.updating : c.outcome;
+            const std::optional<FileOp> fault =
+                c.fault == Taking ? std::optional(way.taking) : c.fault;
+            const std::string what =
+                c.name + " of " + std::to_string(c.size) + " bytes, " + way.way +
+                (fault ? ", failing the call " + std::to_string(static_cast<int>(*fault))
+                       : std::string());
+            Bytes content(c.size, Untouched);
+            testing_support::RecordingHook hook;
+            if (fault) {
+                hook.Fail(*fault, 1);
+            }
+            std::optional<TOutcome> outcome;
+            std::string reason;
+            try {
+                outcome = way.take(c.name, content) ? TOutcome::Taken : TOutcome::NoSuchFile;
+            } catch (const platform::EFOpenError& error) {
+                EXPECT_EQ(error.Message(), "Cannot open file " + c.name) << what;
+                outcome = TOutcome::CannotOpen;
+                reason = error.Reason();
+            } catch (const platform::EFCreateError& error) {
+                EXPECT_EQ(error.Message(), "Cannot create file " + c.name) << what;
+                outcome = TOutcome::CannotCreate;
+                reason = error.Reason();
+            } catch (const platform::EInOutError& error) {
+                EXPECT_EQ(error.Message(), "Cannot look at " + c.name + ": " + error.Reason())
+                    << what;
+                outcome = TOutcome::CannotLook;
+                reason = error.Reason();
+            }
+            EXPECT_EQ(outcome, expected) << what;
+            std::vector<FileOp> heard;
+            for (const auto& [op, name] : hook.ops) {
+                EXPECT_EQ(name, c.name) << what;
+                if (op != FileOp::HeldRead) { // the test's own read of what it holds
+                    heard.push_back(op);
+                }
+            }
+            const std::vector<FileOp> told =
+                c.taking ? std::vector{FileOp::Stat, way.taking} : std::vector{FileOp::Stat};
+            EXPECT_EQ(heard, told) << what;
+            if (expected == TOutcome::Taken) {
+                EXPECT_EQ(content, original) << what;
+            } else {
+                EXPECT_EQ(content, Bytes(c.size, Untouched)) << what << ": nothing read";
+            }
+            if (fault && expected != TOutcome::NoSuchFile) {
+                EXPECT_EQ(reason, testing_support::IoErrorText()) << what;
+            } else if (expected == TOutcome::CannotOpen) {
+                EXPECT_EQ(reason, platform::HeldByAnotherProgram) << what;
+            } else if (expected == TOutcome::CannotCreate) {
+                EXPECT_EQ(reason,
+                          platform::InjectedErrorText(platform::InjectedError::AccessDenied))
+                    << what << ": refused as a read-only file";
+            }
         }
     }
+    EXPECT_EQ(ReadBytes(dir / "a.vct"), original) << "nothing written";
 }
 
 // `count` CJK characters, one UTF-16 unit and three bytes of UTF-8 each, then ".vct".

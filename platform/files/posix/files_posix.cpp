@@ -328,6 +328,64 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     return TOpen::Held;
 }
 
+THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
+                                               THeldFile& file) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    const bool hidden = !name.empty() && name.front() == '.';
+    const auto isWanted = [&](const struct stat& st) {
+        return S_ISREG(st.st_mode) && !hidden && static_cast<std::uint64_t>(st.st_size) == size;
+    };
+    const auto opening = [&name] {
+        if (NoticeFileOperation(FileOp::Open, name)) {
+            throw EFOpenError(name, InjectedFailureText());
+        }
+    };
+    Fd fd = OpenPlain(name, O_RDWR);
+    struct stat st {};
+    if (!fd.valid()) {
+        const int refused = errno;
+        // What lies there is looked at by its name, as FileState looks: a link, a folder, or a
+        // file this user may not write.
+        if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (IsNoEntry(errno)) {
+                return TOpen::Missing;
+            }
+            throw Refused("look at", name, errno);
+        }
+        if (!isWanted(st)) {
+            return TOpen::Missing;
+        }
+        opening();
+        // No right to write it: refused as a read-only file would be.
+        if (refused == EACCES) {
+            throw EFCreateError(name, Why(refused));
+        }
+        throw EFOpenError(name, Why(refused));
+    }
+    // Held before it is looked at, so that the size told is that of the file as it is held.
+    const bool held = HoldExclusively(fd);
+    const int refused = held ? 0 : errno;
+    if (::fstat(fd.get(), &st) != 0) {
+        throw Refused("look at", name, errno);
+    }
+    if (!isWanted(st)) {
+        return TOpen::Missing;
+    }
+    opening();
+    if (!held) {
+        throw EFOpenError(name, OpenRefusal(refused));
+    }
+    if (IsReadOnlyMode(st.st_mode)) {
+        throw EFCreateError(name, Why(EACCES));
+    }
+    file = THeldFile();
+    file.handle_ = fd.release();
+    file.name_ = name;
+    return TOpen::Held;
+}
+
 std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     if (NoticeFileOperation(FileOp::HeldRead, name_)) {
         throw EFOpenError(name_, InjectedFailureText());

@@ -1037,6 +1037,67 @@ bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content
     return got == content.size();
 }
 
+THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
+                                               THeldFile& file) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    if (IsDeviceName(name)) {
+        throw Refused("look at", name, ERROR_INVALID_NAME);
+    }
+    if (!Utf16(name)) {
+        return TOpen::Missing; // no entry of Windows has such a name
+    }
+    const std::wstring path = SystemName("look at", name);
+    const auto opening = [&name] {
+        if (NoticeFileOperation(FileOp::Open, name)) {
+            throw EFOpenError(name, InjectedFailureText());
+        }
+    };
+    HANDLE raw = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, OpenFlags, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) {
+        const DWORD refused = LastErrorCode();
+        if (IsNoEntry(refused)) {
+            return TOpen::Missing;
+        }
+        // A folder, a file another program holds, a read-only one: what lies there is looked
+        // at by its name, as FileState looks.
+        const TFileState state = StateOf(name, path);
+        if (!state.Exists || !state.PlainFile || state.Hidden || state.System ||
+            state.Size != size) {
+            return TOpen::Missing;
+        }
+        opening();
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (refused == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            throw Refused<EFCreateError>(name, refused);
+        }
+        throw Refused<EFOpenError>(name, refused);
+    }
+    Handle held(raw);
+    DWORD attributes = 0;
+    std::size_t told = 0;
+    if (!AttributesOf(held, attributes) || !SizeOf(held, told)) {
+        throw Refused("look at", name);
+    }
+    // The cheap answers first: the path is asked only of a file that may be held.
+    if (!IsPlainFile(attributes) ||
+        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 || told != size ||
+        ::GetFileType(held.get()) != FILE_TYPE_DISK || !IsNamedFile(held, path)) {
+        return TOpen::Missing;
+    }
+    opening();
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw Refused<EFCreateError>(name, ERROR_ACCESS_DENIED);
+    }
+    file = THeldFile();
+    file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
+    file.name_ = name;
+    return TOpen::Held;
+}
+
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {
     if (NoticeFileOperation(FileOp::Stat, name)) {
         throw Injected("look at", name);
