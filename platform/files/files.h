@@ -239,19 +239,20 @@ bool SameDirectory(const std::string& a, const std::string& b);
 // A hook may also make the operation fail as the OS would refuse it (a full disk, a file held
 // by another program), to test what a run does then.
 enum class FileOp {
-    Read,           // ReadFileExclusive
+    Read,           // ReadFileExclusive, and ReadWholePlainFile's read
     Create,         // CreateFileExclusive
     Delete,         // DeleteFile
     EnterDirectory, // EnterDirectory
     ListFolder,     // ListSubdirectories
-    Open,           // THeldFile::OpenForUpdate
+    Open,           // THeldFile::OpenForUpdate, and OpenWholePlainFile's hold
     Write,          // THeldFile::Overwrite
     Lock,           // TLockedFile::Open
     JournalWrite,   // TLockedFile::WriteAt and Truncate
     JournalSync,    // TLockedFile::Sync
     JournalRemove,  // TLockedFile::Remove and Rename, RenameEntry
     Sync,           // SyncDirectory and SyncFileSystem
-    Stat,           // FileState, FileIdentity and TLockedFile::HasOtherNames
+    Stat,           // FileState, FileIdentity, TLockedFile::HasOtherNames, and the look of
+                    // ReadWholePlainFile and THeldFile::OpenWholePlainFile
     ListFiles,      // ListFilesMatching
     JournalRead,    // TLockedFile::ReadAll
     HeldRead,       // THeldFile::Read
