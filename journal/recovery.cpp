@@ -166,7 +166,7 @@ using TRecord = std::array<std::uint8_t, UnitRecordSize>;
 // FIFO, another length) was put there by someone else. Raises when the entry could not be looked
 // at (that is no answer), and EFOpenError when another program holds it.
 bool ReadUnit(const std::string& name, TRecord& record) {
-    return platform::ReadWholePlainFile(name, record);
+    return platform::ReadWholePlainFile(name, record).Found == platform::TWholeFile::TFound::Read;
 }
 
 // Looks at a unit a journal names, without writing: what it holds, and its bytes from before
@@ -183,9 +183,11 @@ enum class TUncheckedNow {
     Other,      // neither: the damage may have turned the name into another unit's
 };
 
-TUncheckedNow LookAtUnchecked(const TUncheckedName& name) {
-    TRecord now;
-    if (!ReadUnit(name.Name, now)) {
+// What the unit of an unchecked name holds, from what one look and read of it found (`found`)
+// and read (`now`).
+TUncheckedNow LookAtUnchecked(const TUncheckedName& name, const platform::TWholeFile& found,
+                              const TRecord& now) {
+    if (found.Found != platform::TWholeFile::TFound::Read) {
         return TUncheckedNow::Other;
     }
     if (name.BeforeKnown && Crc32c(now) == name.BeforeChecksum) {
@@ -218,13 +220,15 @@ bool LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const 
         // In a damaged journal a name stands for its entry only where its unit is named, or
         // shows it is that entry's by its bytes from before; any other may be what the damage
         // hit, another unit's name or none, and its entry is counted with those whose names
-        // cannot be read.
-        if (const platform::TFileState state = platform::FileState(name.Name); state.Exists) {
-            switch (LookAtUnchecked(name)) {
+        // cannot be read. Each is looked at and read through one handle.
+        TRecord now;
+        if (const platform::TWholeFile found = platform::ReadWholePlainFile(name.Name, now);
+            found.Found != platform::TWholeFile::TFound::None) {
+            switch (LookAtUnchecked(name, found, now)) {
             case TUncheckedNow::MayBeMixed:
                 // Named as the folder spells it, where the player looks for it: on Windows a
                 // name the damage turned into another case still opens the unit.
-                report.MaybeMixed.push_back(state.Name);
+                report.MaybeMixed.push_back(found.Name);
                 ++read;
                 break;
             case TUncheckedNow::Before:

@@ -171,15 +171,23 @@ struct TFileState {
 // could not tell.
 TFileState FileState(const std::string& name);
 
+// What ReadWholePlainFile found at a name: no entry at all (as FileState's Exists tells it), an
+// entry that is no such file, or such a file, read, with its name as its folder spells it (as
+// FileState's Name: on Windows a name asked in another case opens it too).
+struct TWholeFile {
+    enum class TFound { None, Other, Read };
+    TFound Found = TFound::None;
+    std::string Name;
+};
 // Reads the entry `name` of the working directory into `content` when it is a plain file (as
-// FileState tells one), neither hidden nor system, exactly content.size() bytes long; false, and
-// nothing read, when there is no such entry or it is anything else. What it is, is told by the
-// one handle that reads it (opened without sharing, without blocking, never through a link),
-// unless that open is refused: then by its name, as FileState looks. The hook hears the look
-// (Stat) and then, for such a file only, its read (Read). Raises EInOutError ("Cannot look at")
-// when what the entry is could not be told, and EFOpenError when such a file cannot be opened
-// or read (held by another program, denied).
-bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content);
+// FileState tells one), neither hidden nor system, exactly content.size() bytes long; nothing is
+// read when there is no such entry or it is anything else. What it is, is told by the one handle
+// that reads it (opened without sharing, without blocking, never through a link), unless that
+// open is refused: then by its name, as FileState looks. The hook hears the look (Stat) and
+// then, for such a file only, its read (Read). Raises EInOutError ("Cannot look at") when what
+// the entry is could not be told, and EFOpenError when such a file cannot be opened or read
+// (held by another program, denied).
+TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content);
 
 // Which file an entry of the working directory is: two names of one file (hard links) have the
 // same identity.

@@ -396,7 +396,13 @@ TEST_F(FilesTest, WholePlainFileIsTakenOnlyWhereItIsOneOfTheSizeAsked) {
     } ways[] = {
         {"read", FileOp::Read,
          [](const std::string& name, Bytes& content) {
-             return platform::ReadWholePlainFile(name, content);
+             const platform::TWholeFile found = platform::ReadWholePlainFile(name, content);
+             // No entry at all only where there is none; a file read by its own name.
+             EXPECT_EQ(found.Found == platform::TWholeFile::TFound::None,
+                       name.starts_with("missing"))
+                 << name;
+             EXPECT_EQ(found.Name, name);
+             return found.Found == platform::TWholeFile::TFound::Read;
          }},
         {"held for an update", FileOp::Open,
          [](const std::string& name, Bytes& content) {
@@ -472,6 +478,13 @@ TEST_F(FilesTest, WholePlainFileIsTakenOnlyWhereItIsOneOfTheSizeAsked) {
         }
     }
     EXPECT_EQ(ReadBytes(dir / "a.vct"), original) << "nothing written";
+#ifdef _WIN32
+    // A name asked in another case opens the file on Windows: it is told as its folder spells it.
+    Bytes content(original.size());
+    const platform::TWholeFile found = platform::ReadWholePlainFile("A.VCT", content);
+    EXPECT_EQ(found.Found, platform::TWholeFile::TFound::Read);
+    EXPECT_EQ(found.Name, "a.vct");
+#endif
 }
 
 // `count` CJK characters, one UTF-16 unit and three bytes of UTF-8 each, then ".vct".

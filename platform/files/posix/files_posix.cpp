@@ -688,7 +688,10 @@ TFileState FileState(const std::string& name) {
     return state;
 }
 
-bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
+TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
+    using TFound = TWholeFile::TFound;
+    // Names are exact here: the one asked about is the folder's.
+    const auto found = [&name](TFound what) { return TWholeFile{what, name}; };
     if (NoticeFileOperation(FileOp::Stat, name)) {
         throw Injected("look at", name);
     }
@@ -711,12 +714,12 @@ bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content
         // this user may not open.
         if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (IsNoEntry(errno)) {
-                return false;
+                return found(TFound::None);
             }
             throw Refused("look at", name, errno);
         }
         if (!isWanted(st)) {
-            return false;
+            return found(TFound::Other);
         }
         reading();
         throw EFOpenError(name, OpenRefusal(refused));
@@ -728,7 +731,7 @@ bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content
         throw Refused("look at", name, errno);
     }
     if (!isWanted(st)) {
-        return false;
+        return found(TFound::Other);
     }
     reading();
     if (!held) {
@@ -740,7 +743,7 @@ bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content
     }
     // Fewer bytes than its size told: cut since by a program that takes no lock, no longer the
     // file that was looked at.
-    return static_cast<std::size_t>(got) == content.size();
+    return found(static_cast<std::size_t>(got) == content.size() ? TFound::Read : TFound::Other);
 }
 
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {

@@ -983,7 +983,9 @@ TFileState FileState(const std::string& name) {
     return StateOf(name, SystemName("look at", name));
 }
 
-bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
+TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
+    using TFound = TWholeFile::TFound;
+    const auto found = [&name](TFound what) { return TWholeFile{what, name}; };
     if (NoticeFileOperation(FileOp::Stat, name)) {
         throw Injected("look at", name);
     }
@@ -991,7 +993,7 @@ bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content
         throw Refused("look at", name, ERROR_INVALID_NAME);
     }
     if (!Utf16(name)) {
-        return false; // no entry of Windows has such a name
+        return found(TFound::None); // no entry of Windows has such a name
     }
     const std::wstring path = SystemName("look at", name);
     const auto reading = [&name] {
@@ -1004,14 +1006,16 @@ bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content
     if (!file.valid()) {
         const DWORD refused = LastErrorCode();
         if (IsNoEntry(refused)) {
-            return false;
+            return found(TFound::None);
         }
         // A folder, a file another program holds, one this user may not read: what lies there
         // is looked at by its name, as FileState looks.
         const TFileState state = StateOf(name, path);
-        if (!state.Exists || !state.PlainFile || state.Hidden || state.System ||
-            state.Size != content.size()) {
-            return false;
+        if (!state.Exists) {
+            return found(TFound::None); // gone since
+        }
+        if (!state.PlainFile || state.Hidden || state.System || state.Size != content.size()) {
+            return found(TFound::Other);
         }
         reading();
         throw Refused<EFOpenError>(name, refused);
@@ -1022,11 +1026,12 @@ bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content
         throw Refused("look at", name);
     }
     // The cheap answers first: the path is asked only of a file that may be read.
+    std::wstring spelled;
     if (!IsPlainFile(attributes) ||
         (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 ||
         size != content.size() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
-        !IsNamedFile(file, path)) {
-        return false;
+        !IsNamedFile(file, path, &spelled)) {
+        return found(TFound::Other);
     }
     reading();
     std::size_t got = 0;
@@ -1034,7 +1039,11 @@ bool ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content
     if (!ReadUntil(file.get(), content, content.size(), got)) {
         throw Refused<EFOpenError>(name);
     }
-    return got == content.size();
+    TWholeFile read = found(got == content.size() ? TFound::Read : TFound::Other);
+    if (const std::optional<std::string> listed = Utf8(spelled); listed && !spelled.empty()) {
+        read.Name = *listed;
+    }
+    return read;
 }
 
 THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
