@@ -188,6 +188,56 @@ bool IsNoEntry(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
+// What one open of an entry found where a plain file of a given size, not hidden, is wanted:
+// none, another entry, or such a file (Found is Read), held through File unless Refused tells
+// why it could not be opened or held.
+struct TWholeEntry {
+    TWholeFile::TFound Found = TWholeFile::TFound::None;
+    Fd File{-1};
+    int Refused = 0;
+    mode_t Mode = 0;
+};
+
+// Opens `name` with `flags` and tells what it is by that handle, or by its name where the open
+// is refused, as FileState looks (a link, a folder, a file this user may not open): the hook
+// hears the look (Stat) and, for a plain file `size` bytes long and not hidden only, `taking`.
+TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, int flags, FileOp taking) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    const bool hidden = !name.empty() && name.front() == '.';
+    // Without blocking and without following a link: a FIFO opens at once, a link not at all.
+    TWholeEntry entry{TWholeFile::TFound::None, OpenPlain(name, flags)};
+    struct stat st {};
+    if (!entry.File.valid()) {
+        entry.Refused = errno;
+        if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (IsNoEntry(errno)) {
+                return entry;
+            }
+            throw Refused("look at", name, errno);
+        }
+    } else {
+        // Held before it is looked at, so that the size told is that of the file as it is held.
+        if (!HoldExclusively(entry.File)) {
+            entry.Refused = errno;
+        }
+        if (::fstat(entry.File.get(), &st) != 0) {
+            throw Refused("look at", name, errno);
+        }
+    }
+    entry.Mode = st.st_mode;
+    if (!S_ISREG(st.st_mode) || hidden || static_cast<std::uint64_t>(st.st_size) != size) {
+        entry.Found = TWholeFile::TFound::Other;
+        return entry;
+    }
+    if (NoticeFileOperation(taking, name)) {
+        throw EFOpenError(name, InjectedFailureText());
+    }
+    entry.Found = TWholeFile::TFound::Read;
+    return entry;
+}
+
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
@@ -330,58 +380,19 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
 
 THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
                                                THeldFile& file) {
-    if (NoticeFileOperation(FileOp::Stat, name)) {
-        throw Injected("look at", name);
-    }
-    const bool hidden = !name.empty() && name.front() == '.';
-    const auto isWanted = [&](const struct stat& st) {
-        return S_ISREG(st.st_mode) && !hidden && static_cast<std::uint64_t>(st.st_size) == size;
-    };
-    const auto opening = [&name] {
-        if (NoticeFileOperation(FileOp::Open, name)) {
-            throw EFOpenError(name, InjectedFailureText());
-        }
-    };
-    Fd fd = OpenPlain(name, O_RDWR);
-    struct stat st {};
-    if (!fd.valid()) {
-        const int refused = errno;
-        // What lies there is looked at by its name, as FileState looks: a link, a folder, or a
-        // file this user may not write.
-        if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (IsNoEntry(errno)) {
-                return TOpen::Missing;
-            }
-            throw Refused("look at", name, errno);
-        }
-        if (!isWanted(st)) {
-            return TOpen::Missing;
-        }
-        opening();
-        // No right to write it: refused as a read-only file would be.
-        if (refused == EACCES) {
-            throw EFCreateError(name, Why(refused));
-        }
-        throw EFOpenError(name, Why(refused));
-    }
-    // Held before it is looked at, so that the size told is that of the file as it is held.
-    const bool held = HoldExclusively(fd);
-    const int refused = held ? 0 : errno;
-    if (::fstat(fd.get(), &st) != 0) {
-        throw Refused("look at", name, errno);
-    }
-    if (!isWanted(st)) {
+    TWholeEntry entry = OpenWholePlain(name, size, O_RDWR, FileOp::Open);
+    if (entry.Found != TWholeFile::TFound::Read) {
         return TOpen::Missing;
     }
-    opening();
-    if (!held) {
-        throw EFOpenError(name, OpenRefusal(refused));
-    }
-    if (IsReadOnlyMode(st.st_mode)) {
+    // No right to write it: refused as a read-only file would be.
+    if (entry.Refused == EACCES || (entry.Refused == 0 && IsReadOnlyMode(entry.Mode))) {
         throw EFCreateError(name, Why(EACCES));
     }
+    if (entry.Refused != 0) {
+        throw EFOpenError(name, OpenRefusal(entry.Refused));
+    }
     file = THeldFile();
-    file.handle_ = fd.release();
+    file.handle_ = entry.File.release();
     file.name_ = name;
     return TOpen::Held;
 }
@@ -691,59 +702,20 @@ TFileState FileState(const std::string& name) {
 TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
     using TFound = TWholeFile::TFound;
     // Names are exact here: the one asked about is the folder's.
-    const auto found = [&name](TFound what) { return TWholeFile{what, name}; };
-    if (NoticeFileOperation(FileOp::Stat, name)) {
-        throw Injected("look at", name);
+    const TWholeEntry entry = OpenWholePlain(name, content.size(), O_RDONLY, FileOp::Read);
+    if (entry.Found != TFound::Read) {
+        return {entry.Found, name};
     }
-    const bool hidden = !name.empty() && name.front() == '.';
-    const auto isWanted = [&](const struct stat& st) {
-        return S_ISREG(st.st_mode) && !hidden &&
-               static_cast<std::uint64_t>(st.st_size) == static_cast<std::uint64_t>(content.size());
-    };
-    const auto reading = [&name] {
-        if (NoticeFileOperation(FileOp::Read, name)) {
-            throw EFOpenError(name, InjectedFailureText());
-        }
-    };
-    // Without blocking and without following a link: a FIFO opens at once, a link not at all.
-    const Fd fd = OpenPlain(name, O_RDONLY);
-    struct stat st {};
-    if (!fd.valid()) {
-        const int refused = errno;
-        // What lies there is looked at by its name, as FileState looks: a link, or a file
-        // this user may not open.
-        if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (IsNoEntry(errno)) {
-                return found(TFound::None);
-            }
-            throw Refused("look at", name, errno);
-        }
-        if (!isWanted(st)) {
-            return found(TFound::Other);
-        }
-        reading();
-        throw EFOpenError(name, OpenRefusal(refused));
+    if (entry.Refused != 0) {
+        throw EFOpenError(name, OpenRefusal(entry.Refused));
     }
-    // Held before it is looked at, so that the size told is that of the file as it is read.
-    const bool held = HoldExclusively(fd);
-    const int refused = held ? 0 : errno;
-    if (::fstat(fd.get(), &st) != 0) {
-        throw Refused("look at", name, errno);
-    }
-    if (!isWanted(st)) {
-        return found(TFound::Other);
-    }
-    reading();
-    if (!held) {
-        throw EFOpenError(name, OpenRefusal(refused));
-    }
-    const ssize_t got = ReadUntil(fd.get(), content, content.size(), 0);
+    const ssize_t got = ReadUntil(entry.File.get(), content, content.size(), 0);
     if (got < 0) {
         throw EFOpenError(name, Why(errno));
     }
     // Fewer bytes than its size told: cut since by a program that takes no lock, no longer the
     // file that was looked at.
-    return found(static_cast<std::size_t>(got) == content.size() ? TFound::Read : TFound::Other);
+    return {static_cast<std::size_t>(got) == content.size() ? TFound::Read : TFound::Other, name};
 }
 
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {

@@ -964,6 +964,79 @@ TFileState StateOf(const std::string& name, const std::wstring& path) {
     return state;
 }
 
+// What one open of an entry found where a plain file of a given size, neither hidden nor system,
+// is wanted: none, another entry, or such a file (Found is Read), held through Held unless the
+// open was refused for Refused; whether it is read-only, and its name as its folder spells it.
+struct TWholeEntry {
+    TWholeFile::TFound Found = TWholeFile::TFound::None;
+    HANDLE Held = INVALID_HANDLE_VALUE; // the caller's to close
+    DWORD Refused = 0;
+    bool ReadOnly = false;
+    std::wstring Spelled;
+};
+
+// Opens `name` for `access` and tells what it is by that handle, or by its name where the open
+// is refused (a folder, a file another program holds, one this user may not open), as FileState
+// looks: the hook hears the look (Stat) and, for such a file only, `taking`.
+TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, DWORD access,
+                           FileOp taking) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    if (IsDeviceName(name)) {
+        throw Refused("look at", name, ERROR_INVALID_NAME);
+    }
+    TWholeEntry entry;
+    if (!Utf16(name)) {
+        return entry; // no entry of Windows has such a name
+    }
+    const std::wstring path = SystemName("look at", name);
+    const auto take = [&] {
+        if (NoticeFileOperation(taking, name)) {
+            throw EFOpenError(name, InjectedFailureText());
+        }
+        entry.Found = TWholeFile::TFound::Read;
+    };
+    Handle file(::CreateFileW(path.c_str(), access, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
+    if (!file.valid()) {
+        entry.Refused = LastErrorCode();
+        if (IsNoEntry(entry.Refused)) {
+            return entry;
+        }
+        const TFileState state = StateOf(name, path);
+        if (!state.Exists) {
+            return entry; // gone since
+        }
+        entry.Found = TWholeFile::TFound::Other;
+        if (!state.PlainFile || state.Hidden || state.System || state.Size != size) {
+            return entry;
+        }
+        take();
+        if ((access & GENERIC_WRITE) != 0 && entry.Refused == ERROR_ACCESS_DENIED) {
+            const DWORD attributes = ::GetFileAttributesW(path.c_str());
+            entry.ReadOnly = attributes != INVALID_FILE_ATTRIBUTES &&
+                             (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        }
+        return entry;
+    }
+    DWORD attributes = 0;
+    std::size_t told = 0;
+    if (!AttributesOf(file, attributes) || !SizeOf(file, told)) {
+        throw Refused("look at", name);
+    }
+    entry.Found = TWholeFile::TFound::Other;
+    // The cheap answers first: the path is asked only of a file that may be taken.
+    if (!IsPlainFile(attributes) ||
+        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 || told != size ||
+        ::GetFileType(file.get()) != FILE_TYPE_DISK || !IsNamedFile(file, path, &entry.Spelled)) {
+        return entry;
+    }
+    take();
+    entry.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    entry.Held = file.release();
+    return entry;
+}
+
 } // namespace
 
 TFileState FileState(const std::string& name) {
@@ -985,62 +1058,22 @@ TFileState FileState(const std::string& name) {
 
 TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
     using TFound = TWholeFile::TFound;
-    const auto found = [&name](TFound what) { return TWholeFile{what, name}; };
-    if (NoticeFileOperation(FileOp::Stat, name)) {
-        throw Injected("look at", name);
+    const TWholeEntry entry = OpenWholePlain(name, content.size(), GENERIC_READ, FileOp::Read);
+    if (entry.Found != TFound::Read) {
+        return {entry.Found, name};
     }
-    if (IsDeviceName(name)) {
-        throw Refused("look at", name, ERROR_INVALID_NAME);
-    }
-    if (!Utf16(name)) {
-        return found(TFound::None); // no entry of Windows has such a name
-    }
-    const std::wstring path = SystemName("look at", name);
-    const auto reading = [&name] {
-        if (NoticeFileOperation(FileOp::Read, name)) {
-            throw EFOpenError(name, InjectedFailureText());
-        }
-    };
-    const Handle file(
-        ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
+    const Handle file(entry.Held);
     if (!file.valid()) {
-        const DWORD refused = LastErrorCode();
-        if (IsNoEntry(refused)) {
-            return found(TFound::None);
-        }
-        // A folder, a file another program holds, one this user may not read: what lies there
-        // is looked at by its name, as FileState looks.
-        const TFileState state = StateOf(name, path);
-        if (!state.Exists) {
-            return found(TFound::None); // gone since
-        }
-        if (!state.PlainFile || state.Hidden || state.System || state.Size != content.size()) {
-            return found(TFound::Other);
-        }
-        reading();
-        throw Refused<EFOpenError>(name, refused);
+        throw Refused<EFOpenError>(name, entry.Refused);
     }
-    DWORD attributes = 0;
-    std::size_t size = 0;
-    if (!AttributesOf(file, attributes) || !SizeOf(file, size)) {
-        throw Refused("look at", name);
-    }
-    // The cheap answers first: the path is asked only of a file that may be read.
-    std::wstring spelled;
-    if (!IsPlainFile(attributes) ||
-        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 ||
-        size != content.size() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
-        !IsNamedFile(file, path, &spelled)) {
-        return found(TFound::Other);
-    }
-    reading();
     std::size_t got = 0;
     // A handle just opened stands at the start.
     if (!ReadUntil(file.get(), content, content.size(), got)) {
         throw Refused<EFOpenError>(name);
     }
-    TWholeFile read = found(got == content.size() ? TFound::Read : TFound::Other);
-    if (const std::optional<std::string> listed = Utf8(spelled); listed && !spelled.empty()) {
+    TWholeFile read{got == content.size() ? TFound::Read : TFound::Other, name};
+    if (const std::optional<std::string> listed = Utf8(entry.Spelled);
+        listed && !entry.Spelled.empty()) {
         read.Name = *listed;
     }
     return read;
@@ -1048,57 +1081,19 @@ TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> c
 
 THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
                                                THeldFile& file) {
-    if (NoticeFileOperation(FileOp::Stat, name)) {
-        throw Injected("look at", name);
-    }
-    if (IsDeviceName(name)) {
-        throw Refused("look at", name, ERROR_INVALID_NAME);
-    }
-    if (!Utf16(name)) {
-        return TOpen::Missing; // no entry of Windows has such a name
-    }
-    const std::wstring path = SystemName("look at", name);
-    const auto opening = [&name] {
-        if (NoticeFileOperation(FileOp::Open, name)) {
-            throw EFOpenError(name, InjectedFailureText());
-        }
-    };
-    HANDLE raw = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING, OpenFlags, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) {
-        const DWORD refused = LastErrorCode();
-        if (IsNoEntry(refused)) {
-            return TOpen::Missing;
-        }
-        // A folder, a file another program holds, a read-only one: what lies there is looked
-        // at by its name, as FileState looks.
-        const TFileState state = StateOf(name, path);
-        if (!state.Exists || !state.PlainFile || state.Hidden || state.System ||
-            state.Size != size) {
-            return TOpen::Missing;
-        }
-        opening();
-        const DWORD attributes = ::GetFileAttributesW(path.c_str());
-        if (refused == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-            (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            throw Refused<EFCreateError>(name, refused);
-        }
-        throw Refused<EFOpenError>(name, refused);
-    }
-    Handle held(raw);
-    DWORD attributes = 0;
-    std::size_t told = 0;
-    if (!AttributesOf(held, attributes) || !SizeOf(held, told)) {
-        throw Refused("look at", name);
-    }
-    // The cheap answers first: the path is asked only of a file that may be held.
-    if (!IsPlainFile(attributes) ||
-        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 || told != size ||
-        ::GetFileType(held.get()) != FILE_TYPE_DISK || !IsNamedFile(held, path)) {
+    const TWholeEntry entry =
+        OpenWholePlain(name, size, GENERIC_READ | GENERIC_WRITE, FileOp::Open);
+    if (entry.Found != TWholeFile::TFound::Read) {
         return TOpen::Missing;
     }
-    opening();
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    Handle held(entry.Held);
+    if (!held.valid()) {
+        if (entry.ReadOnly) {
+            throw Refused<EFCreateError>(name, entry.Refused);
+        }
+        throw Refused<EFOpenError>(name, entry.Refused);
+    }
+    if (entry.ReadOnly) {
         throw Refused<EFCreateError>(name, ERROR_ACCESS_DENIED);
     }
     file = THeldFile();
