@@ -109,6 +109,16 @@ void ReadRecord(const std::string& name, unsigned char* record) {
 void DealRecord(const std::string& name, unsigned char* record,
                 void (*deal)(unsigned char*, const void*), const void* plan) {
     const HANDLE file = OpenHeld(name, GENERIC_READ | GENERIC_WRITE);
+    // A unit with the read-only attribute opens for writing under Wine (for root, at least):
+    // the run asks the handle, so the floor does too, as the POSIX floor asks for a write bit.
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info)) {
+        Fail("open", name);
+    }
+    if ((info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        Fail("open", name);
+    }
     ReadWhole(file, name, record);
     deal(record, plan);
     DWORD written = 0;

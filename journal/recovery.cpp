@@ -160,30 +160,14 @@ TUnitNow Compare(const TJournalEntry& entry, std::span<const std::uint8_t> recor
     return allBefore ? TUnitNow::Before : allDealt ? TUnitNow::Dealt : TUnitNow::Between;
 }
 
-// Whether the unit's entry is a plain file one record long, as a run leaves it: anything else
-// (gone, a link, a folder, a FIFO, another length) was put there by someone else. Raises when
-// the entry could not be looked at: that is no answer.
-bool IsUnitFile(const std::string& name) {
-    const platform::TFileState state = platform::FileState(name);
-    return state.Exists && state.PlainFile && !state.Hidden && !state.System &&
-           state.Size == UnitRecordSize;
-}
-
 using TRecord = std::array<std::uint8_t, UnitRecordSize>;
 
-// Reads the unit `name` without writing; false when it is no unit file one record long. Raises
-// EFOpenError when another program holds it.
+// Reads the unit `name` without writing; false when it is not a plain file one record long, as
+// a run leaves it, told by the handle that reads it: anything else (gone, a link, a folder, a
+// FIFO, another length) was put there by someone else. Raises when the entry could not be looked
+// at (that is no answer), and EFOpenError when another program holds it.
 bool ReadUnit(const std::string& name, TRecord& record) {
-    if (!IsUnitFile(name)) {
-        return false;
-    }
-    // One byte of room more than a record tells a longer file from a whole one.
-    std::array<std::uint8_t, UnitRecordSize + 1> buffer{};
-    if (platform::ReadFileExclusive(name, buffer).Size != UnitRecordSize) {
-        return false;
-    }
-    std::copy_n(buffer.begin(), record.size(), record.begin());
-    return true;
+    return platform::ReadWholePlainFile(name, record).Found == platform::TWholeFile::TFound::Read;
 }
 
 // Looks at a unit a journal names, without writing: what it holds, and its bytes from before
@@ -200,9 +184,11 @@ enum class TUncheckedNow {
     Other,      // neither: the damage may have turned the name into another unit's
 };
 
-TUncheckedNow LookAtUnchecked(const TUncheckedName& name) {
-    TRecord now;
-    if (!ReadUnit(name.Name, now)) {
+// What the unit of an unchecked name holds, from what one look and read of it found (`found`)
+// and read (`now`).
+TUncheckedNow LookAtUnchecked(const TUncheckedName& name, const platform::TWholeFile& found,
+                              const TRecord& now) {
+    if (found.Found != platform::TWholeFile::TFound::Read) {
         return TUncheckedNow::Other;
     }
     if (name.BeforeKnown && Crc32c(now) == name.BeforeChecksum) {
@@ -235,13 +221,15 @@ bool LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const 
         // In a damaged journal a name stands for its entry only where its unit is named, or
         // shows it is that entry's by its bytes from before; any other may be what the damage
         // hit, another unit's name or none, and its entry is counted with those whose names
-        // cannot be read.
-        if (const platform::TFileState state = platform::FileState(name.Name); state.Exists) {
-            switch (LookAtUnchecked(name)) {
+        // cannot be read. Each is looked at and read through one handle.
+        TRecord now;
+        if (const platform::TWholeFile found = platform::ReadWholePlainFile(name.Name, now);
+            found.Found != platform::TWholeFile::TFound::None) {
+            switch (LookAtUnchecked(name, found, now)) {
             case TUncheckedNow::MayBeMixed:
                 // Named as the folder spells it, where the player looks for it: on Windows a
                 // name the damage turned into another case still opens the unit.
-                report.MaybeMixed.push_back(state.Name);
+                report.MaybeMixed.push_back(found.Name);
                 ++read;
                 break;
             case TUncheckedNow::Before:
@@ -653,9 +641,10 @@ std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
         Pulse(keepResponsive);
         // A unit is left as changed only on what was read of it: one that cannot be looked at
         // or read raises, and the record stays.
+        // Looked at and held through one handle: no plain file one record long, as a run leaves
+        // it, is missing.
         platform::THeldFile file;
-        if (!IsUnitFile(entry.Name) ||
-            platform::THeldFile::OpenForUpdate(entry.Name, file) ==
+        if (platform::THeldFile::OpenWholePlainFile(entry.Name, UnitRecordSize, file) ==
                 platform::THeldFile::TOpen::Missing ||
             file.Read(buffer) != UnitRecordSize) {
             changed.push_back(entry.Name);

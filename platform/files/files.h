@@ -73,6 +73,13 @@ public:
     // it. Missing when there is no such entry; raises EFOpenError when it cannot be held (locked,
     // denied, a link, a FIFO, a device, a folder) and EFCreateError when it is read-only.
     static TOpen OpenForUpdate(const std::string& name, THeldFile& file);
+    // ... only when it is a plain file (as FileState tells one), neither hidden nor system,
+    // exactly `size` bytes long: Missing, with nothing held, when there is no such entry or it is
+    // anything else. What it is, is told by the one handle that holds it, unless that open is
+    // refused: then by its name, as FileState looks. The hook hears the look (Stat) and then,
+    // for such a file only, its open (Open). Raises EInOutError ("Cannot look at") when what the
+    // entry is could not be told, and as OpenForUpdate does when such a file cannot be held.
+    static TOpen OpenWholePlainFile(const std::string& name, std::uint64_t size, THeldFile& file);
 
     THeldFile() = default;
     THeldFile(THeldFile&& other) noexcept;
@@ -165,6 +172,24 @@ struct TFileState {
 // could not tell.
 TFileState FileState(const std::string& name);
 
+// What ReadWholePlainFile found at a name: no entry at all (as FileState's Exists tells it), an
+// entry that is no such file, or such a file, read, with its name as its folder spells it (as
+// FileState's Name: on Windows a name asked in another case opens it too).
+struct TWholeFile {
+    enum class TFound { None, Other, Read };
+    TFound Found = TFound::None;
+    std::string Name;
+};
+// Reads the entry `name` of the working directory into `content` when it is a plain file (as
+// FileState tells one), neither hidden nor system, exactly content.size() bytes long; nothing is
+// read when there is no such entry or it is anything else. What it is, is told by the one handle
+// that reads it (opened without sharing, without blocking, never through a link), unless that
+// open is refused: then by its name, as FileState looks. The hook hears the look (Stat) and
+// then, for such a file only, its read (Read). Raises EInOutError ("Cannot look at") when what
+// the entry is could not be told, and EFOpenError when such a file cannot be opened or read
+// (held by another program, denied).
+TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content);
+
 // Which file an entry of the working directory is: two names of one file (hard links) have the
 // same identity.
 struct TFileIdentity {
@@ -223,19 +248,20 @@ bool SameDirectory(const std::string& a, const std::string& b);
 // A hook may also make the operation fail as the OS would refuse it (a full disk, a file held
 // by another program), to test what a run does then.
 enum class FileOp {
-    Read,           // ReadFileExclusive
+    Read,           // ReadFileExclusive, and ReadWholePlainFile's read
     Create,         // CreateFileExclusive
     Delete,         // DeleteFile
     EnterDirectory, // EnterDirectory
     ListFolder,     // ListSubdirectories
-    Open,           // THeldFile::OpenForUpdate
+    Open,           // THeldFile::OpenForUpdate, and OpenWholePlainFile's hold
     Write,          // THeldFile::Overwrite
     Lock,           // TLockedFile::Open
     JournalWrite,   // TLockedFile::WriteAt and Truncate
     JournalSync,    // TLockedFile::Sync
     JournalRemove,  // TLockedFile::Remove and Rename, RenameEntry
     Sync,           // SyncDirectory and SyncFileSystem
-    Stat,           // FileState, FileIdentity and TLockedFile::HasOtherNames
+    Stat,           // FileState, FileIdentity, TLockedFile::HasOtherNames, and the look of
+                    // ReadWholePlainFile and THeldFile::OpenWholePlainFile
     ListFiles,      // ListFilesMatching
     JournalRead,    // TLockedFile::ReadAll
     HeldRead,       // THeldFile::Read

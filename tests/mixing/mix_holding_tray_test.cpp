@@ -1121,15 +1121,17 @@ TEST_F(MixRunFailureTest, UnitChangedWhileThePutBackWaitsIsNamedWithTheOthersSai
     RecordingHook hook;
     Bytes changed;
     std::string changedName;
-    // The third write fails; just before the put-back reads the first unit dealt, another
-    // program changes a byte of the game's own in it.
+    // The third write fails; just before the put-back looks at the first unit dealt, to hold it
+    // and read it, another program changes a byte of the game's own in it.
     hook.Fail(FileOp::Write, 3);
-    hook.At(FileOp::Write, 3, [&](const std::string& name) { failedName = name; });
-    hook.At(FileOp::Open, 4, [&](const std::string& name) {
-        changedName = name;
-        changed = ReadBytes(dir / name);
-        changed[100] ^= 0xFF;
-        WriteBytes(dir / name, changed);
+    hook.At(FileOp::Write, 3, [&](const std::string& name) {
+        failedName = name;
+        hook.At(FileOp::Stat, hook.Count(FileOp::Stat) + 1, [&](const std::string& looked) {
+            changedName = looked;
+            changed = ReadBytes(dir / looked);
+            changed[100] ^= 0xFF;
+            WriteBytes(dir / looked, changed);
+        });
     });
     std::string message;
     try {

@@ -9,8 +9,14 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
-#ifndef _WIN32
+#include <utility>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#undef DeleteFile // the system's macro would rename the file services' own
+#else
 #include <sys/stat.h>
 #endif
 
@@ -329,6 +335,162 @@ TEST_F(FilesTest, AFailedLookOrReadRaisesAndIsNeverAnAnswer) {
         << "a name the system cannot look up";
     EXPECT_FALSE(platform::DeleteFile("missing.vcu")) << "no such entry is an answer";
     EXPECT_FALSE(platform::FileState("missing.vct").Exists);
+}
+
+// A whole plain file is read, or held for an update, through the one handle that tells what it
+// is, only when it is one of exactly the size asked for, neither hidden nor system; anything
+// else is no such file, told without a read or a hold and with nothing read, while a file that
+// cannot be held or a look, a read or an open that fails raises. The hook hears the look and,
+// for such a file only, the read or the open.
+TEST_F(FilesTest, WholePlainFileIsTakenOnlyWhereItIsOneOfTheSizeAsked) {
+    using platform::FileOp;
+    enum class TOutcome { Taken, NoSuchFile, CannotOpen, CannotCreate, CannotLook };
+    // Taking stands for the call that reads or holds: FileOp::Read, or FileOp::Open.
+    constexpr FileOp Taking = FileOp::HeldRead;
+    struct TCase {
+        std::string name;
+        std::size_t size;
+        std::optional<FileOp> fault;
+        TOutcome outcome;
+        bool taking;                           // the hook hears the read or the open after the look
+        std::optional<TOutcome> updating = {}; // where an open for an update ends otherwise
+    };
+    fs::create_directory(dir / "folder.vct");
+    WriteBytes(dir / "held.vct", original);
+    WriteBytes(dir / "read-only.vct", original);
+    MakeReadOnly(dir / "read-only.vct");
+    std::vector<TCase> cases = {
+        {"a.vct", original.size(), {}, TOutcome::Taken, true},
+        {"a.vct", original.size() + 1, {}, TOutcome::NoSuchFile, false}, // shorter than asked
+        {"a.vct", original.size() - 1, {}, TOutcome::NoSuchFile, false}, // longer than asked
+        {"missing.vct", original.size(), {}, TOutcome::NoSuchFile, false},
+        {"folder.vct", original.size(), {}, TOutcome::NoSuchFile, false},
+        {"folder.vct", original.size(), Taking, TOutcome::NoSuchFile, false},
+        {"held.vct", original.size(), {}, TOutcome::CannotOpen, true},
+        {"read-only.vct", original.size(), {}, TOutcome::Taken, true, TOutcome::CannotCreate},
+        {"a.vct", original.size(), FileOp::Stat, TOutcome::CannotLook, false},
+        {"a.vct", original.size(), Taking, TOutcome::CannotOpen, true},
+        {"missing.vct", original.size(), FileOp::Stat, TOutcome::CannotLook, false},
+    };
+#ifdef _WIN32
+    const std::pair<const char*, DWORD> attributed[] = {{"hidden.vct", FILE_ATTRIBUTE_HIDDEN},
+                                                        {"system.vct", FILE_ATTRIBUTE_SYSTEM}};
+    for (const auto& [name, attribute] : attributed) {
+        WriteBytes(dir / name, original);
+        const std::wstring path = (dir / name).wstring();
+        ASSERT_TRUE(
+            ::SetFileAttributesW(path.c_str(), ::GetFileAttributesW(path.c_str()) | attribute));
+        cases.push_back({name, original.size(), {}, TOutcome::NoSuchFile, false});
+    }
+#else
+    WriteBytes(dir / ".hidden.vct", original);
+    cases.push_back({".hidden.vct", original.size(), {}, TOutcome::NoSuchFile, false});
+    ASSERT_EQ(::mkfifo((dir / "fifo.vct").c_str(), 0644), 0);
+    // Of the size asked, as a FIFO tells it, and opened without waiting for a writer.
+    cases.push_back({"fifo.vct", 0, {}, TOutcome::NoSuchFile, false});
+#endif
+    if (MakeLink(dir / "a.vct", dir / "link.vct")) {
+        cases.push_back({"link.vct", original.size(), {}, TOutcome::NoSuchFile, false});
+    }
+    const HeldByOther holder(dir / "held.vct");
+    constexpr std::uint8_t Untouched = 0xEE;
+    // Each way of taking a file: whether it was taken, and what was read of it.
+    const struct {
+        const char* way;
+        FileOp taking;
+        std::function<bool(const std::string&, Bytes&)> take;
+    } ways[] = {
+        {"read", FileOp::Read,
+         [](const std::string& name, Bytes& content) {
+             const platform::TWholeFile found = platform::ReadWholePlainFile(name, content);
+             // No entry at all only where there is none; a file read by its own name.
+             EXPECT_EQ(found.Found == platform::TWholeFile::TFound::None,
+                       name.starts_with("missing"))
+                 << name;
+             EXPECT_EQ(found.Name, name);
+             return found.Found == platform::TWholeFile::TFound::Read;
+         }},
+        {"held for an update", FileOp::Open,
+         [](const std::string& name, Bytes& content) {
+             platform::THeldFile file;
+             if (platform::THeldFile::OpenWholePlainFile(name, content.size(), file) ==
+                 platform::THeldFile::TOpen::Missing) {
+                 return false;
+             }
+             Bytes buffer(content.size() + 1);
+             EXPECT_EQ(file.Read(buffer), content.size()) << name;
+             std::copy_n(buffer.begin(), content.size(), content.begin());
+             return true;
+         }},
+    };
+    for (const auto& way : ways) {
+        for (const TCase& c : cases) {
+            const bool updating = way.taking == FileOp::Open;
+            const TOutcome expected = updating && c.updating ? *c.updating : c.outcome;
+            const std::optional<FileOp> fault =
+                c.fault == Taking ? std::optional(way.taking) : c.fault;
+            const std::string what =
+                c.name + " of " + std::to_string(c.size) + " bytes, " + way.way +
+                (fault ? ", failing the call " + std::to_string(static_cast<int>(*fault))
+                       : std::string());
+            Bytes content(c.size, Untouched);
+            testing_support::RecordingHook hook;
+            if (fault) {
+                hook.Fail(*fault, 1);
+            }
+            std::optional<TOutcome> outcome;
+            std::string reason;
+            try {
+                outcome = way.take(c.name, content) ? TOutcome::Taken : TOutcome::NoSuchFile;
+            } catch (const platform::EFOpenError& error) {
+                EXPECT_EQ(error.Message(), "Cannot open file " + c.name) << what;
+                outcome = TOutcome::CannotOpen;
+                reason = error.Reason();
+            } catch (const platform::EFCreateError& error) {
+                EXPECT_EQ(error.Message(), "Cannot create file " + c.name) << what;
+                outcome = TOutcome::CannotCreate;
+                reason = error.Reason();
+            } catch (const platform::EInOutError& error) {
+                EXPECT_EQ(error.Message(), "Cannot look at " + c.name + ": " + error.Reason())
+                    << what;
+                outcome = TOutcome::CannotLook;
+                reason = error.Reason();
+            }
+            EXPECT_EQ(outcome, expected) << what;
+            std::vector<FileOp> heard;
+            for (const auto& [op, name] : hook.ops) {
+                EXPECT_EQ(name, c.name) << what;
+                if (op != FileOp::HeldRead) { // the test's own read of what it holds
+                    heard.push_back(op);
+                }
+            }
+            const std::vector<FileOp> told =
+                c.taking ? std::vector{FileOp::Stat, way.taking} : std::vector{FileOp::Stat};
+            EXPECT_EQ(heard, told) << what;
+            if (expected == TOutcome::Taken) {
+                EXPECT_EQ(content, original) << what;
+            } else {
+                EXPECT_EQ(content, Bytes(c.size, Untouched)) << what << ": nothing read";
+            }
+            if (fault && expected != TOutcome::NoSuchFile) {
+                EXPECT_EQ(reason, testing_support::IoErrorText()) << what;
+            } else if (expected == TOutcome::CannotOpen) {
+                EXPECT_EQ(reason, platform::HeldByAnotherProgram) << what;
+            } else if (expected == TOutcome::CannotCreate) {
+                EXPECT_EQ(reason,
+                          platform::InjectedErrorText(platform::InjectedError::AccessDenied))
+                    << what << ": refused as a read-only file";
+            }
+        }
+    }
+    EXPECT_EQ(ReadBytes(dir / "a.vct"), original) << "nothing written";
+#ifdef _WIN32
+    // A name asked in another case opens the file on Windows: it is told as its folder spells it.
+    Bytes content(original.size());
+    const platform::TWholeFile found = platform::ReadWholePlainFile("A.VCT", content);
+    EXPECT_EQ(found.Found, platform::TWholeFile::TFound::Read);
+    EXPECT_EQ(found.Name, "a.vct");
+#endif
 }
 
 // `count` CJK characters, one UTF-16 unit and three bytes of UTF-8 each, then ".vct".

@@ -188,6 +188,56 @@ bool IsNoEntry(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
+// What one open of an entry found where a plain file of a given size, not hidden, is wanted:
+// none, another entry, or such a file (Found is Read), held through File unless Refused tells
+// why it could not be opened or held.
+struct TWholeEntry {
+    TWholeFile::TFound Found = TWholeFile::TFound::None;
+    Fd File{-1};
+    int Refused = 0;
+    mode_t Mode = 0;
+};
+
+// Opens `name` with `flags` and tells what it is by that handle, or by its name where the open
+// is refused, as FileState looks (a link, a folder, a file this user may not open): the hook
+// hears the look (Stat) and, for a plain file `size` bytes long and not hidden only, `taking`.
+TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, int flags, FileOp taking) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    const bool hidden = !name.empty() && name.front() == '.';
+    // Without blocking and without following a link: a FIFO opens at once, a link not at all.
+    TWholeEntry entry{TWholeFile::TFound::None, OpenPlain(name, flags)};
+    struct stat st {};
+    if (!entry.File.valid()) {
+        entry.Refused = errno;
+        if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (IsNoEntry(errno)) {
+                return entry;
+            }
+            throw Refused("look at", name, errno);
+        }
+    } else {
+        // Held before it is looked at, so that the size told is that of the file as it is held.
+        if (!HoldExclusively(entry.File)) {
+            entry.Refused = errno;
+        }
+        if (::fstat(entry.File.get(), &st) != 0) {
+            throw Refused("look at", name, errno);
+        }
+    }
+    entry.Mode = st.st_mode;
+    if (!S_ISREG(st.st_mode) || hidden || static_cast<std::uint64_t>(st.st_size) != size) {
+        entry.Found = TWholeFile::TFound::Other;
+        return entry;
+    }
+    if (NoticeFileOperation(taking, name)) {
+        throw EFOpenError(name, InjectedFailureText());
+    }
+    entry.Found = TWholeFile::TFound::Read;
+    return entry;
+}
+
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
@@ -324,6 +374,25 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     }
     file = THeldFile();
     file.handle_ = fd.release();
+    file.name_ = name;
+    return TOpen::Held;
+}
+
+THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
+                                               THeldFile& file) {
+    TWholeEntry entry = OpenWholePlain(name, size, O_RDWR, FileOp::Open);
+    if (entry.Found != TWholeFile::TFound::Read) {
+        return TOpen::Missing;
+    }
+    // No right to write it: refused as a read-only file would be.
+    if (entry.Refused == EACCES || (entry.Refused == 0 && IsReadOnlyMode(entry.Mode))) {
+        throw EFCreateError(name, Why(EACCES));
+    }
+    if (entry.Refused != 0) {
+        throw EFOpenError(name, OpenRefusal(entry.Refused));
+    }
+    file = THeldFile();
+    file.handle_ = entry.File.release();
     file.name_ = name;
     return TOpen::Held;
 }
@@ -639,6 +708,25 @@ TFileState FileState(const std::string& name) {
     state.Hidden = !name.empty() && name.front() == '.';
     state.Size = static_cast<std::uint64_t>(st.st_size);
     return state;
+}
+
+TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
+    using TFound = TWholeFile::TFound;
+    // Names are exact here: the one asked about is the folder's.
+    const TWholeEntry entry = OpenWholePlain(name, content.size(), O_RDONLY, FileOp::Read);
+    if (entry.Found != TFound::Read) {
+        return {entry.Found, name};
+    }
+    if (entry.Refused != 0) {
+        throw EFOpenError(name, OpenRefusal(entry.Refused));
+    }
+    const ssize_t got = ReadUntil(entry.File.get(), content, content.size(), 0);
+    if (got < 0) {
+        throw EFOpenError(name, Why(errno));
+    }
+    // Fewer bytes than its size told: cut since by a program that takes no lock, no longer the
+    // file that was looked at.
+    return {static_cast<std::size_t>(got) == content.size() ? TFound::Read : TFound::Other, name};
 }
 
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {

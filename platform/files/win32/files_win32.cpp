@@ -120,21 +120,18 @@ bool SizeOf(const Handle& file, std::size_t& size) {
     return true;
 }
 
-// Reads from `offset` until `wanted` bytes (at most the buffer's size) are in or the file ends;
-// false on failure. A disk file gives all it can in one read, but a network share may stop
-// short.
-bool ReadUntil(HANDLE file, std::span<std::uint8_t> buffer, std::uint64_t offset,
-               std::size_t wanted, std::size_t& got) {
+// Reads from where the handle stands until `wanted` bytes (at most the buffer's size) are in or
+// the file ends; false on failure. A disk file gives all it can in one read, but a network share
+// may stop short. No OVERLAPPED is given: with one, each read also posts its completion, which
+// under Wine is one more request to its server per unit.
+bool ReadUntil(HANDLE file, std::span<std::uint8_t> buffer, std::size_t wanted, std::size_t& got) {
     wanted = std::min(wanted, buffer.size());
     got = 0;
     while (got < wanted) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset + got);
-        at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
         DWORD n = 0;
         const DWORD chunk =
             static_cast<DWORD>(std::min<std::size_t>(buffer.size() - got, MAXDWORD));
-        if (!::ReadFile(file, buffer.data() + got, chunk, &n, &at)) {
+        if (!::ReadFile(file, buffer.data() + got, chunk, &n, nullptr)) {
             if (::GetLastError() == ERROR_HANDLE_EOF) {
                 break;
             }
@@ -146,6 +143,14 @@ bool ReadUntil(HANDLE file, std::span<std::uint8_t> buffer, std::uint64_t offset
         got += n;
     }
     return true;
+}
+
+// ... from the start of the file, wherever the handle stood.
+bool ReadFromStart(HANDLE file, std::span<std::uint8_t> buffer, std::size_t wanted,
+                   std::size_t& got) {
+    const LARGE_INTEGER start{};
+    return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) &&
+           ReadUntil(file, buffer, wanted, got);
 }
 
 bool WriteAll(HANDLE file, std::span<const std::uint8_t> data) {
@@ -457,7 +462,8 @@ TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> b
         throw EFOpenError(name, NotPlainFile);
     }
     std::size_t got = 0;
-    if (!ReadUntil(file.get(), buffer, 0, AllButTheLast(buffer), got)) {
+    // A handle just opened stands at the start.
+    if (!ReadUntil(file.get(), buffer, AllButTheLast(buffer), got)) {
         throw Refused<EFOpenError>(name);
     }
     // Only a full buffer may hide more.
@@ -598,7 +604,7 @@ std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     }
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     std::size_t got = 0;
-    if (!ReadUntil(file, buffer, 0, AllButTheLast(buffer), got)) {
+    if (!ReadFromStart(file, buffer, AllButTheLast(buffer), got)) {
         throw Refused<EFOpenError>(name_);
     }
     std::size_t size = got;
@@ -701,7 +707,7 @@ TLockedFile::TRead TLockedFile::ReadAll(std::vector<std::uint8_t>& content, std:
     }
     content.resize(static_cast<std::size_t>(size.QuadPart));
     std::size_t got = 0;
-    if (!ReadUntil(file, content, 0, content.size(), got)) {
+    if (!ReadFromStart(file, content, content.size(), got)) {
         throw Refused("read", name_);
     }
     content.resize(got);
@@ -912,21 +918,10 @@ void SyncFileSystem() {
     // Each unit file was flushed as it was written.
 }
 
-TFileState FileState(const std::string& name) {
-    if (NoticeFileOperation(FileOp::Stat, name)) {
-        throw Injected("look at", name);
-    }
-    // Asking would open the device: what lies there under that name cannot be told, and is no
-    // file anyone may touch.
-    if (IsDeviceName(name)) {
-        throw Refused("look at", name, ERROR_INVALID_NAME);
-    }
-    // Bytes that are no UTF-8 name no entry of Windows, whose every name is one of UTF-16: that
-    // there is none is known, as a damaged record's names need it.
-    if (!Utf16(name)) {
-        return TFileState{};
-    }
-    const std::wstring path = SystemName("look at", name);
+namespace {
+
+// What FileState tells of the entry `name`, `path` as the system takes it.
+TFileState StateOf(const std::string& name, const std::wstring& path) {
     TFileState state;
     state.Name = name;
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -978,6 +973,144 @@ TFileState FileState(const std::string& name) {
         }
     }
     return state;
+}
+
+// What one open of an entry found where a plain file of a given size, neither hidden nor system,
+// is wanted: none, another entry, or such a file (Found is Read), held through Held unless the
+// open was refused for Refused; whether it is read-only, and its name as its folder spells it.
+struct TWholeEntry {
+    TWholeFile::TFound Found = TWholeFile::TFound::None;
+    HANDLE Held = INVALID_HANDLE_VALUE; // the caller's to close
+    DWORD Refused = 0;
+    bool ReadOnly = false;
+    std::wstring Spelled;
+};
+
+// Opens `name` for `access` and tells what it is by that handle, or by its name where the open
+// is refused (a folder, a file another program holds, one this user may not open), as FileState
+// looks: the hook hears the look (Stat) and, for such a file only, `taking`.
+TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, DWORD access,
+                           FileOp taking) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    if (IsDeviceName(name)) {
+        throw Refused("look at", name, ERROR_INVALID_NAME);
+    }
+    TWholeEntry entry;
+    if (!Utf16(name)) {
+        return entry; // no entry of Windows has such a name
+    }
+    const std::wstring path = SystemName("look at", name);
+    const auto take = [&] {
+        if (NoticeFileOperation(taking, name)) {
+            throw EFOpenError(name, InjectedFailureText());
+        }
+        entry.Found = TWholeFile::TFound::Read;
+    };
+    Handle file(::CreateFileW(path.c_str(), access, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
+    if (!file.valid()) {
+        entry.Refused = LastErrorCode();
+        if (IsNoEntry(entry.Refused)) {
+            return entry;
+        }
+        const TFileState state = StateOf(name, path);
+        if (!state.Exists) {
+            return entry; // gone since
+        }
+        entry.Found = TWholeFile::TFound::Other;
+        if (!state.PlainFile || state.Hidden || state.System || state.Size != size) {
+            return entry;
+        }
+        take();
+        if ((access & GENERIC_WRITE) != 0 && entry.Refused == ERROR_ACCESS_DENIED) {
+            const DWORD attributes = ::GetFileAttributesW(path.c_str());
+            entry.ReadOnly = attributes != INVALID_FILE_ATTRIBUTES &&
+                             (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        }
+        return entry;
+    }
+    DWORD attributes = 0;
+    std::size_t told = 0;
+    if (!AttributesOf(file, attributes) || !SizeOf(file, told)) {
+        throw Refused("look at", name);
+    }
+    entry.Found = TWholeFile::TFound::Other;
+    // The cheap answers first: the path is asked only of a file that may be taken.
+    if (!IsPlainFile(attributes) ||
+        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 || told != size ||
+        ::GetFileType(file.get()) != FILE_TYPE_DISK || !IsNamedFile(file, path, &entry.Spelled)) {
+        return entry;
+    }
+    take();
+    entry.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    entry.Held = file.release();
+    return entry;
+}
+
+} // namespace
+
+TFileState FileState(const std::string& name) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    // Asking would open the device: what lies there under that name cannot be told, and is no
+    // file anyone may touch.
+    if (IsDeviceName(name)) {
+        throw Refused("look at", name, ERROR_INVALID_NAME);
+    }
+    // Bytes that are no UTF-8 name no entry of Windows, whose every name is one of UTF-16: that
+    // there is none is known, as a damaged record's names need it.
+    if (!Utf16(name)) {
+        return TFileState{};
+    }
+    return StateOf(name, SystemName("look at", name));
+}
+
+TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
+    using TFound = TWholeFile::TFound;
+    const TWholeEntry entry = OpenWholePlain(name, content.size(), GENERIC_READ, FileOp::Read);
+    if (entry.Found != TFound::Read) {
+        return {entry.Found, name};
+    }
+    const Handle file(entry.Held);
+    if (!file.valid()) {
+        throw Refused<EFOpenError>(name, entry.Refused);
+    }
+    std::size_t got = 0;
+    // A handle just opened stands at the start.
+    if (!ReadUntil(file.get(), content, content.size(), got)) {
+        throw Refused<EFOpenError>(name);
+    }
+    TWholeFile read{got == content.size() ? TFound::Read : TFound::Other, name};
+    if (const std::optional<std::string> listed = Utf8(entry.Spelled);
+        listed && !entry.Spelled.empty()) {
+        read.Name = *listed;
+    }
+    return read;
+}
+
+THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
+                                               THeldFile& file) {
+    const TWholeEntry entry =
+        OpenWholePlain(name, size, GENERIC_READ | GENERIC_WRITE, FileOp::Open);
+    if (entry.Found != TWholeFile::TFound::Read) {
+        return TOpen::Missing;
+    }
+    Handle held(entry.Held);
+    if (!held.valid()) {
+        if (entry.ReadOnly) {
+            throw Refused<EFCreateError>(name, entry.Refused);
+        }
+        throw Refused<EFOpenError>(name, entry.Refused);
+    }
+    if (entry.ReadOnly) {
+        throw Refused<EFCreateError>(name, ERROR_ACCESS_DENIED);
+    }
+    file = THeldFile();
+    file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
+    file.name_ = name;
+    return TOpen::Held;
 }
 
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {
