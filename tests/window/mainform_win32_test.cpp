@@ -306,7 +306,14 @@ TEST_F(WindowTest, FolderGlyphsGrowWithTheRows) {
     EXPECT_LE(right - left + 1, Scaled(16));
 }
 
-TEST_F(WindowTest, KeyboardOpensAFolderAndPressesTheButton) {
+// The keys as a person presses them, which go where the focus is: the window has to stay the
+// active one while its messages run. Wine's desktop has one foreground for every program on it,
+// and a window test running beside takes it whenever it shows a window or a box, leaving this
+// window inactive and its focus on nothing (a Tab, an Enter or a Space on the button then lands
+// nowhere). So tests of this suite are run alone (tests/CMakeLists.txt).
+class KeyboardFocusTest : public WindowTest {};
+
+TEST_F(KeyboardFocusTest, KeyboardOpensAFolderAndPressesTheButton) {
     TForm1 form;
     form.Show();
     const HWND window = form.impl().hwnd;
@@ -1015,7 +1022,7 @@ TEST_F(WindowTest, RealWarningBoxShowsTheIconAndKeepsAPathWhole) {
     EXPECT_EQ(platform::testing::ShownBoxes().back().Kind, platform::TBoxKind::Warning);
 }
 
-TEST_F(WindowTest, FocusGoesBackToItsControlOnceABoxIsAnswered) {
+TEST_F(KeyboardFocusTest, FocusGoesBackToItsControlOnceABoxIsAnswered) {
     TForm1 form;
     form.Show();
     const HWND list = form.DirectoryListBox1.impl().hwnd;
