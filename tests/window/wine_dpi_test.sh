@@ -12,6 +12,9 @@ export WINEDEBUG=-all
 "$(dirname "$0")/../../scripts/wine-prefix"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
     </dev/null >/dev/null 2>&1
+# No window manager takes the windows of this prefix's display: Wine is not to wait 2 s for one
+# at every window it hides (as scripts/with-wine tells it for the build's prefix).
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 # The prefix's own server, kept up for the run and stopped after; nothing of ours stays open.
 wineserver -p </dev/null >/dev/null 2>&1 || true # or it is up already
 trap 'wineserver -k 2>/dev/null || true' EXIT
