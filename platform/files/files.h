@@ -160,9 +160,6 @@ void SyncFileSystem();
 // What an entry of the working directory is, looked at without following a link.
 struct TFileState {
     bool Exists = false;
-    // The entry's name as its folder spells it: on Windows, whose names ignore case, a plain
-    // file asked about in another case has its own spelling here.
-    std::string Name;
     bool PlainFile = false; // a file of its own: not a folder, a link, a FIFO or a device
     bool Hidden = false;
     bool System = false;
@@ -173,8 +170,8 @@ struct TFileState {
 TFileState FileState(const std::string& name);
 
 // What ReadWholePlainFile found at a name: no entry at all (as FileState's Exists tells it), an
-// entry that is no such file, or such a file, read, with its name as its folder spells it (as
-// FileState's Name: on Windows a name asked in another case opens it too).
+// entry that is no such file, or such a file, read, with its name as its folder spells it (on
+// Windows, whose names ignore case, a name asked in another case opens it too).
 struct TWholeFile {
     enum class TFound { None, Other, Read };
     TFound Found = TFound::None;

@@ -188,6 +188,11 @@ bool IsNoEntry(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
+// Whether the system's folders hide an entry of this name: a dot-file.
+bool IsHiddenName(std::string_view name) {
+    return !name.empty() && name.front() == '.';
+}
+
 // What one open of an entry found where a plain file of a given size, not hidden, is wanted:
 // none, another entry, or such a file (Found is Read), held through File unless Refused tells
 // why it could not be opened or held.
@@ -205,7 +210,7 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, int flag
     if (NoticeFileOperation(FileOp::Stat, name)) {
         throw Injected("look at", name);
     }
-    const bool hidden = !name.empty() && name.front() == '.';
+    const bool hidden = IsHiddenName(name);
     // Without blocking and without following a link: a FIFO opens at once, a link not at all.
     TWholeEntry entry{TWholeFile::TFound::None, OpenPlain(name, flags)};
     struct stat st {};
@@ -670,7 +675,7 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
         }
         TSearchRec rec;
         rec.Name = name;
-        rec.Hidden = name.front() == '.';
+        rec.Hidden = IsHiddenName(name);
         if (entry->d_type != DT_UNKNOWN) {
             rec.PlainFile = entry->d_type == DT_REG;
             rec.Directory = entry->d_type == DT_DIR;
@@ -703,9 +708,8 @@ TFileState FileState(const std::string& name) {
         throw Refused("look at", name, errno);
     }
     state.Exists = true;
-    state.Name = name; // names are exact here: the one asked about is the folder's
     state.PlainFile = S_ISREG(st.st_mode);
-    state.Hidden = !name.empty() && name.front() == '.';
+    state.Hidden = IsHiddenName(name);
     state.Size = static_cast<std::uint64_t>(st.st_size);
     return state;
 }
@@ -790,7 +794,7 @@ std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden
             break;
         }
         const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || (!hidden && name.front() == '.')) {
+        if (name == "." || name == ".." || (!hidden && IsHiddenName(name))) {
             continue;
         }
         bool isDir = entry->d_type == DT_DIR;

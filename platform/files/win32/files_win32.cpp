@@ -72,7 +72,12 @@ std::optional<std::string> ListedName(const WIN32_FIND_DATAW& found) {
 // A handle that `Close` releases when it goes; INVALID_HANDLE_VALUE is no handle.
 template <BOOL(WINAPI* Close)(HANDLE)> class Owned {
 public:
-    explicit Owned(HANDLE handle) : handle_(handle) {}
+    explicit Owned(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    Owned(Owned&& other) noexcept : handle_(other.release()) {}
+    Owned& operator=(Owned&& other) noexcept {
+        Owned gone(std::exchange(handle_, other.release()));
+        return *this;
+    }
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
     ~Owned() {
@@ -923,7 +928,6 @@ namespace {
 // What FileState tells of the entry `name`, `path` as the system takes it.
 TFileState StateOf(const std::string& name, const std::wstring& path) {
     TFileState state;
-    state.Name = name;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = LastErrorCode();
@@ -964,23 +968,17 @@ TFileState StateOf(const std::string& name, const std::wstring& path) {
             throw Refused("look at", name, error);
         }
         // Wine shows a FIFO of its Unix system as a file too; it is no disk file.
-        std::wstring spelled;
-        state.PlainFile =
-            IsNamedFile(file, path, &spelled) && ::GetFileType(file.get()) == FILE_TYPE_DISK;
-        if (const std::optional<std::string> listed = Utf8(spelled);
-            state.PlainFile && !spelled.empty() && listed) {
-            state.Name = *listed;
-        }
+        state.PlainFile = IsNamedFile(file, path) && ::GetFileType(file.get()) == FILE_TYPE_DISK;
     }
     return state;
 }
 
 // What one open of an entry found where a plain file of a given size, neither hidden nor system,
-// is wanted: none, another entry, or such a file (Found is Read), held through Held unless the
-// open was refused for Refused; whether it is read-only, and its name as its folder spells it.
+// is wanted: none, another entry, or such a file (Found is Read), held by Held unless the open
+// was refused for Refused; whether it is read-only, and its name as its folder spells it.
 struct TWholeEntry {
     TWholeFile::TFound Found = TWholeFile::TFound::None;
-    HANDLE Held = INVALID_HANDLE_VALUE; // the caller's to close
+    Handle Held;
     DWORD Refused = 0;
     bool ReadOnly = false;
     std::wstring Spelled;
@@ -1044,7 +1042,7 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, DWORD ac
     }
     take();
     entry.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    entry.Held = file.release();
+    entry.Held = std::move(file);
     return entry;
 }
 
@@ -1073,13 +1071,12 @@ TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> c
     if (entry.Found != TFound::Read) {
         return {entry.Found, name};
     }
-    const Handle file(entry.Held);
-    if (!file.valid()) {
+    if (!entry.Held.valid()) {
         throw Refused<EFOpenError>(name, entry.Refused);
     }
     std::size_t got = 0;
     // A handle just opened stands at the start.
-    if (!ReadUntil(file.get(), content, content.size(), got)) {
+    if (!ReadUntil(entry.Held.get(), content, content.size(), got)) {
         throw Refused<EFOpenError>(name);
     }
     TWholeFile read{got == content.size() ? TFound::Read : TFound::Other, name};
@@ -1092,13 +1089,11 @@ TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> c
 
 THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
                                                THeldFile& file) {
-    const TWholeEntry entry =
-        OpenWholePlain(name, size, GENERIC_READ | GENERIC_WRITE, FileOp::Open);
+    TWholeEntry entry = OpenWholePlain(name, size, GENERIC_READ | GENERIC_WRITE, FileOp::Open);
     if (entry.Found != TWholeFile::TFound::Read) {
         return TOpen::Missing;
     }
-    Handle held(entry.Held);
-    if (!held.valid()) {
+    if (!entry.Held.valid()) {
         if (entry.ReadOnly) {
             throw Refused<EFCreateError>(name, entry.Refused);
         }
@@ -1108,7 +1103,7 @@ THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uin
         throw Refused<EFCreateError>(name, ERROR_ACCESS_DENIED);
     }
     file = THeldFile();
-    file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
+    file.handle_ = reinterpret_cast<std::intptr_t>(entry.Held.release());
     file.name_ = name;
     return TOpen::Held;
 }
