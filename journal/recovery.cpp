@@ -595,23 +595,39 @@ platform::TFileState JournalEntryState(const std::string& folder) {
 } // namespace
 
 void SetAsideOddEntry(const std::string& folder, const TTell& tell) {
-    const platform::TFileState state = JournalEntryState(folder);
-    if (!state.Exists || state.PlainFile) {
+    const std::string session(session::LastPart(folder));
+    // Another opening may set the entry aside meanwhile, and a run make its record at the name:
+    // only the entry looked at is moved, by the handle that holds it. One gone since was set
+    // aside or removed by someone else, who told it: nothing is left to do here. A new odd
+    // entry at the name is looked at in turn.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        platform::TOddEntry entry;
+        platform::TOddEntry::TLook look = platform::TOddEntry::TLook::None;
+        try {
+            look = platform::TOddEntry::Look(Journal, entry);
+        } catch (const platform::Exception& error) {
+            throw EInOutError(CannotLookForRecord(session), error.Why());
+        }
+        if (look != platform::TOddEntry::TLook::Odd) {
+            return;
+        }
+        TRecoveryReport report;
+        report.Session = session;
+        report.Found = TFound::OddEntry;
+        report.Record = TRecordFate::SetAside;
+        // No unit hangs on it: moved first, then told.
+        try {
+            report.RecordName = FreeName("foreign");
+            if (!entry.Rename(report.RecordName)) {
+                continue;
+            }
+        } catch (const platform::Exception& error) {
+            throw EInOutError(CannotSetAsideOddEntry(report.Session, error.Why()));
+        }
+        SyncDirectoryIfItCan();
+        tell(NoticeOf(report));
         return;
     }
-    TRecoveryReport report;
-    report.Session = std::string(session::LastPart(folder));
-    report.Found = TFound::OddEntry;
-    report.Record = TRecordFate::SetAside;
-    // No unit hangs on it: moved first, then told.
-    try {
-        report.RecordName = FreeName("foreign");
-        platform::RenameEntry(Journal, report.RecordName);
-    } catch (const platform::Exception& error) {
-        throw EInOutError(CannotSetAsideOddEntry(report.Session, error.Why()));
-    }
-    SyncDirectoryIfItCan();
-    tell(NoticeOf(report));
 }
 
 void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& keepResponsive,

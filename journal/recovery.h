@@ -36,8 +36,9 @@ bool RecoverHeld(platform::TLockedFile& file, const std::string& folder, bool ke
                  const TPulsesAhead& pulsesAhead = {});
 
 // Something other than a plain file where the journal goes (a folder, a link, a FIFO) is moved
-// away without being opened, so that it never blocks the session, and told. Raises EInOutError
-// saying what to do when it cannot be moved.
+// away without being read, so that it never blocks the session, and told: the entry looked at,
+// never what has its name later. One that another opening set aside meanwhile is left to it,
+// and nothing is told. Raises EInOutError saying what to do when it cannot be moved.
 void SetAsideOddEntry(const std::string& folder, const TTell& tell);
 
 // Gives each unit a journal names its bytes from before the deal back, when its file holds

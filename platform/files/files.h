@@ -149,6 +149,37 @@ private:
 // Raises EInOutError when it could not be done.
 void RenameEntry(const std::string& name, const std::string& newName);
 
+// An entry of the working directory that is no plain file (a folder, a link, a FIFO, a device),
+// held by a handle of its own from the look that finds it to the rename that moves it: what is
+// moved is the entry looked at, never whatever has its name by then (another opening may set
+// it aside meanwhile, and a run make its record there).
+class TOddEntry {
+public:
+    enum class TLook { None, PlainFile, Odd };
+    // Looks at `name` without following a link, as FileState does (the hook hears Stat): None
+    // when there is no such entry, PlainFile for a plain file (nothing held), Odd for anything
+    // else, which `entry` then holds. Raises EInOutError when what it is could not be told.
+    static TLook Look(const std::string& name, TOddEntry& entry);
+
+    TOddEntry() = default;
+    TOddEntry(TOddEntry&& other) noexcept;
+    TOddEntry& operator=(TOddEntry&& other) noexcept;
+    TOddEntry(const TOddEntry&) = delete;
+    TOddEntry& operator=(const TOddEntry&) = delete;
+    ~TOddEntry();
+
+    // Gives the entry held the name `newName`, which must not exist; a link is renamed itself,
+    // never followed. The hook hears JournalRemove. False, and nothing moved, when the name it
+    // was looked at by no longer holds it: moved or removed since. Raises EInOutError when it
+    // could not be done.
+    [[nodiscard]] bool Rename(const std::string& newName);
+
+private:
+    std::intptr_t handle_ = -1;
+    std::string name_;
+    std::uint32_t refused_ = 0; // Windows: why it cannot be moved, found when it was looked at
+};
+
 // Makes the entries of the working directory (names made, renamed, removed) durable. Raises
 // EInOutError when the system reports a failure.
 void SyncDirectory();
@@ -255,10 +286,10 @@ enum class FileOp {
     Lock,           // TLockedFile::Open
     JournalWrite,   // TLockedFile::WriteAt and Truncate
     JournalSync,    // TLockedFile::Sync
-    JournalRemove,  // TLockedFile::Remove and Rename, RenameEntry
+    JournalRemove,  // TLockedFile::Remove and Rename, RenameEntry, TOddEntry::Rename
     Sync,           // SyncDirectory and SyncFileSystem
-    Stat,           // FileState, FileIdentity, TLockedFile::HasOtherNames, and the look of
-                    // ReadWholePlainFile and THeldFile::OpenWholePlainFile
+    Stat,           // FileState, FileIdentity, TLockedFile::HasOtherNames, TOddEntry::Look,
+                    // and the look of ReadWholePlainFile and THeldFile::OpenWholePlainFile
     ListFiles,      // ListFilesMatching
     JournalRead,    // TLockedFile::ReadAll
     HeldRead,       // THeldFile::Read

@@ -50,4 +50,26 @@ void TLockedFile::Close() {
     handle_ = -1;
 }
 
+TOddEntry::TOddEntry(TOddEntry&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)),
+      refused_(other.refused_) {}
+
+TOddEntry& TOddEntry::operator=(TOddEntry&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != -1) {
+            CloseFileHandle(handle_);
+        }
+        handle_ = std::exchange(other.handle_, -1);
+        name_ = std::move(other.name_);
+        refused_ = other.refused_;
+    }
+    return *this;
+}
+
+TOddEntry::~TOddEntry() {
+    if (handle_ != -1) {
+        CloseFileHandle(handle_);
+    }
+}
+
 } // namespace platform

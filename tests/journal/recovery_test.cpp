@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <sstream>
 #ifndef _WIN32
@@ -797,6 +798,164 @@ TEST_F(RecoveryTest, OddEntryThatCannotBeSetAsideIsLeftAndTheErrorSaysWhatToDo) 
     }
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), start), "");
     EXPECT_EQ(ReadBytes(dir / Journal / "inside"), Bytes{'i'});
+}
+
+// An opening stopped at its rename of an odd entry while another opening sets that entry aside
+// and a run starts: the first moves only the entry it looked at, so the run's record stays at
+// its name, and its words are true: nothing to tell of an entry someone else set aside, the
+// run's record recovered where that run died, and no error.
+TEST_F(RecoveryTest, OddEntrySetAsideMeanwhileByAnotherOpeningIsLeftToIt) {
+    TempDir outside;
+    WriteBytes(outside / "target", Bytes{'t'});
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&)> make;
+    } entries[] = {
+        {"a folder",
+         [](const fs::path& path) {
+             fs::create_directory(path);
+             WriteBytes(path / "inside", Bytes{'i'});
+             return true;
+         }},
+        {"a link", [&](const fs::path& path) { return MakeLink(outside / "target", path); }},
+#ifndef _WIN32
+        {"a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+#endif
+    };
+    // What the other opening's run does once it has set the entry aside.
+    enum class TOther { NoRun, Holds, Dies };
+    const std::string firstName = Journal + ".foreign";
+    for (const auto& entry : entries) {
+        for (const TOther other : {TOther::NoRun, TOther::Holds, TOther::Dies}) {
+            // The names the two openings choose: alike, or apart, as when the other one looks
+            // a second later and the first free name is stamped.
+            for (const bool apart : {false, true}) {
+                for (const bool firstIsRun : {false, true}) {
+                    if (firstIsRun && other == TOther::Holds) {
+                        continue; // told as another run at work, by the lock: not this case
+                    }
+                    SCOPED_TRACE(std::string(entry.what) + (apart ? ", names apart" : "") +
+                                 (other == TOther::NoRun   ? ", no run"
+                                  : other == TOther::Holds ? ", a run holding its record"
+                                                           : ", a run that died") +
+                                 (firstIsRun ? ", the first a run" : ", the first an opening"));
+                    Restore(before);
+                    if (!entry.make(dir / Journal)) {
+                        continue;
+                    }
+                    const Bytes made = TakeSnapshot(dir.Path()).at(Journal);
+                    std::vector<std::string> otherNotices;
+                    std::optional<journal::TSessionJournal> held;
+                    Bytes record;
+                    std::string firstTold;
+                    std::string otherAside;
+                    {
+                        RecordingHook hook;
+                        hook.At(FileOp::JournalRemove, 1, [&](const std::string&) {
+                            if (apart) {
+                                WriteBytes(dir / firstName, Bytes{'o'});
+                            }
+                            const auto tell = [&](const journal::TNotice& notice) {
+                                otherNotices.push_back(notice.Text);
+                            };
+                            journal::RecoverSession(Folder(), tell);
+                            if (apart) {
+                                fs::remove(dir / firstName);
+                            }
+                            for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
+                                if (name.starts_with(firstName) && bytes == made) {
+                                    otherAside = name;
+                                }
+                            }
+                            if (other == TOther::Holds) {
+                                held.emplace(journal::TSessionJournal::TakeForRun(Folder(), tell));
+                                const std::vector<journal::TJournalEntry> written = {
+                                    {.Name = "a.vct", .BeforeChecksum = 1, .Bytes = {{4, 10, 11}}}};
+                                held->Write(written);
+                                record = ReadBytes(dir / Journal);
+                            } else if (other == TOther::Dies) {
+                                hook.CrashAt(FileOp::Write, 3);
+                                // A list and a deal of its own: the first may be a run too.
+                                session::UnitFileList otherFiles;
+                                otherFiles.ChooseSessionDirectory(Folder());
+                                platform::TStringList otherPositions;
+                                mixing::TRandomSource otherRandom;
+                                otherRandom.Seed(9);
+                                try {
+                                    mixing::MixHoldingTray({otherFiles, Folder(), otherPositions,
+                                                            otherRandom,
+                                                            [](const std::string&) { return true; },
+                                                            [](const std::string&) {}});
+                                    ADD_FAILURE() << "the other run went through";
+                                } catch (const SimulatedCrash&) {
+                                }
+                                record = ReadBytes(dir / Journal);
+                            }
+                        });
+                        try {
+                            if (firstIsRun) {
+                                notices.clear();
+                                Run();
+                                for (const std::string& notice : notices) {
+                                    firstTold += (firstTold.empty() ? "" : "\n\n") + notice;
+                                }
+                            } else {
+                                firstTold = RecoveredNotice(Folder());
+                            }
+                        } catch (const platform::Exception& error) {
+                            ADD_FAILURE() << "raised: " << error.Message();
+                        }
+                        ASSERT_EQ(hook.Count(FileOp::JournalRemove) > 1, true)
+                            << "the other opening never came";
+                    }
+                    // The other opening set the entry aside and told it so.
+                    ASSERT_EQ(otherNotices.size(), 1u);
+                    EXPECT_EQ(otherNotices[0],
+                              "Session " + Session() +
+                                  " held a folder, a link or another special file named " +
+                                  Journal +
+                                  ", where TrayMixer keeps the record of a run. Nothing was "
+                                  "changed; it was set aside as " +
+                                  otherAside + ".");
+                    ASSERT_NE(otherAside, "");
+                    const Snapshot now = TakeSnapshot(dir.Path());
+                    EXPECT_EQ(now.at(otherAside), made);
+                    const std::string undone = "An interrupted mix of session " + Session() +
+                                               " was undone: every unit is back where it was.";
+                    const std::string done = "Done shuffling Session " + Session() + ".";
+                    switch (other) {
+                    case TOther::NoRun:
+                        EXPECT_EQ(firstTold, firstIsRun ? done : "");
+                        break;
+                    case TOther::Holds:
+                        // Untouched at its name, still held by its run.
+                        EXPECT_EQ(firstTold, "");
+                        EXPECT_EQ(now.at(Journal), record);
+                        held->End();
+                        break;
+                    case TOther::Dies:
+                        // The record the other run left is followed, not set aside.
+                        EXPECT_EQ(firstTold, firstIsRun ? undone + "\n\n" + done : undone);
+                        break;
+                    }
+                    EXPECT_FALSE(now.contains(Journal) && other != TOther::Holds);
+                    // Nothing else set aside, and the session whole.
+                    for (const auto& [name, bytes] : now) {
+                        EXPECT_TRUE(!name.starts_with(Journal + ".") || name == otherAside)
+                            << name << " was made";
+                    }
+                    held.reset();
+                    fs::remove_all(dir / otherAside);
+                    if (firstIsRun) {
+                        EXPECT_EQ(WholeRunProblems(), "");
+                    } else {
+                        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
+                    }
+                    EXPECT_EQ(ReadBytes(outside / "target"), Bytes{'t'});
+                }
+            }
+        }
+    }
 }
 
 // The names a journal is set aside under are never reused, however many are taken: the first

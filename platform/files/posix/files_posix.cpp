@@ -609,6 +609,63 @@ void RenameEntry(const std::string& name, const std::string& newName) {
     }
 }
 
+TOddEntry::TLook TOddEntry::Look(const std::string& name, TOddEntry& entry) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    // O_PATH opens the entry itself, whatever it is, without reading it: a link is not followed
+    // (O_NOFOLLOW), a FIFO does not wait for a writer, a device is not opened as one.
+    Fd fd(::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (IsNoEntry(errno)) {
+            return TLook::None;
+        }
+        throw Refused("look at", name, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        throw Refused("look at", name, errno);
+    }
+    if (S_ISREG(st.st_mode)) {
+        return TLook::PlainFile;
+    }
+    entry = TOddEntry();
+    entry.handle_ = fd.release();
+    entry.name_ = name;
+    return TLook::Odd;
+}
+
+bool TOddEntry::Rename(const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
+        throw Injected("rename", name_);
+    }
+    // POSIX renames by name only, so the name is checked to hold the entry still. What stays
+    // open is the gap between this look and the rename, two calls apart: another opening would
+    // have to set the entry aside, and a run make and hold its record at the name, within it.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(static_cast<int>(handle_), &held) != 0) {
+        throw Refused("rename", name_, errno);
+    }
+    if (::fstatat(AT_FDCWD, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (IsNoEntry(errno)) {
+            return false;
+        }
+        throw Refused("rename", name_, errno);
+    }
+    if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+        return false;
+    }
+    // rename never follows the entry it moves, whatever its kind.
+    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) != 0) {
+        if (IsNoEntry(errno)) {
+            return false; // gone in the gap
+        }
+        throw Refused("rename", name_, errno);
+    }
+    return true;
+}
+
 void SyncDirectory() {
     if (NoticeFileOperation(FileOp::Sync, ".")) {
         throw Injected("save", "the folder");

@@ -909,6 +909,21 @@ void RenameEntry(const std::string& name, const std::string& newName) {
     }
 }
 
+namespace {
+
+// The volume and file index of an open entry; false where the system keeps none for it.
+bool IdentityOf(HANDLE handle, TFileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        return false;
+    }
+    identity = {info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return identity.Index != 0;
+}
+
+} // namespace
+
 void SyncDirectory() {
     if (NoticeFileOperation(FileOp::Sync, ".")) {
         throw Injected("save", "the folder");
@@ -1063,6 +1078,88 @@ TFileState FileState(const std::string& name) {
         return TFileState{};
     }
     return StateOf(name, SystemName("look at", name));
+}
+
+TOddEntry::TLook TOddEntry::Look(const std::string& name, TOddEntry& entry) {
+    if (NoticeFileOperation(FileOp::Stat, name)) {
+        throw Injected("look at", name);
+    }
+    if (IsDeviceName(name)) {
+        throw Refused("look at", name, ERROR_INVALID_NAME);
+    }
+    if (!Utf16(name)) {
+        return TLook::None; // no entry of Windows has such a name
+    }
+    const std::wstring path = SystemName("look at", name);
+    const TFileState state = StateOf(name, path);
+    if (!state.Exists) {
+        return TLook::None;
+    }
+    if (state.PlainFile) {
+        return TLook::PlainFile;
+    }
+    TOddEntry odd;
+    odd.name_ = name;
+    // The entry itself, opened as a reparse point: a symbolic link or a junction is held, never
+    // its target; a folder with it, and a FIFO is opened without waiting for a writer. Shared
+    // wholly, so that another opening may set it aside meanwhile.
+    Handle held(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!held.valid()) {
+        const DWORD error = LastErrorCode();
+        if (IsNoEntry(error)) {
+            return TLook::None; // gone since its attributes were read
+        }
+        odd.refused_ = error; // told when it is to be moved, as the system refused it
+    } else if (!IsNamedFile(held, path)) {
+        // Wine opens the target of a link of its Unix system, whatever the flag asks, and
+        // would move that.
+        odd.refused_ = ERROR_NOT_SUPPORTED;
+    } else {
+        odd.handle_ = reinterpret_cast<std::intptr_t>(held.release());
+    }
+    entry = std::move(odd);
+    return TLook::Odd;
+}
+
+bool TOddEntry::Rename(const std::string& newName) {
+    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
+        throw Injected("rename", name_);
+    }
+    if (IsDeviceName(newName)) {
+        throw Refused("rename", name_, ERROR_INVALID_NAME);
+    }
+    if (refused_ != 0) {
+        throw Refused("rename", name_, refused_);
+    }
+    const std::wstring path = SystemName("rename", name_);
+    const std::wstring newPath = SystemName("rename", newName);
+    const auto held = reinterpret_cast<HANDLE>(handle_);
+    // Renamed through its handle, so only the entry looked at can move; and only while its name
+    // still holds it, so one another opening set aside since stays where that put it. What the
+    // gap between this look and the rename leaves is that opening's move of this same entry
+    // coming first: the entry is then moved on from the name it gave it, and nothing else.
+    if (TFileIdentity mine; IdentityOf(held, mine)) {
+        const Handle named(::CreateFileW(
+            path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!named.valid()) {
+            const DWORD error = LastErrorCode();
+            if (IsNoEntry(error)) {
+                return false;
+            }
+            throw Refused("rename", name_, error);
+        }
+        if (TFileIdentity there; !IdentityOf(named.get(), there) || there != mine) {
+            return false;
+        }
+    }
+    if (!RenameHeld(held, newPath)) {
+        throw Refused("rename", name_);
+    }
+    return true;
 }
 
 TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
