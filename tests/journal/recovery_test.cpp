@@ -872,7 +872,7 @@ TEST_F(RecoveryTest, OddEntrySetAsideMeanwhileByAnotherOpeningIsLeftToIt) {
                                 const std::vector<journal::TJournalEntry> written = {
                                     {.Name = "a.vct", .BeforeChecksum = 1, .Bytes = {{4, 10, 11}}}};
                                 held->Write(written);
-                                record = ReadBytes(dir / Journal);
+                                record = journal::EncodeJournal(written);
                             } else if (other == TOther::Dies) {
                                 hook.CrashAt(FileOp::Write, 3);
                                 // A list and a deal of its own: the first may be a run too.
@@ -905,7 +905,7 @@ TEST_F(RecoveryTest, OddEntrySetAsideMeanwhileByAnotherOpeningIsLeftToIt) {
                         } catch (const platform::Exception& error) {
                             ADD_FAILURE() << "raised: " << error.Message();
                         }
-                        ASSERT_EQ(hook.Count(FileOp::JournalRemove) > 1, true)
+                        ASSERT_GT(hook.Count(FileOp::JournalRemove), 1u)
                             << "the other opening never came";
                     }
                     // The other opening set the entry aside and told it so.
@@ -918,6 +918,9 @@ TEST_F(RecoveryTest, OddEntrySetAsideMeanwhileByAnotherOpeningIsLeftToIt) {
                                   "changed; it was set aside as " +
                                   otherAside + ".");
                     ASSERT_NE(otherAside, "");
+                    if (held) {
+                        held->Keep(); // let go, left at its name: read as it is there
+                    }
                     const Snapshot now = TakeSnapshot(dir.Path());
                     EXPECT_EQ(now.at(otherAside), made);
                     const std::string undone = "An interrupted mix of session " + Session() +
@@ -931,7 +934,7 @@ TEST_F(RecoveryTest, OddEntrySetAsideMeanwhileByAnotherOpeningIsLeftToIt) {
                         // Untouched at its name, still held by its run.
                         EXPECT_EQ(firstTold, "");
                         EXPECT_EQ(now.at(Journal), record);
-                        held->End();
+                        fs::remove(dir / Journal);
                         break;
                     case TOther::Dies:
                         // The record the other run left is followed, not set aside.

@@ -1134,7 +1134,8 @@ bool TOddEntry::Rename(const std::string& newName) {
     if (refused_ != 0) {
         throw Refused("rename", name_, refused_);
     }
-    const std::wstring path = SystemName("rename", name_);
+    const std::string& name = name_;
+    const std::wstring path = SystemName("rename", name);
     const std::wstring newPath = SystemName("rename", newName);
     const auto held = reinterpret_cast<HANDLE>(handle_);
     // Renamed through its handle, so only the entry looked at can move; and only while its name
