@@ -385,11 +385,16 @@ class Judge:
         self.s = session
         self.table = compiled(session_name)
         self.own_name_may_stay = False
+        self.was_run = False
+        self.odd_after = None
 
-    def invocation(self, lines, before, after, was_run, killed=False):
+    def invocation(self, lines, before, after, was_run, killed=False, odd_after=None):
         """The contradictions: `before` the files when it began, `after` when it ended; `was_run`
         whether it was a mixing run (it may deal) or only an opening (it only recovers);
-        `killed` whether it was killed before it could end."""
+        `killed` whether it was killed before it could end; `odd_after`, where known, the names
+        of the entries that are no plain files (folders, links, FIFOs) when it ended."""
+        self.was_run = was_run
+        self.odd_after = odd_after
         problems = []
         if was_run and not killed and not lines:
             # A run that ends says "Done shuffling" or why it stopped.
@@ -569,10 +574,32 @@ class Judge:
         return out
 
     def check_odd(self, head, tails, before, after, line):
-        out = self._set_aside(head, before, after, "odd")
+        """An entry that is no plain file was moved from the record's name to the one told, and
+        nothing else: never a record (a plain file), never a unit. A run goes on after it."""
+        out = []
+        record = head.group("record")
         if JOURNAL in before:
             out.append("told an odd entry held the record's name, it was a plain file")
+        if record in after and record not in before:
+            out.append(f"told an odd entry was set aside as {record}, a plain file is there: a "
+                       "record was moved")
+        if self.odd_after is not None and record not in self.odd_after and record not in after:
+            out.append(f"told an odd entry was set aside as {record}, nothing is there")
+        if not self.was_run:
+            for name in set(before) | set(after):
+                if not name.startswith(JOURNAL) and before.get(name) != after.get(name):
+                    out.append(f"told nothing changed, {name} changed")
         return out
+
+    def check_odd_stays(self, head, tails, before, after, line):
+        """An entry that is no plain file still has the record's name."""
+        if JOURNAL in after:
+            return ["told an odd entry holds the record's name and could not be set aside, a "
+                    "plain file has it"]
+        if self.odd_after is not None and JOURNAL not in self.odd_after:
+            return ["told an odd entry holds the record's name and could not be set aside, "
+                    "nothing has it"]
+        return []
 
     def check_done(self, head, tails, before, after, line):
         """A finished run: every tray unit dealt; the undo histories gone but for those a

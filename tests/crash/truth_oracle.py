@@ -12,7 +12,11 @@ CON.vct, COM1.vct, CONIN$.vct, ordinary units on Linux), one of:
   calls;
 - run read fault: a run failing (EIO) at one of its stat, open, read or listing calls, once or
   at every such call from one on;
-- recovery read fault: a run killed as above, then its recovery failing so at one of its own.
+- recovery read fault: a run killed as above, then its recovery failing so at one of its own;
+- a recovery racing another opening (one round in ten, strace only): a folder, a link or a FIFO
+  where the record goes, an opening held by strace between its look at it and its rename of it
+  (or at the rename itself), while a run sets it aside and dies part-way, holds its record
+  across that rename, or finishes.
 Then the folder is opened again, cleanly. Every line each invocation printed is read against
 the table of sentences in judge.py (a line it does not read counts as a failure) and its claims
 checked against the files before and after that invocation, with a model of a finished run
@@ -219,6 +223,8 @@ class Sitting:
         mix_bench = self.mix_bench[0]
         shutil.rmtree(session, ignore_errors=True)
         shutil.copytree(pristine, session, symlinks=True)
+        if rng.random() < 0.1:
+            return self.race_round(rng, name, session)
         before = files(session)
         kind = rng.choice(["kill", "kill", "run read fault", "recovery read fault"])
         what = [name, kind]
@@ -274,6 +280,109 @@ class Sitting:
         invoke([mix_bench, "--cancel", session], False)
         self.judge(name, kind, what, session, before, invocations, damaged, blind)
 
+    def race_round(self, rng, name, session):
+        """A recovery racing another opening: an odd entry (a folder, a link, a FIFO) where the
+        record goes; an opening held by strace at a call between its look at the entry and its
+        rename of it, or at the rename itself; meanwhile another opening, a run, sets the entry
+        aside and dies part-way with its record left, holds its record across the first
+        opening's rename, or finishes. The first may set aside only the entry it looked at."""
+        mix_bench = self.mix_bench[0]
+        kind = "a recovery racing another opening"
+        before = files(session)
+        journal = os.path.join(session, JOURNAL)
+        entry = rng.choice(["folder", "link", "fifo"])
+        if entry == "folder":
+            os.mkdir(journal)
+            with open(os.path.join(journal, "inside"), "wb") as f:
+                f.write(b"i")
+        elif entry == "link":
+            os.symlink("../elsewhere", journal)
+        else:
+            os.mkfifo(journal)
+        # With the first free name taken by an older record, the two openings stamp theirs a
+        # second apart; without, they choose the same.
+        apart = rng.random() < 0.5
+        if apart:
+            with open(journal + ".foreign", "wb") as f:
+                f.write(b"an older record")
+        start = files(session)
+        # Where the first is held: a look of FreeName's after its own look, or its rename.
+        at = rng.choice(["a look before its rename", "its rename"])
+        if at == "its rename":
+            held = ["-e", "trace=renameat2", "-e", "inject=renameat2:delay_enter=1500000:when=1"]
+        else:
+            held = ["-e", "trace=newfstatat", "-e",
+                    f"inject=newfstatat:delay_enter=1500000:when={self.look_after(session)}"]
+        other = rng.choice(["dies", "holds", "finishes"])
+        what = [name, kind, entry, "names apart" if apart else "names alike", "held at " + at,
+                "the other run " + other]
+        self.count(self.kinds, f"racing: {entry}, held at {at}, the other run {other}")
+        first = subprocess.Popen(["strace", "-f", "-qq", "-o", "/dev/null"] + held +
+                                 [mix_bench, "--cancel", session], stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, env=ENV)
+        time.sleep(1.05)
+        other_start = files(session)
+        if other == "dies":
+            cmd = under_strace([mix_bench, session], "pwrite64", str(rng.randint(2, 4)), "kill")
+        elif other == "holds":
+            cmd = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                   f"inject=pwrite64:delay_enter=1500000:when={rng.randint(1, 3)}",
+                   mix_bench, session]
+        else:
+            cmd = [mix_bench, session]
+        other_lines = lines_of(run(cmd))
+        other_end = files(session)
+        try:
+            out, _ = first.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            first.kill()
+            first.communicate()
+            raise Hung("mix_bench --cancel " + session)
+        first_lines = lines_of(out.decode("latin-1").replace("\r", ""))
+        first_end = files(session)
+        odd_after = {n for n in os.listdir(session)
+                     if not os.path.isfile(os.path.join(session, n)) or
+                     os.path.islink(os.path.join(session, n))}
+        invocations = [
+            (other_lines, other_start, other_end, True, other == "dies"),
+            # After the other's end, but where the other holds its record across the first's
+            # end: from before the other began.
+            (first_lines, other_start if other == "holds" else other_end, first_end, False,
+             False, odd_after)]
+        if other == "holds":
+            # Its run ends after the first: the folder once it has.
+            time.sleep(2)
+        last = lines_of(run([mix_bench, "--cancel", session]))
+        invocations.append((last, files(session), files(session), False, False))
+        self.judge(name, kind, what, session, before, invocations, None, False)
+
+    def look_after(self, session):
+        """Of the first opening's newfstatat calls, the number of the first after its own look
+        at the record's name (an open of it by O_PATH): a look FreeName makes."""
+        probe = session + ".race"
+        shutil.rmtree(probe, ignore_errors=True)
+        os.mkdir(probe)
+        for n, data in files(session).items():
+            with open(os.path.join(probe, n), "wb") as f:
+                f.write(data)
+        os.mkdir(os.path.join(probe, JOURNAL))  # any odd entry: its calls are the same
+        log = probe + ".calls"
+        subprocess.run(["strace", "-f", "-qq", "-o", log, "-e", "trace=openat,newfstatat",
+                        self.mix_bench[0], "--cancel", probe],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
+        looked, n = False, 0
+        with open(log) as f:
+            for line in f:
+                if "newfstatat(" in line:
+                    n += 1
+                    if looked:
+                        break
+                elif "openat(" in line and '"' + JOURNAL + '"' in line and "O_PATH" in line:
+                    looked = True
+        os.remove(log)
+        shutil.rmtree(probe, ignore_errors=True)
+        return n if looked else 1
+
     def judge(self, name, kind, what, session, before, invocations, damaged, blind):
         """The round's invocations, (lines, before, after, was_run, killed) each, and the folder
         as the last clean opening left it, judged."""
@@ -281,8 +390,8 @@ class Sitting:
         model = Session(before, damaged)
         judge = Judge(model, os.path.basename(session))
         problems = []
-        for lines, start, end, was_run, killed in invocations:
-            problems += judge.invocation(lines, start, end, was_run, killed)
+        for lines, start, end, was_run, killed, *odd_after in invocations:
+            problems += judge.invocation(lines, start, end, was_run, killed, *odd_after)
         all_lines = [line for lines, *_ in invocations for line in lines]
         final_problems = judge.final(final, all_lines, invocations[-1][0])
         if blind:

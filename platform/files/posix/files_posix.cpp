@@ -639,9 +639,11 @@ bool TOddEntry::Rename(const std::string& newName) {
     if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
         throw Injected("rename", name_);
     }
-    // POSIX renames by name only, so the name is checked to hold the entry still. What stays
-    // open is the gap between this look and the rename, two calls apart: another opening would
-    // have to set the entry aside, and a run make and hold its record at the name, within it.
+    // POSIX renames by name only, so the name is checked to hold the entry still, and what the
+    // rename moved is looked at again: another opening may set the entry aside, and a run make
+    // its record at the name, in the gap between the check and the rename. What was moved in it
+    // is put back at once, before anything is told. What stays open: this process dying between
+    // that rename and the put-back, which leaves the run's record under the new name.
     struct stat held {};
     struct stat named {};
     if (::fstat(static_cast<int>(handle_), &held) != 0) {
@@ -658,10 +660,23 @@ bool TOddEntry::Rename(const std::string& newName) {
     }
     // rename never follows the entry it moves, whatever its kind.
     if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) != 0) {
-        if (IsNoEntry(errno)) {
-            return false; // gone in the gap
+        // Refused for the entry gone in the gap, or for the new name taken by its move there.
+        const int refused = errno;
+        if (::fstatat(AT_FDCWD, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+                ? IsNoEntry(errno)
+                : named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+            return false;
         }
-        throw Refused("rename", name_, errno);
+        throw Refused("rename", name_, refused);
+    }
+    struct stat moved {};
+    if (::fstatat(AT_FDCWD, newName.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (moved.st_dev != held.st_dev || moved.st_ino != held.st_ino)) {
+        if (::renameat2(AT_FDCWD, newName.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) !=
+            0) {
+            throw Refused("rename", newName, errno);
+        }
+        return false;
     }
     return true;
 }

@@ -1142,7 +1142,10 @@ bool TOddEntry::Rename(const std::string& newName) {
     // still holds it, so one another opening set aside since stays where that put it. What the
     // gap between this look and the rename leaves is that opening's move of this same entry
     // coming first: the entry is then moved on from the name it gave it, and nothing else.
-    if (TFileIdentity mine; IdentityOf(held, mine)) {
+    TFileIdentity mine;
+    const bool known = IdentityOf(held, mine);
+    // Whether the name holds the entry still; raises when that cannot be told.
+    const auto stillThere = [&] {
         const Handle named(::CreateFileW(
             path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -1151,14 +1154,21 @@ bool TOddEntry::Rename(const std::string& newName) {
             if (IsNoEntry(error)) {
                 return false;
             }
-            throw Refused("rename", name_, error);
+            throw Refused("rename", name, error);
         }
-        if (TFileIdentity there; !IdentityOf(named.get(), there) || there != mine) {
-            return false;
-        }
+        TFileIdentity there;
+        return IdentityOf(named.get(), there) && there == mine;
+    };
+    if (known && !stillThere()) {
+        return false;
     }
     if (!RenameHeld(held, newPath)) {
-        throw Refused("rename", name_);
+        // Refused for the new name taken by the move of this same entry there, in the gap.
+        const DWORD error = LastErrorCode();
+        if (known && !stillThere()) {
+            return false;
+        }
+        throw Refused("rename", name, error);
     }
     return true;
 }
