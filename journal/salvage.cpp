@@ -44,8 +44,10 @@ public:
         // The unit-file rule of deal_check's IsUnitFileName, each part cheapest first: a name
         // ending in the extension is neither "." nor "..", and its bytes are looked at once for
         // all the names that hold them.
+        // A device is told by the stem before the first dot alone: a long name is not read
+        // again for it.
         if (!session::HasUnitFileExtension(name) || FirstUnnamable(start) < start + length ||
-            platform::IsDeviceName(name)) {
+            platform::IsDeviceName(name.substr(0, name.find('.') + 1))) {
             return std::nullopt;
         }
         return name;
