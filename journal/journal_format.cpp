@@ -187,7 +187,8 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
             break;
         }
     }
-    std::unordered_set<std::string> names;
+    // Views of the entries' own names: a journal of the most units may hold 50 MB of them.
+    std::unordered_set<std::string_view> names;
     bool sound = !cutShort && entries.Left() == 0;
     for (const TJournalEntry& entry : parsed.Entries) {
         sound = sound && IsSoundEntry(entry) && names.insert(entry.Name).second;

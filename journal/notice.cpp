@@ -3,6 +3,7 @@
 #include "journal/journal_format.h"
 #include "journal/report.h"
 #include "platform/errors.h"
+#include "platform/files/files.h"
 
 namespace journal {
 
@@ -140,12 +141,12 @@ std::string FailureText(const TRecoveryReport& report) {
         if (report.Found == TFound::Damaged || report.Found == TFound::Foreign) {
             return "The record of the last run of session " + report.Session + " (" + Journal +
                    ") could not be checked yet: " + FailedStep(report) +
-                   ". Nothing was changed; the record was kept where it is." + TryAgain();
+                   ". Nothing was changed; the record was kept where it is." + TryAgain(report.Why);
         }
         return Mix(report) + " could not be " +
                (report.Found == TFound::Committed ? "finished" : "undone") +
                " yet: " + FailedStep(report) + ". Nothing is lost: its record was kept." +
-               TryAgain();
+               TryAgain(report.Why);
     case TFailure::UndoHistories:
         return Mix(report) + " was finished but for the undo histories " +
                (report.UndoLeft.size() == 1 ? "of one unit, which could not be deleted yet ("
@@ -211,7 +212,7 @@ std::string PutBackWords(const TRecoveryReport& report) {
     if (report.Failed == TFailure::Units) {
         return "Session " + session + " could not be put back yet (" +
                platform::Told(report.Refused, report.Why) +
-               "). Nothing is lost: its record of the run was kept." + TryAgain();
+               "). Nothing is lost: its record of the run was kept." + TryAgain(report.Why);
     }
     const std::vector<std::string>& left = report.Left;
     const std::string back =
@@ -369,9 +370,14 @@ std::string ChangedDuringTheRun(const std::string& name) {
     return "Unit file " + name + " was changed by another program while the run was under way";
 }
 
-std::string TryAgain() {
-    return " Close the program that uses its files or free the disk, then open the folder again "
-           "or press MIX 'EM UP";
+std::string TryAgain(const std::string& why) {
+    const std::string again = ", then open the folder again or press MIX 'EM UP";
+    if (platform::RefusalOf(why) == platform::TRefusal::Denied) {
+        return " Change the permissions of the session's files so that TrayMixer may read and "
+               "write them" +
+               again;
+    }
+    return " Close the program that uses its files or free the disk" + again;
 }
 
 std::string NameList(const std::vector<std::string>& names, std::size_t more, std::size_t shown) {

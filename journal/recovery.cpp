@@ -84,6 +84,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <unordered_set>
 
 namespace journal {
 
@@ -177,6 +178,52 @@ TUnitNow Examine(const TJournalEntry& entry, TRecord& before) {
     return ReadUnit(entry.Name, now) ? Compare(entry, now, before) : TUnitNow::Changed;
 }
 
+// Whether `error` says that no file of this system can have the name it was asked about (longer
+// than its names may be; on Windows, not UTF-8): no run of ours wrote such a unit, so its name
+// tells no more than one that cannot be read.
+bool NoFileCanHave(const platform::Exception& error) {
+    return platform::RefusalOf(error.Why()) == platform::TRefusal::ImpossibleName;
+}
+
+// Examine, or nothing where no file of this system can have the entry's name.
+std::optional<TUnitNow> ExamineIfItCanBe(const TJournalEntry& entry, TRecord& before) {
+    try {
+        return Examine(entry, before);
+    } catch (const platform::Exception& error) {
+        if (NoFileCanHave(error)) {
+            return std::nullopt;
+        }
+        throw;
+    }
+}
+
+// ReadWholePlainFile, or no entry at all where no file of this system can have the name.
+platform::TWholeFile ReadIfItCanBe(const std::string& name, TRecord& now) {
+    try {
+        return platform::ReadWholePlainFile(name, now);
+    } catch (const platform::Exception& error) {
+        if (NoFileCanHave(error)) {
+            return {};
+        }
+        throw;
+    }
+}
+
+// The units a report names as maybe mixed, each once: a damaged journal may give one twice.
+class TMaybeMixed {
+public:
+    explicit TMaybeMixed(TRecoveryReport& report) : report_(report) {}
+    void Add(const std::string& name) {
+        if (named_.insert(name).second) {
+            report_.MaybeMixed.push_back(name);
+        }
+    }
+
+private:
+    TRecoveryReport& report_;
+    std::unordered_set<std::string> named_;
+};
+
 // What the unit an unchecked name names holds, as far as it shows whose entry that is.
 enum class TUncheckedNow {
     MayBeMixed, // shaped as a deal leaves a unit: named as one that may be mixed
@@ -206,30 +253,33 @@ bool LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const 
                   const TPulsesAhead& ahead) {
     Ahead(ahead, journal.Entries.size() + journal.Unchecked.size());
     bool dealNeverBegan = false;
+    TMaybeMixed maybeMixed(report);
+    // An entry whose name no file here can have is counted with those whose names cannot be read.
+    std::size_t read = 0;
     for (const TJournalEntry& entry : journal.Entries) {
         TRecord before;
-        const TUnitNow now = Examine(entry, before);
+        const std::optional<TUnitNow> now = ExamineIfItCanBe(entry, before);
+        read += now ? 1 : 0;
         if (now == TUnitNow::Dealt || now == TUnitNow::Between) {
-            report.MaybeMixed.push_back(entry.Name);
+            maybeMixed.Add(entry.Name);
         } else if (now == TUnitNow::Before && report.MaybeMixed.empty()) {
             dealNeverBegan = true;
         }
         Pulse(pulse);
     }
-    std::size_t read = journal.Entries.size();
     for (const TUncheckedName& name : journal.Unchecked) {
         // In a damaged journal a name stands for its entry only where its unit is named, or
         // shows it is that entry's by its bytes from before; any other may be what the damage
         // hit, another unit's name or none, and its entry is counted with those whose names
         // cannot be read. Each is looked at and read through one handle.
         TRecord now;
-        if (const platform::TWholeFile found = platform::ReadWholePlainFile(name.Name, now);
+        if (const platform::TWholeFile found = ReadIfItCanBe(name.Name, now);
             found.Found != platform::TWholeFile::TFound::None) {
             switch (LookAtUnchecked(name, found, now)) {
             case TUncheckedNow::MayBeMixed:
                 // Named as the folder spells it, where the player looks for it: on Windows a
                 // name the damage turned into another case still opens the unit.
-                report.MaybeMixed.push_back(found.Name);
+                maybeMixed.Add(found.Name);
                 ++read;
                 break;
             case TUncheckedNow::Before:
@@ -305,9 +355,11 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
     std::vector<TUnitNow> now(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         TRecord before;
-        now[i] = Examine(entries[i], before);
-        if (now[i] != TUnitNow::Changed && !IsDealOf(entries[i], before)) {
-            // What no deal writes: the journal is not what a run of ours left.
+        const std::optional<TUnitNow> examined = ExamineIfItCanBe(entries[i], before);
+        now[i] = examined.value_or(TUnitNow::Changed);
+        if (!examined || (now[i] != TUnitNow::Changed && !IsDealOf(entries[i], before))) {
+            // A name no file here can have, or what no deal writes: the journal is not what a
+            // run of ours left.
             report.Found = TFound::Damaged;
             (void)LookForMixed(journal, report, pulse, ahead);
             return;

@@ -125,8 +125,10 @@ std::string PutBackWords(const TRecoveryReport& report);
 // A failed deal's error with what its put-back adds, for a put-back that adds something.
 std::string WithPutBack(const std::string& error, const TRecoveryReport& report);
 
-// What the player can do when the session could not be dealt with yet.
-std::string TryAgain();
+// What the player can do when the session could not be dealt with yet, for the system's words
+// `why` of what stopped it: the files' permissions, or a program that holds them or a disk that
+// failed or is full.
+std::string TryAgain(const std::string& why);
 
 // The words of the steps that stop an opening or a run, raised as errors: `why` is the
 // system's words, and `session` the session's own name.

@@ -2,11 +2,14 @@
 
 #include "journal/checksum.h"
 #include "journal/deal_check.h"
+#include "platform/files/files.h"
 #include "platform/little_endian.h"
 #include "session/session_directory.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string_view>
 #include <unordered_set>
 
 namespace journal {
@@ -15,56 +18,94 @@ using namespace layout;
 
 namespace {
 
-// Where an entry found whole lies in the body.
-struct TSpan {
-    std::size_t Start = 0;
-    std::size_t End = 0;
-    std::uint32_t Layout = JournalVersion;
-};
-
-// What can still be read of a damaged journal's entries: those whole with their checksums
-// holding, read on from each one found, and the names of the others, looked for byte by byte
-// past a damaged one (in either layout, since the header that names it may be the damage).
-// Gives where the entries found whole lie.
-std::vector<TSpan> ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version,
-                                  TParsedJournal& parsed) {
-    std::vector<TSpan> found;
-    std::size_t at = 0;
-    while (at < body.size()) {
-        // The name is checked before the checksum is worked out: most places are no entry.
-        const std::optional<TUncheckedName> name = NameAt(body.subspan(at));
-        if (!name) {
-            ++at;
-            continue;
-        }
-        bool whole = false;
-        for (const std::uint32_t layout :
-             {version, version == JournalVersion ? PreviousJournalVersion : JournalVersion}) {
-            Reader reader(body.subspan(at));
-            TJournalEntry entry;
-            if (ReadEntry(reader, layout, entry) == TEntryRead::Read && IsSoundEntry(entry)) {
-                parsed.Entries.push_back(std::move(entry));
-                found.push_back({at, at + reader.Position(), layout});
-                at += reader.Position();
-                whole = true;
-                break;
-            }
-        }
-        if (!whole) {
-            parsed.Unchecked.push_back(*name);
-            ++at;
+// Looks for the unit names that entries could begin with, at places of a body that only move
+// forward: a damaged journal may hold a name that could begin one at every few bytes, so no byte
+// is looked at more than a few times, however many of those names lie over it, and nothing is
+// copied before its length and its bytes are checked.
+class TNameFinder {
+public:
+    explicit TNameFinder(std::span<const std::uint8_t> body) : body_(body) {
+        for (const char byte : platform::BytesNoNameHolds()) {
+            unnamable_[static_cast<std::uint8_t>(byte)] = true;
         }
     }
-    return found;
-}
 
-// The fewest bytes an entry takes: the version before's layout, the shortest name ".vct".
-constexpr std::size_t ShortestEntry = 2 + 4 + 4 + 1 + 4;
+    // The unit name at `at`, as an entry begins, where one is there whole and could be a unit's.
+    std::optional<std::string_view> NameAt(std::size_t at) {
+        if (at + 2 > body_.size()) {
+            return std::nullopt;
+        }
+        const std::size_t length = body_[at] | std::size_t{body_[at + 1]} << 8;
+        const std::size_t start = at + 2;
+        if (length == 0 || length > MaxNameLength || length > body_.size() - start) {
+            return std::nullopt;
+        }
+        const std::string_view name(reinterpret_cast<const char*>(body_.data() + start), length);
+        // The unit-file rule of deal_check's IsUnitFileName, each part cheapest first: a name
+        // ending in the extension is neither "." nor "..", and its bytes are looked at once for
+        // all the names that hold them.
+        // A device is told by the stem before the first dot alone: a long name is not read
+        // again for it.
+        if (!session::HasUnitFileExtension(name) || FirstUnnamable(start) < start + length ||
+            platform::IsDeviceName(name.substr(0, name.find('.') + 1))) {
+            return std::nullopt;
+        }
+        return name;
+    }
 
-// How many entries a body of `size` bytes could hold, the last one cut short.
-std::size_t MostEntriesIn(std::size_t size) {
-    return (size + ShortestEntry - 1) / ShortestEntry;
-}
+    // The first place from `from` up to `to` where a name could begin one, or `to`.
+    std::size_t NextName(std::size_t from, std::size_t to) {
+        for (std::size_t at = NextLength(from, to); at < to; at = NextLength(at + 1, to)) {
+            if (NameAt(at)) {
+                return at;
+            }
+        }
+        return to;
+    }
+
+private:
+    // The first place from `from` up to `to` whose two bytes could be a name's length (no more
+    // than MaxNameLength, so the second is at most 2), or `to`; eight bytes a step.
+    std::size_t NextLength(std::size_t from, std::size_t to) const {
+        static_assert(MaxNameLength >> 8 == 2, "the high byte of a name's length is at most 2");
+        std::size_t at = from;
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        while (at + 1 + 8 <= std::min(to + 1, body_.size())) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, body_.data() + at + 1, sizeof word);
+            // Whether any of the eight bytes is below 3.
+            if (((word - ones * 3) & ~word & highs) != 0) {
+                break;
+            }
+            at += 8;
+        }
+        for (; at < to && at + 1 < body_.size(); ++at) {
+            if (body_[at + 1] <= MaxNameLength >> 8) {
+                return at;
+            }
+        }
+        return to;
+    }
+
+    // The first byte from `from` on that no name holds, or the end of the body: found once for
+    // every place before it.
+    std::size_t FirstUnnamable(std::size_t from) {
+        if (from < searchedFrom_ || from > firstUnnamable_) {
+            searchedFrom_ = from;
+            firstUnnamable_ = from;
+            while (firstUnnamable_ < body_.size() && !unnamable_[body_[firstUnnamable_]]) {
+                ++firstUnnamable_;
+            }
+        }
+        return firstUnnamable_;
+    }
+
+    std::span<const std::uint8_t> body_;
+    std::array<bool, 256> unnamable_{};
+    std::size_t searchedFrom_ = 0;
+    std::size_t firstUnnamable_ = 0;
+};
 
 // The length of an entry of `layout` at the start of `bytes` as its length fields give it,
 // where they are ones a run writes and the entry fits; whatever its name and checksums hold.
@@ -82,16 +123,53 @@ std::optional<std::size_t> LengthAt(std::span<const std::uint8_t> bytes, std::ui
     return reader.Position();
 }
 
+// The entry of `layout` at the start of `bytes`, where it is whole, its checksum holds and a run
+// could have written it; its length. Its fields are checked before its checksum is worked out,
+// and it is copied out only then: most places where a name could begin are no entry.
+std::optional<std::size_t> SoundEntryAt(std::span<const std::uint8_t> bytes, std::uint32_t layout,
+                                        TJournalEntry& entry) {
+    const std::optional<std::size_t> length = LengthAt(bytes, layout);
+    if (!length) {
+        return std::nullopt;
+    }
+    const std::size_t name = platform::ReadLittleEndian16(bytes);
+    if (layout != PreviousJournalVersion && bytes[2 + name + 4] > 1) {
+        return std::nullopt; // flags no run writes
+    }
+    const std::size_t covered = *length - 4;
+    if (platform::ReadLittleEndian32(bytes.subspan(covered)) != Crc32c(bytes.first(covered))) {
+        return std::nullopt;
+    }
+    Reader reader(bytes);
+    if (ReadEntry(reader, layout, entry) != TEntryRead::Read || !IsSoundEntry(entry)) {
+        return std::nullopt;
+    }
+    return length;
+}
+
+// What a salvage keeps of the names it finds: each once, as found, and never more of them than
+// a journal has units; the rest of the entries are counted, not named.
+class TKeptNames {
+public:
+    // Whether `name` is new and there is room for it: then it is kept.
+    bool Keep(std::string_view name) {
+        return names_.size() < session::MaxUnitFiles && names_.insert(name).second;
+    }
+
+private:
+    std::unordered_set<std::string_view> names_;
+};
+
 // Counts the entries of a damaged journal's body between the ones found whole, by their own
 // layout, for the units whose names the damage hid: every dealt unit must be named or counted.
 class TEntryCounter {
 public:
     TEntryCounter(std::span<const std::uint8_t> body, std::uint32_t layout)
-        : body_(body), layout_(layout) {}
+        : body_(body), layout_(layout), names_(body) {}
 
     // The entries from `from` to `to`, the start of an entry found whole or the end of the body:
     // each one its lengths lead over, and where they lead no further, one at least as far as
-    // the next name that could begin one.
+    // the next name that could begin one. Called on places that only move forward.
     std::size_t Between(std::size_t from, std::size_t to) {
         std::size_t count = 0;
         std::size_t at = from;
@@ -103,7 +181,7 @@ public:
                 continue;
             }
             ++breaks_;
-            const std::size_t next = NextName(at + 1, to);
+            const std::size_t next = names_.NextName(at + 1, to);
             count += std::max<std::size_t>(1, NameEndsBetween(at, next));
             at = next;
         }
@@ -121,22 +199,20 @@ private:
         return at >= to || (to == body_.size() && TailOf(body_.subspan(at)) != TTail::Other);
     }
 
-    std::size_t NextName(std::size_t from, std::size_t to) const {
-        for (std::size_t at = from; at < to; ++at) {
-            if (NameAt(body_.subspan(at))) {
-                return at;
-            }
-        }
-        return to;
-    }
-
     // Where lengths and names are both damaged, a unit's name may still end whole: the end of
     // a unit-file name followed by what follows a name in an entry, within `from` to `to`.
     std::size_t NameEndsBetween(std::size_t from, std::size_t to) const {
         constexpr std::size_t extension = 4;
         const std::size_t flags = layout_ == PreviousJournalVersion ? 0 : 1;
         std::size_t ends = 0;
+        const auto* const begin = reinterpret_cast<const char*>(body_.data());
         for (std::size_t at = from; at + extension <= to; ++at) {
+            // An extension begins with its dot: the places between are passed over at once.
+            const void* const dot = std::memchr(begin + at, '.', to - at - extension + 1);
+            if (dot == nullptr) {
+                break;
+            }
+            at = static_cast<std::size_t>(static_cast<const char*>(dot) - begin);
             const std::span<const std::uint8_t> bytes = body_.subspan(at, to - at);
             const std::string_view text(reinterpret_cast<const char*>(bytes.data()), extension);
             Reader reader(bytes.subspan(extension));
@@ -153,42 +229,107 @@ private:
 
     std::span<const std::uint8_t> body_;
     std::uint32_t layout_;
+    TNameFinder names_;
     std::size_t breaks_ = 0;
 };
 
-// The entries between those found whole, counted in `layout`.
-TEntryCounter CountBetween(std::span<const std::uint8_t> body, std::span<const TSpan> found,
-                           std::uint32_t layout, std::size_t& count) {
-    TEntryCounter counter(body, layout);
-    count = 0;
-    std::size_t at = 0;
-    for (const TSpan& entry : found) {
-        count += counter.Between(at, entry.Start);
-        at = entry.End;
-    }
-    count += counter.Between(at, body.size());
-    return counter;
-}
+// The entries of a damaged journal whose header cannot be trusted, counted as they are found:
+// those found whole, and between them those their lengths show, in either layout.
+class TCount {
+public:
+    explicit TCount(std::span<const std::uint8_t> body)
+        : size_(body.size()), current_(body, JournalVersion),
+          previous_(body, PreviousJournalVersion) {}
 
-// How many entries a damaged journal's body holds, where its header cannot be trusted: the
-// entries found whole, and between them those their lengths show, in the layout of the ones
-// found whole or else the one whose lengths hold together best; never more than the body could
-// hold. `headerCount`, from a header one flipped bit from sound, is one more lower bound.
-std::size_t CountEntries(std::span<const std::uint8_t> body, std::span<const TSpan> found,
-                         std::optional<std::uint32_t> headerCount) {
-    std::size_t current = 0;
-    std::size_t previous = 0;
-    const std::size_t currentBreaks = CountBetween(body, found, JournalVersion, current).Breaks();
-    const std::size_t previousBreaks =
-        CountBetween(body, found, PreviousJournalVersion, previous).Breaks();
-    const bool previousLayout = found.empty() ? previousBreaks < currentBreaks
-                                              : found.front().Layout == PreviousJournalVersion;
-    std::size_t count = found.size() + (previousLayout ? previous : current);
-    const std::size_t most = MostEntriesIn(body.size());
-    if (headerCount && *headerCount <= most) {
-        count = std::max<std::size_t>(count, *headerCount);
+    // An entry of `layout` found whole from `start` to `end`.
+    void Whole(std::size_t start, std::size_t end, std::uint32_t layout) {
+        Gap(start);
+        at_ = end;
+        if (whole_++ == 0) {
+            firstLayout_ = layout;
+        }
     }
-    return std::min(count, most);
+
+    // The entries, once the whole body was read, in the layout of the ones found whole or else
+    // the one whose lengths hold together best; never more than the body could hold.
+    // `headerCount`, from a header one flipped bit from sound, is one more lower bound.
+    std::size_t Entries(std::optional<std::uint32_t> headerCount) {
+        Gap(size_);
+        const bool previousLayout = whole_ == 0 ? previous_.Breaks() < current_.Breaks()
+                                                : firstLayout_ == PreviousJournalVersion;
+        std::size_t count = whole_ + (previousLayout ? previousCount_ : currentCount_);
+        const std::size_t most = MostEntriesIn(size_);
+        if (headerCount && *headerCount <= most) {
+            count = std::max<std::size_t>(count, *headerCount);
+        }
+        return std::min(count, most);
+    }
+
+private:
+    // The fewest bytes an entry takes: the version before's layout, the shortest name ".vct".
+    static constexpr std::size_t ShortestEntry = 2 + 4 + 4 + 1 + 4;
+
+    // How many entries a body of `size` bytes could hold, the last one cut short.
+    static std::size_t MostEntriesIn(std::size_t size) {
+        return (size + ShortestEntry - 1) / ShortestEntry;
+    }
+
+    void Gap(std::size_t to) {
+        currentCount_ += current_.Between(at_, to);
+        previousCount_ += previous_.Between(at_, to);
+    }
+
+    std::size_t size_;
+    TEntryCounter current_;
+    TEntryCounter previous_;
+    std::size_t at_ = 0;
+    std::size_t whole_ = 0;
+    std::uint32_t firstLayout_ = JournalVersion;
+    std::size_t currentCount_ = 0;
+    std::size_t previousCount_ = 0;
+};
+
+// What can still be read of a damaged journal's entries: those whole with their checksums
+// holding, read on from each one found, and the names of the others, looked for byte by byte
+// past a damaged one (in either layout, since the header that names it may be the damage).
+// Each name is kept once; `count`, where given, hears where the entries found whole lie.
+void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version,
+                    TParsedJournal& parsed, TCount* count) {
+    TNameFinder names(body);
+    TKeptNames entryNames;
+    TKeptNames uncheckedNames;
+    const std::uint32_t other = version == JournalVersion ? PreviousJournalVersion : JournalVersion;
+    std::size_t at = names.NextName(0, body.size());
+    while (at < body.size()) {
+        // The name is checked before the rest of the entry: most places are no entry.
+        const std::string_view name = *names.NameAt(at);
+        bool whole = false;
+        for (const std::uint32_t layout : {version, other}) {
+            TJournalEntry entry;
+            if (const std::optional<std::size_t> length =
+                    SoundEntryAt(body.subspan(at), layout, entry)) {
+                if (entryNames.Keep(name)) {
+                    parsed.Entries.push_back(std::move(entry));
+                }
+                if (count != nullptr) {
+                    count->Whole(at, at + *length, layout);
+                }
+                at += *length;
+                whole = true;
+                break;
+            }
+        }
+        if (!whole) {
+            if (uncheckedNames.Keep(name)) {
+                TUncheckedName unchecked{std::string(name), false, 0};
+                Reader reader(body.subspan(at + 2 + name.size()));
+                unchecked.BeforeKnown = reader.U32(unchecked.BeforeChecksum);
+                parsed.Unchecked.push_back(std::move(unchecked));
+            }
+            ++at;
+        }
+        at = names.NextName(at, body.size());
+    }
 }
 
 // A name told once: an unchecked name that a sound entry also gives goes, as does a repeat.
@@ -206,7 +347,7 @@ void TellEachNameOnce(TParsedJournal& parsed) {
 TParsedJournal Damaged(std::span<const std::uint8_t> body, std::uint32_t version,
                        std::size_t count) {
     TParsedJournal parsed{TJournalState::Damaged, {}, {}, count};
-    ReadWhatIsLeft(body, version, parsed);
+    ReadWhatIsLeft(body, version, parsed, nullptr);
     TellEachNameOnce(parsed);
     return parsed;
 }
@@ -214,8 +355,9 @@ TParsedJournal Damaged(std::span<const std::uint8_t> body, std::uint32_t version
 TParsedJournal DamagedUncounted(std::span<const std::uint8_t> body, std::uint32_t version,
                                 std::optional<std::uint32_t> headerCount) {
     TParsedJournal parsed{TJournalState::Damaged, {}, {}, 0};
-    const std::vector<TSpan> found = ReadWhatIsLeft(body, version, parsed);
-    parsed.EntryCount = CountEntries(body, found, headerCount);
+    TCount count(body);
+    ReadWhatIsLeft(body, version, parsed, &count);
+    parsed.EntryCount = count.Entries(headerCount);
     TellEachNameOnce(parsed);
     return parsed;
 }
@@ -234,14 +376,15 @@ std::optional<TUncheckedName> NameAt(std::span<const std::uint8_t> bytes) {
     Reader reader(bytes);
     std::uint16_t nameLength = 0;
     std::span<const std::uint8_t> name;
-    if (!reader.U16(nameLength) || !reader.Take(nameLength, name)) {
+    // The length is checked before anything is copied: a damaged one may say 65,535.
+    if (!reader.U16(nameLength) || nameLength > MaxNameLength || !reader.Take(nameLength, name)) {
         return std::nullopt;
     }
-    TUncheckedName found;
-    found.Name.assign(name.begin(), name.end());
-    if (!IsUnitFileName(found.Name)) {
+    const std::string_view text(reinterpret_cast<const char*>(name.data()), name.size());
+    if (!IsUnitFileName(text)) {
         return std::nullopt;
     }
+    TUncheckedName found{std::string(text), false, 0};
     found.BeforeKnown = reader.U32(found.BeforeChecksum);
     return found;
 }

@@ -233,6 +233,17 @@ std::optional<TFileIdentity> FileIdentity(const std::string& name);
 // Whether `name` names an entry of the working directory itself: no folder or drive part, not
 // "." or "..", no NUL.
 bool IsBareFileName(std::string_view name);
+// The bytes no bare file name holds, the separators and NUL: IsBareFileName's rule byte by byte,
+// for a reader that looks for names over many places of one buffer at once.
+std::string_view BytesNoNameHolds();
+
+// What the system's words of a refusal (an exception's Why()) say of its cause.
+enum class TRefusal {
+    Other,          // a failing disk, a full one, a file held by another program, ...
+    Denied,         // the files' permissions: the player may not read or change them
+    ImpossibleName, // no file of this system can have that name (too long, not UTF-8 on Windows)
+};
+TRefusal RefusalOf(const std::string& why);
 
 // Whether the system opens a device for `name`, not a file: never on POSIX; on Windows CON, PRN,
 // AUX, NUL, COM0-9, LPT0-9, COM and LPT with a superscript 1, 2 or 3, CONIN$ and CONOUT$, in any

@@ -221,8 +221,9 @@ NAMES = r"(?P<names>.+?)"
 WHY = r"(?P<why>.+?)"
 REC = r"(?P<record>\.traymixer-journal\.[\w.-]+?)"
 MIX = r"An interrupted mix of session " + S
-TRY_AGAIN = (r"Close the program that uses its files or free the disk, then open the folder "
-             r"again or press MIX 'EM UP")
+TRY_AGAIN = (r"(?:Close the program that uses its files or free the disk|Change the "
+             r"permissions of the session's files so that TrayMixer may read and write them), "
+             r"then open the folder again or press MIX 'EM UP")
 CHECK_THEM = (r" Check (?:it|them) when the session is loaded into Tavrel; a copy of the session "
               r"made before that run puts (?:it back as it was|them back as they were)\.")
 SENTENCES = [

@@ -7,6 +7,7 @@
 #include "journal/journal_format.h"
 #include "platform/little_endian.h"
 #include "session/deal.h"
+#include "session/session_directory.h"
 #include "tests/support/journal_samples.h"
 
 #include <algorithm>
@@ -282,6 +283,37 @@ std::string Repeated(const std::string& part, std::size_t count) {
 
 // Every name a unit list can give is read back, and told from a damaged journal: up to 255
 // UTF-16 units of Windows, which take up to 765 bytes of UTF-8. A longer one no run writes.
+// A damaged journal's salvage keeps each name once, whole entry or not, and never more names
+// than a journal has units, however many its body gives: the rest of its entries are counted.
+TEST(JournalSalvageTest, NamesAreKeptOnceAndNoMoreThanAJournalHasUnits) {
+    // Whole entries of one unit, over and over, behind a header whose checksum fails.
+    Bytes repeated = journal::EncodeJournal(std::vector<TJournalEntry>(3000, {"a.vct", 7, {}}));
+    repeated[HeaderSize - 1] ^= 0xFF;
+    const journal::TParsedJournal once = journal::ParseJournal(repeated);
+    EXPECT_EQ(once.State, TJournalState::Damaged);
+    ASSERT_EQ(once.Entries.size(), 1u);
+    EXPECT_EQ(once.Entries[0].Name, "a.vct");
+    EXPECT_TRUE(once.Unchecked.empty());
+    EXPECT_GE(once.EntryCount, 3000u);
+
+    // A new name every 12 bytes, no entry whole: far more names than units.
+    Bytes many(repeated.begin(), repeated.begin() + HeaderSize);
+    const std::size_t names = session::MaxUnitFiles * 2;
+    for (std::size_t n = 0; n < names; ++n) {
+        std::string name = "000000.vct";
+        for (std::size_t k = n, i = 0; i < 6; ++i, k /= 10) {
+            name[5 - i] = static_cast<char>('0' + k % 10);
+        }
+        platform::AppendLittleEndian(many, static_cast<std::uint16_t>(name.size()));
+        many.insert(many.end(), name.begin(), name.end());
+    }
+    const journal::TParsedJournal bounded = journal::ParseJournal(many);
+    EXPECT_EQ(bounded.State, TJournalState::Damaged);
+    EXPECT_EQ(bounded.Unchecked.size(), session::MaxUnitFiles);
+    EXPECT_EQ(bounded.Unchecked.front().Name, "000000.vct") << "kept as found";
+    EXPECT_GE(bounded.EntryCount, session::MaxUnitFiles);
+}
+
 TEST(JournalNameTest, NamesAsLongAsAnyListGivesAreReadLongerOnesAreNoRuns) {
     const std::string cjk = "\xE6\x88\xA6";       // one UTF-16 unit, three bytes
     const std::string emoji = "\xF0\x9F\x8E\xB2"; // two UTF-16 units, four bytes

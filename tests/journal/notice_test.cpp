@@ -3,6 +3,8 @@
 // opening or a run. Each row builds a report as its producer leaves it; the texts are the ones
 // the program has always given, byte for byte.
 #include "journal/report.h"
+#include "platform/files/file_operation_notice.h"
+#include "platform/files/files.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -360,11 +362,11 @@ const TCase Cases[] = {
     {"damaged, not checked yet",
      [] {
          TRecoveryReport r = Of(TFound::Damaged);
-         Refused(r, "Cannot open file a.vct", "Permission denied");
+         Refused(r, "Cannot open file a.vct", "Input/output error");
          return NoticeOf(r);
      },
      "The record of the last run of session Battle (.traymixer-journal) could not be checked yet: "
-     "Cannot open file a.vct (Permission denied). Nothing was changed; the record was kept where "
+     "Cannot open file a.vct (Input/output error). Nothing was changed; the record was kept where "
      "it is. Close the program that uses its files or free the disk, then open the folder again or "
      "press MIX 'EM UP",
      true},
@@ -701,6 +703,50 @@ TEST(NoticeTest, EveryKindOfReportGivesItsWords) {
 
 // The window and the run choose the box alike: the warning box only for a notice that warns,
 // and the plain one where no warning box is given.
+// The advice after a step that was refused fits its cause, in the system's own words for it on
+// each build: the files' permissions for a denied access; a program that holds them, or a disk
+// that failed or is full, for the others.
+TEST(NoticeTest, AdviceAfterARefusalFitsItsCause) {
+    using platform::InjectedError;
+    const std::string permissions =
+        " Change the permissions of the session's files so that TrayMixer may read and write "
+        "them, then open the folder again or press MIX 'EM UP";
+    const std::string program = " Close the program that uses its files or free the disk, then "
+                                "open the folder again or press MIX 'EM UP";
+    const struct {
+        const char* what;
+        std::string why;
+        const std::string& advice;
+    } cases[] = {
+        {"denied", platform::InjectedErrorText(InjectedError::AccessDenied), permissions},
+        {"input/output", platform::InjectedErrorText(InjectedError::InputOutput), program},
+        {"disk full", platform::InjectedErrorText(InjectedError::DiskFull), program},
+        {"held", std::string(platform::HeldByAnotherProgram), program},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRecoveryReport damaged = Of(TFound::Damaged);
+        Refused(damaged, "Cannot open file a.vct", c.why);
+        EXPECT_EQ(NoticeOf(damaged).Text,
+                  "The record of the last run of session Battle (.traymixer-journal) could not "
+                  "be checked yet: Cannot open file a.vct (" +
+                      c.why + "). Nothing was changed; the record was kept where it is." +
+                      c.advice);
+        TRecoveryReport undone = Of(TFound::Uncommitted);
+        Refused(undone, "Cannot create file a.vct", c.why);
+        EXPECT_EQ(NoticeOf(undone).Text,
+                  "An interrupted mix of session Battle could not be undone yet: Cannot create "
+                  "file a.vct (" +
+                      c.why + "). Nothing is lost: its record was kept." + c.advice);
+        TRecoveryReport putBack = Of(TFound::DealFailed);
+        Refused(putBack, "Cannot create file a.vct", c.why);
+        EXPECT_EQ(PutBackWords(putBack),
+                  "Session Battle could not be put back yet (Cannot create "
+                  "file a.vct (" +
+                      c.why + ")). Nothing is lost: its record of the run was kept." + c.advice);
+    }
+}
+
 TEST(NoticeTest, OnlyAWarningNoticeGoesToTheWarningBox) {
     struct TShown {
         bool Warning;

@@ -551,6 +551,42 @@ TEST_F(RecoveryTest, DamagedNameThatNamesAnotherUnitHidesNoDealtUnit) {
     EXPECT_GT(tried, 0u);
 }
 
+// A name a journal holds that no file here can have (longer than a name may be) tells no more than
+// one that cannot be read, in a whole journal as in a damaged one: the record is set aside as
+// damaged, once, and the next opening finds nothing to do. Only the tests' own writer of journals
+// makes them, so every checksum holds.
+TEST_F(RecoveryTest, NameNoFileHereCanHaveIsCountedAsUnreadAndItsRecordSetAsideOnce) {
+    struct Case {
+        const char* what;
+        std::string name;
+        bool headerDamaged;
+    };
+    std::vector<Case> cases = {{"too long, whole", std::string(300, 'a') + ".vct", false},
+                               {"too long, damaged header", std::string(300, 'a') + ".vct", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore(before);
+        Bytes journal = journal::EncodeJournal(
+            std::vector<journal::TJournalEntry>{{c.name, 0x12345678u, {}, false}});
+        if (c.headerDamaged) {
+            journal[HeaderSize - 1] ^= 0x80; // the header's checksum
+        }
+        WriteBytes(dir / Journal, journal);
+        EXPECT_EQ(RecoveredNotice(Folder()),
+                  "The record of the last run of session " + Session() +
+                      " (.traymixer-journal) is damaged, so what that run did could not be "
+                      "checked. Nothing was changed; the record was set aside as "
+                      ".traymixer-journal.damaged. One unit whose name cannot be read in it may "
+                      "still be mixed. Check it when the session is loaded into Tavrel; a copy of "
+                      "the session made before that run puts it back as it was.");
+        Snapshot after = TakeSnapshot(dir.Path());
+        EXPECT_EQ(after[Journal + ".damaged"], journal);
+        after.erase(Journal + ".damaged");
+        EXPECT_EQ(Difference(after, before), "");
+        EXPECT_EQ(RecoveredNotice(Folder()), "") << "told once";
+    }
+}
+
 #ifndef _WIN32
 // On POSIX a name Windows gives a device is an ordinary unit: the list gives it, a run deals it,
 // and its journal is followed like any other, so a run killed at any of its unit writes is

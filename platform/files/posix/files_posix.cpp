@@ -820,9 +820,25 @@ std::optional<TFileIdentity> FileIdentity(const std::string& name) {
                          static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::string_view BytesNoNameHolds() {
+    return {"/\0", 2};
+}
+
 bool IsBareFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+           name.find_first_of(BytesNoNameHolds()) == std::string_view::npos;
+}
+
+TRefusal RefusalOf(const std::string& why) {
+    if (why == Why(EACCES)) {
+        return TRefusal::Denied;
+    }
+    // Longer than the file system takes, or bytes its names cannot hold (a folder that takes
+    // only UTF-8 names).
+    if (why == Why(ENAMETOOLONG) || why == Why(EILSEQ)) {
+        return TRefusal::ImpossibleName;
+    }
+    return TRefusal::Other;
 }
 
 bool IsDeviceName(std::string_view) {

@@ -1250,9 +1250,25 @@ std::optional<TFileIdentity> FileIdentity(const std::string& name) {
     return TFileIdentity{info.dwVolumeSerialNumber, index};
 }
 
+std::string_view BytesNoNameHolds() {
+    return {"\\/:\0", 4};
+}
+
 bool IsBareFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
+           name.find_first_of(BytesNoNameHolds()) == std::string_view::npos;
+}
+
+TRefusal RefusalOf(const std::string& why) {
+    if (why == Why(ERROR_ACCESS_DENIED)) {
+        return TRefusal::Denied;
+    }
+    // Not UTF-8, more than 255 UTF-16 units, or characters no name of Windows holds.
+    if (why == NotUtf8 || why == Why(ERROR_FILENAME_EXCED_RANGE) ||
+        why == Why(ERROR_INVALID_NAME)) {
+        return TRefusal::ImpossibleName;
+    }
+    return TRefusal::Other;
 }
 
 // "COM1.vct" and "NUL .vct" open the serial port and the null device, not a file of that name:
