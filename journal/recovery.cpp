@@ -348,11 +348,12 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
         }
         Ahead(ahead, toDelete.size());
         report.Finished = report.Left.empty() || report.Left.size() < entries.size();
-        std::string why;
-        report.UndoLeft = session::DeleteUndoFiles(toDelete, pulse, &why);
-        if (!report.UndoLeft.empty()) {
-            Fail(report, TFailure::UndoHistories, why);
-        } else if (!toDelete.empty()) {
+        report.RunEnded = journal.RunEnded;
+        // An undo history that cannot be deleted (read-only, held by another program) is left
+        // and named: it would stop every later opening and run of the session otherwise, and
+        // the deal it belongs to is on the disk.
+        report.UndoLeft = session::DeleteUndoFiles(toDelete, pulse, &report.UndoLeftWhy);
+        if (toDelete.size() > report.UndoLeft.size()) {
             try {
                 platform::SyncDirectory();
             } catch (const platform::Exception& error) {
@@ -380,7 +381,7 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
         }
     }
     if (report.Failed == TFailure::None) {
-        report.Warns = !report.Left.empty();
+        report.Warns = !report.Left.empty() || !report.UndoLeft.empty();
     }
     if (report.Failed == TFailure::None && !report.Left.empty()) {
         // The journal holds the left units' bytes from before: kept, not deleted.

@@ -43,8 +43,8 @@ public:
     // the journal is emptied instead; where neither can be done, the next opening finds the
     // run as it is and says so, so nothing here is an error. Of a session not held, nothing.
     void End();
-    // Lets the journal go and leaves it at its name, committed, for the next opening to finish:
-    // for a run whose undo histories could not all be deleted.
+    // Lets the journal go and leaves it at its name, committed and marked as a run that ended,
+    // for the next opening to finish: for a run whose undo histories could not all be deleted.
     void Keep();
 
     // The session's own name, as the notices give it.
