@@ -148,6 +148,9 @@ TRecoveryReport TSessionJournal::PutBack(std::span<const TJournalEntry> written,
         report.Record = TRecordFate::AtItsName;
         report.Why = why;
     }
+    if (keepResponsive) {
+        keepResponsive(); // the journal's end
+    }
     return report;
 }
 

@@ -36,6 +36,7 @@ public:
     void Commit();
     // After a deal that failed: gives the units in `written` their bytes from before, unless
     // the commit mark may stand, and ends the journal. The report says what was done and left.
+    // Pulses RollBackPulses(written.size()) + 1 times where it puts the units back.
     TRecoveryReport PutBack(std::span<const TJournalEntry> written,
                             const TPulse& keepResponsive = {});
     // Ends the journal of a run whose units are as the journal's end has them (not yet written,
