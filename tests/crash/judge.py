@@ -737,7 +737,8 @@ class Judge:
             set_aside = any(n.startswith(JOURNAL + ".") for n in snapshot) or \
                 any("TrayMixer does not try again" in line for line in lines)
             last = "\n".join(lines if set_aside or last_lines is None else last_lines)
-            left = [u for u in self.s.tray if undo_files_of(u, snapshot) and not named(u, last)]
+            left = [u for u in self.s.tray if undo_files_of(u, snapshot) and not named(u, last)
+                    and not all(named(undo, last) for undo in undo_files_of(u, snapshot))]
             if len(left) > more_count(last):
                 problems.append("finished, yet undo histories left, unnamed: " + ", ".join(left))
         if half:
