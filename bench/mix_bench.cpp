@@ -5,8 +5,9 @@
 // listing, the exclusive reads, the journal and its syncs, the deal in place, the commit, the
 // undo deletions), with bare system calls and nothing else, one file at a time.
 // mix_bench --pulses DIR: a run as the first, printing the longest wait between two of the
-// run's pulses (the points where a window paints), the last one up to the notice included; and
-// the same of the recovery of a journal found in DIR first.
+// run's pulses (the points where a window paints), the last one up to the notice included, and
+// how long the progress shown from its counts stood at 1 while work went on; and the same of
+// the recovery of a journal found in DIR first.
 //
 // For tests, from the environment (the program TrayMixer reads neither):
 // TRAYMIXER_FAULT_PLAN: a fault plan (platform/files/fault_plan.h) for the file services, e.g.
@@ -83,25 +84,65 @@ void PrintCounts(const platform::TFaultPlan& plan) {
     }
 }
 
-// The longest wait between two pulses of a run, and how many there were.
+// The longest wait between two pulses of a run, and how many there were; and how long the
+// progress a window shows from the counts of pulses ahead stood at 1 while work went on, up to
+// the first box (which takes the progress away) or the end.
 class TPulseGaps {
 public:
     void Pulse() {
+        Gap();
+        ++since_;
+        if (told_ && since_ == ahead_ && !full_) {
+            full_ = std::chrono::steady_clock::now();
+        }
+    }
+    void Ahead(std::size_t pulses) {
+        Stop();
+        told_ = true;
+        ahead_ = pulses;
+        since_ = 0;
+        if (pulses == 0) {
+            full_ = std::chrono::steady_clock::now();
+        }
+    }
+    // A box: the progress is taken away, and the work after it tells its own counts.
+    void Told() {
+        Gap();
+        Stop();
+        told_ = false;
+    }
+    void Print() {
+        Stop();
+        const std::chrono::duration<double, std::milli> longest = longest_;
+        const std::chrono::duration<double, std::milli> atOne = atOne_;
+        std::printf("pulses: %zu, longest wait between two: %.1f ms, progress at 1 while work "
+                    "went on: %.1f ms\n",
+                    count_, longest.count(), atOne.count());
+    }
+
+private:
+    void Gap() {
         const auto now = std::chrono::steady_clock::now();
         if (count_++ > 0) {
             longest_ = std::max(longest_, now - last_);
         }
         last_ = now;
     }
-    void Print() const {
-        const std::chrono::duration<double, std::milli> longest = longest_;
-        std::printf("pulses: %zu, longest wait between two: %.1f ms\n", count_, longest.count());
+    void Stop() {
+        if (full_) {
+            atOne_ += std::chrono::steady_clock::now() - *full_;
+            full_.reset();
+        }
     }
 
-private:
     std::size_t count_ = 0;
     std::chrono::steady_clock::time_point last_;
     std::chrono::steady_clock::duration longest_{};
+    bool told_ = false;
+    std::size_t ahead_ = 0;
+    std::size_t since_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> full_; // since the count was met
+    std::chrono::steady_clock::duration atOne_{};
 };
 
 int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
@@ -111,7 +152,7 @@ int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
         unitFiles.ChooseSessionDirectory(sessionDir);
         const auto notify = [gaps](const std::string& text) {
             if (gaps != nullptr) {
-                gaps->Pulse();
+                gaps->Told();
             }
             std::puts(text.c_str());
             std::fflush(stdout);
@@ -119,9 +160,19 @@ int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
         // A recovery's pulses are timed apart from the run's: the recovery's are the start-up's.
         TPulseGaps recoveryGaps;
         journal::RecoverSession(
-            sessionDir, [&notify](const journal::TNotice& notice) { notify(notice.Text); },
+            sessionDir,
+            [&](const journal::TNotice& notice) {
+                if (gaps != nullptr) {
+                    recoveryGaps.Told();
+                }
+                std::puts(notice.Text.c_str());
+                std::fflush(stdout);
+            },
             gaps != nullptr ? std::function<void()>([&recoveryGaps] { recoveryGaps.Pulse(); })
-                            : std::function<void()>());
+                            : std::function<void()>(),
+            gaps != nullptr
+                ? journal::TPulsesAhead([&recoveryGaps](std::size_t n) { recoveryGaps.Ahead(n); })
+                : journal::TPulsesAhead());
         if (gaps != nullptr) {
             std::fputs("recovery ", stdout);
             recoveryGaps.Print();
@@ -133,10 +184,18 @@ int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
         } else {
             random.SeedFromClock();
         }
-        mixing::MixHoldingTray({unitFiles, sessionDir, trayPositions, random,
-                                [answer](const std::string&) { return answer; }, notify,
+        mixing::MixHoldingTray({unitFiles,
+                                sessionDir,
+                                trayPositions,
+                                random,
+                                [answer](const std::string&) { return answer; },
+                                notify,
                                 gaps != nullptr ? std::function<void()>([gaps] { gaps->Pulse(); })
-                                                : std::function<void()>()});
+                                                : std::function<void()>(),
+                                {},
+                                gaps != nullptr ? std::function<void(std::size_t)>(
+                                                      [gaps](std::size_t n) { gaps->Ahead(n); })
+                                                : std::function<void(std::size_t)>()});
         if (gaps != nullptr) {
             gaps->Print();
         }

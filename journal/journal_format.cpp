@@ -16,6 +16,7 @@ namespace journal {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> Commit = {'C', 'o', 'm', 'm', 'i', 't', '!', '\n'};
+constexpr std::array<std::uint8_t, 8> Ended = {'E', 'n', 'd', 'e', 'd', '!', '!', '\n'};
 constexpr std::uint8_t HadUndoFlag = 1;
 
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
@@ -30,18 +31,38 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 namespace layout {
 
-// A run stopped between the commit mark's write and its sync can leave the file at its new
-// size without the mark's bytes, or with only their start: zeros where the rest of the mark
-// goes are no mark. The mark holds no zero byte, so its part before them is the whole prefix.
+namespace {
+
+// Whether `rest` is `mark` as a write cut short may leave it: its start, then zeros to its
+// end. Gives whether it is whole, or nothing when it is something else.
+std::optional<bool> MarkAsWritten(std::span<const std::uint8_t> rest,
+                                  std::span<const std::uint8_t> mark) {
+    if (rest.size() > mark.size()) {
+        return std::nullopt;
+    }
+    const auto unwritten = std::mismatch(rest.begin(), rest.end(), mark.begin()).first;
+    if (!std::all_of(unwritten, rest.end(), [](std::uint8_t byte) { return byte == 0; })) {
+        return std::nullopt;
+    }
+    return rest.size() == mark.size() && unwritten == rest.end();
+}
+
+} // namespace
+
+// A run stopped between a mark's write and its sync can leave the file at its new size without
+// the mark's bytes, or with only their start: zeros where the rest of the mark goes are no
+// mark. Neither mark holds a zero byte, so its part before them is the whole prefix.
 TTail TailOf(std::span<const std::uint8_t> rest) {
     if (rest.size() > Commit.size()) {
-        return TTail::Other;
+        const std::span<const std::uint8_t> commit = rest.first(Commit.size());
+        if (!std::equal(commit.begin(), commit.end(), Commit.begin())) {
+            return TTail::Other;
+        }
+        const std::optional<bool> ended = MarkAsWritten(rest.subspan(Commit.size()), Ended);
+        return !ended ? TTail::Other : *ended ? TTail::MarkEnded : TTail::Mark;
     }
-    const auto unwritten = std::mismatch(rest.begin(), rest.end(), Commit.begin()).first;
-    if (!std::all_of(unwritten, rest.end(), [](std::uint8_t byte) { return byte == 0; })) {
-        return TTail::Other;
-    }
-    return rest.size() == Commit.size() && unwritten == rest.end() ? TTail::Mark : TTail::NoMark;
+    const std::optional<bool> committed = MarkAsWritten(rest, Commit);
+    return !committed ? TTail::Other : *committed ? TTail::Mark : TTail::NoMark;
 }
 
 TEntryRead ReadEntry(Reader& reader, std::uint32_t version, TJournalEntry& entry) {
@@ -119,9 +140,13 @@ std::span<const std::uint8_t> CommitMark() {
     return Commit;
 }
 
+std::span<const std::uint8_t> EndedMark() {
+    return Ended;
+}
+
 std::size_t MaxJournalSize() {
     constexpr std::size_t entry = 2 + MaxNameLength + 4 + 2 + MaxDealtBytes * 4 + 4;
-    return HeaderSize + session::MaxUnitFiles * entry + Commit.size();
+    return HeaderSize + session::MaxUnitFiles * entry + Commit.size() + Ended.size();
 }
 
 TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
@@ -148,7 +173,8 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
     if (!magicHolds || checksum != expected) {
         return DamagedUncounted(body, JournalVersion, CountOfMendedHeader(bytes.first(HeaderSize)));
     }
-    if (version != JournalVersion && version != PreviousJournalVersion) {
+    if (version != JournalVersion && version != UnendedJournalVersion &&
+        version != PreviousJournalVersion) {
         return {TJournalState::Foreign, {}, {}, 0}; // another layout: not ours to read
     }
     if (count == 0 || count > session::MaxUnitFiles || length > MaxJournalSize()) {
@@ -194,14 +220,18 @@ TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
         sound = sound && IsSoundEntry(entry) && names.insert(entry.Name).second;
     }
     sound = sound && PositionsArePermuted(parsed.Entries);
-    const TTail tail = TailOf(body.subspan(written.size()));
+    TTail tail = TailOf(body.subspan(written.size()));
+    if (tail == TTail::MarkEnded && version != JournalVersion) {
+        tail = TTail::Other; // no run of an earlier version wrote it
+    }
     if (!sound || tail == TTail::Other) {
         // Holding what no run writes, or something else where the commit mark goes: whether
         // and what the run wrote cannot be known.
         KeepSoundEntries(parsed);
         parsed.State = TJournalState::Damaged;
-    } else if (tail == TTail::Mark) {
+    } else if (tail == TTail::Mark || tail == TTail::MarkEnded) {
         parsed.State = TJournalState::Committed;
+        parsed.RunEnded = tail == TTail::MarkEnded;
     } else {
         // Nothing after the entries, or a commit mark that never reached the disk: the run
         // never committed.

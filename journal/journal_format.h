@@ -12,10 +12,13 @@
 //   commit   "Commit!\n", appended once every unit file written is on the disk; zeros where it
 //            goes, or after a part of it, are no mark: a file's new size can reach the disk
 //            before the bytes of its last write
+//   ended    "Ended!!\n" after the commit mark (version 4 on), appended by a run that said it
+//            was done and kept its record only for the undo histories it could not delete;
+//            zeros where it goes, or after a part of it, are no mark, as for the commit
 // The length in the header tells a journal cut short while it was written (before any unit
 // was) from one damaged since. A journal is foreign only when its header is whole and names
-// another version; one of ours that fails any check is damaged. Version 2 (without the flags)
-// is still read.
+// another version; one of ours that fails any check is damaged. Versions 3 (without the ended
+// mark) and 2 (without the flags either) are still read.
 #pragma once
 
 #include "platform/little_endian.h"
@@ -35,8 +38,10 @@ namespace journal {
 inline constexpr std::string_view JournalName = ".traymixer-journal";
 // The same, for the file services and the words.
 inline const std::string Journal(JournalName);
-inline constexpr std::uint32_t JournalVersion = 3;
-// The version before, without the flags byte: recovered as well.
+inline constexpr std::uint32_t JournalVersion = 4;
+// The layout of version 4 without the ended mark: recovered as well.
+inline constexpr std::uint32_t UnendedJournalVersion = 3;
+// The version before that, without the flags byte: recovered as well.
 inline constexpr std::uint32_t PreviousJournalVersion = 2;
 
 // An entry's dealt bytes are the deal's own, as session/deal.h has them.
@@ -66,6 +71,7 @@ std::vector<std::string> UnitNames(std::span<const TJournalEntry> entries);
 
 std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries);
 std::span<const std::uint8_t> CommitMark();
+std::span<const std::uint8_t> EndedMark();
 
 enum class TJournalState {
     Torn,        // shorter than its sound header says, or no header yet: cut short while it
@@ -87,6 +93,9 @@ struct TParsedJournal {
     // for a damaged one, those its body's own layout shows, never fewer than the entries
     // found whole nor more than the body could hold.
     std::size_t EntryCount = 0;
+    // Committed: the run said it was done, and kept its record only for the undo histories it
+    // could not delete.
+    bool RunEnded = false;
 };
 
 // Reads a journal; never trusts what it reads.
@@ -157,8 +166,9 @@ enum class TEntryRead { Read, Short, BadChecksum };
 // Reads one entry of `version`'s layout at the reader's position.
 TEntryRead ReadEntry(Reader& reader, std::uint32_t version, TJournalEntry& entry);
 
-// What follows a journal's entries: the commit mark, no mark, or something no run writes.
-enum class TTail { Mark, NoMark, Other };
+// What follows a journal's entries: the commit mark, the commit mark and the ended mark, no
+// mark, or something no run writes.
+enum class TTail { Mark, MarkEnded, NoMark, Other };
 
 // What `rest`, the bytes after the entries, holds.
 TTail TailOf(std::span<const std::uint8_t> rest);

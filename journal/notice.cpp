@@ -14,8 +14,10 @@ std::string Units(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " unit" : " units");
 }
 
+// A run that said it was done is not told as an interrupted one.
 std::string Mix(const TRecoveryReport& report) {
-    return "An interrupted mix of session " + report.Session;
+    return (report.RunEnded ? "The last mix of session " : "An interrupted mix of session ") +
+           report.Session;
 }
 
 // " These 2 units may still be mixed: a.vct and b.vct."
@@ -83,10 +85,37 @@ std::string UndoGoneSentence(const TRecoveryReport& report) {
                                   " were gone already: " + NameList(gone) + ".";
 }
 
+// The run of a record that says it ended: it said "Done", and kept the record only for what it
+// could not finish then.
+std::string EndedText(const TRecoveryReport& report) {
+    const std::vector<std::string>& left = report.Left;
+    const std::string head = Mix(report) + " had finished";
+    if (left.empty()) {
+        return head + (report.UndoLeft.empty()
+                           ? ": the undo histories it had left were deleted now."
+                           : ".");
+    }
+    return head + "; " +
+           (left.size() == 1 ? "one unit no longer holds what the mix gave it and was left as it "
+                               "is: " +
+                                   left[0]
+                             : Units(left.size()) +
+                                   " no longer hold what the mix gave them and were left as "
+                                   "they are: " +
+                                   NameList(left)) +
+           ".";
+}
+
 std::string FinishedText(const TRecoveryReport& report) {
+    if (report.RunEnded) {
+        return EndedText(report);
+    }
     const std::vector<std::string>& left = report.Left;
     if (left.empty()) {
-        return Mix(report) + " was finished: the undo histories of its mixed units were deleted.";
+        return Mix(report) + (report.UndoLeft.empty()
+                                  ? " was finished: the undo histories of its mixed units were "
+                                    "deleted."
+                                  : " was finished.");
     }
     if (!report.Finished) {
         return Mix(report) + " was not finished: " +
@@ -107,6 +136,25 @@ std::string FinishedText(const TRecoveryReport& report) {
                                    "left as they are: " +
                                    NameList(left)) +
            ".";
+}
+
+// Undo histories that could not be deleted are left, and named: nothing else of the run hangs
+// on them, so the record does not stay for them.
+std::string UndoLeftSentence(const TRecoveryReport& report) {
+    const std::vector<std::string>& undoLeft = report.UndoLeft;
+    if (undoLeft.empty()) {
+        return "";
+    }
+    std::string sentence =
+        undoLeft.size() == 1 ? " The undo history " + undoLeft[0] + " could not be deleted (" +
+                                   report.UndoLeftWhy + ") and was left as it is."
+                             : " These undo histories could not be deleted (" + report.UndoLeftWhy +
+                                   ") and were left as they are: " + NameList(undoLeft) + ".";
+    if (report.Record == TRecordFate::Removed) {
+        sentence +=
+            " The record of the run (" + Journal + ") was removed; TrayMixer does not try again.";
+    }
+    return sentence;
 }
 
 std::string RecordSentence(const TRecoveryReport& report) {
@@ -147,14 +195,6 @@ std::string FailureText(const TRecoveryReport& report) {
                (report.Found == TFound::Committed ? "finished" : "undone") +
                " yet: " + FailedStep(report) + ". Nothing is lost: its record was kept." +
                TryAgain(report.Why);
-    case TFailure::UndoHistories:
-        return Mix(report) + " was finished but for the undo histories " +
-               (report.UndoLeft.size() == 1 ? "of one unit, which could not be deleted yet ("
-                                            : "of " + Units(report.UndoLeft.size()) +
-                                                  ", which could not be deleted yet (") +
-               report.Why + "): " + NameList(report.UndoLeft) +
-               ". Nothing is lost: its record was kept, and they go when the folder is next " +
-               "opened or MIX 'EM UP is pressed";
     }
     return "";
 }
@@ -190,7 +230,8 @@ TNotice NoticeOf(const TRecoveryReport& report) {
                     RecordSentence(report),
                 report.Warns};
     case TFound::Committed:
-        return {FinishedText(report) + RecordSentence(report), report.Warns};
+        return {FinishedText(report) + UndoLeftSentence(report) + RecordSentence(report),
+                report.Warns};
     }
     return {};
 }
@@ -271,8 +312,8 @@ TNotice DoneNotice(const TRunEnd& end) {
     }
     if (end.RecordKept) {
         text += " The record of the run (" + Journal + ") was kept: when the folder is next " +
-                "opened or MIX 'EM UP is pressed, the undo histories of the units that still " +
-                "hold what the mix gave them are deleted.";
+                "opened or MIX 'EM UP is pressed, TrayMixer tries once more to delete the undo " +
+                "histories of the units that still hold what the mix gave them.";
     }
     return {text, end.Warns};
 }

@@ -100,6 +100,10 @@ void Pulse(const TPulse& keepResponsive) {
     }
 }
 
+// Told before the notice of a recovery it followed: the record's link to its set-aside name and
+// its sync, or nothing, is the last of its work the progress counts.
+constexpr std::size_t RecordPulses = 1;
+
 void Ahead(const TPulsesAhead& pulsesAhead, std::size_t pulses) {
     if (pulsesAhead) {
         pulsesAhead(pulses);
@@ -398,19 +402,22 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
                 report.Left.push_back(entries[i].Name);
             }
         }
-        Ahead(ahead, toDelete.size());
+        // A pulse for each undo history, one for the folder's sync, and the record's.
+        Ahead(ahead, toDelete.size() + 1 + RecordPulses);
         report.Finished = report.Left.empty() || report.Left.size() < entries.size();
-        std::string why;
-        report.UndoLeft = session::DeleteUndoFiles(toDelete, pulse, &why);
-        if (!report.UndoLeft.empty()) {
-            Fail(report, TFailure::UndoHistories, why);
-        } else if (!toDelete.empty()) {
+        report.RunEnded = journal.RunEnded;
+        // An undo history that cannot be deleted (read-only, held by another program) is left
+        // and named: it would stop every later opening and run of the session otherwise, and
+        // the deal it belongs to is on the disk.
+        report.UndoLeft = session::DeleteUndoFiles(toDelete, pulse, &report.UndoLeftWhy);
+        if (toDelete.size() > report.UndoLeft.size()) {
             try {
                 platform::SyncDirectory();
             } catch (const platform::Exception& error) {
                 Fail(report, TFailure::Folder, error.Why());
             }
         }
+        Pulse(pulse);
     } else {
         report.Found = TFound::Uncommitted;
         // What is undone is what the disk holds: a mark taken away only in memory could
@@ -421,7 +428,7 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
             Fail(report, TFailure::SaveRecord, error.Why());
             return;
         }
-        Ahead(ahead, entries.size());
+        Ahead(ahead, RollBackPulses(entries.size()) + RecordPulses);
         report.Left = RollBackUnits(entries, pulse);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].HadUndoHistory && undoOf[i].empty() &&
@@ -432,7 +439,7 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
         }
     }
     if (report.Failed == TFailure::None) {
-        report.Warns = !report.Left.empty();
+        report.Warns = !report.Left.empty() || !report.UndoLeft.empty();
     }
     if (report.Failed == TFailure::None && !report.Left.empty()) {
         // The journal holds the left units' bytes from before: kept, not deleted.
@@ -476,7 +483,15 @@ bool TellAndRename(TLockedFile& file, const TRecoveryReport& report, const TTell
 // the disk under its new name before the notice names it, and leaves its own name only after
 // the notice: a recovery cut short between the two finds it at its name again at the next
 // opening, and is done and told again.
-bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, const TTell& tell) {
+bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, const TTell& tell,
+                  const TPulse& pulse) {
+    // The record's own pulse, counted by Follow, comes once its name is settled for the notice.
+    const bool followed = report.Found == TFound::Uncommitted || report.Found == TFound::Committed;
+    const auto settled = [&] {
+        if (followed) {
+            Pulse(pulse);
+        }
+    };
     if (report.Failed != TFailure::None) {
         Raise(report); // the journal stays at its name, for the next opening
     }
@@ -498,9 +513,11 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
             throw EInOutError(CannotSetAside(report, error.Why()));
         }
         if (!linked) {
+            settled();
             return TellAndRename(file, report, tell);
         }
         SyncDirectoryIfItCan(); // a name lost to a power cut is only set aside and told again
+        settled();
         tell(NoticeOf(report));
         try {
             file.Remove();
@@ -510,6 +527,7 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
         SyncDirectoryIfItCan();
         return false;
     }
+    settled();
     if (const TNotice notice = NoticeOf(report); !notice.Text.empty()) {
         tell(notice);
     }
@@ -629,7 +647,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
         (void)Attempt([&] { held ? file.Sync() : platform::SyncDirectory(); });
         return held || !keepAsLock;
     }
-    return TellAndLetGo(file, report, keepAsLock, tell);
+    return TellAndLetGo(file, report, keepAsLock, tell, keepResponsive);
 }
 
 namespace {
@@ -735,7 +753,14 @@ std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
     if (!entries.empty()) {
         Must(CannotSaveUnitFiles(), [] { platform::SyncFileSystem(); });
     }
+    Pulses(keepResponsive, entries.size());
     return changed;
+}
+
+void Pulses(const TPulse& keepResponsive, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        Pulse(keepResponsive);
+    }
 }
 
 } // namespace journal

@@ -43,11 +43,19 @@ void SetAsideOddEntry(const std::string& folder, const TTell& tell);
 
 // Gives each unit a journal names its bytes from before the deal back, when its file holds
 // those, the ones the deal gave it, or a mix of the two (a write cut short); then makes them
-// durable. A unit that was changed since in any other way (another length, removed, a link, a
-// folder, other bytes) is left as it is, and its name returned: only on what was read of it.
-// Raises the error of a unit file that cannot be looked at, read or put back (held by another
-// program, read-only, a failing disk) or of a failed sync.
+// durable. Pulses `RollBackPulses` times: once before each unit, and for the sync that makes
+// them durable, as long as a unit's write, once for each unit too. A unit that was changed since in
+// any other way (another length, removed, a link, a folder, other bytes) is left as it is, and its
+// name returned: only on what was read of it. Raises the error of a unit file that cannot be looked
+// at, read or put back (held by another program, read-only, a failing disk) or of a failed sync.
 std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
                                        const TPulse& keepResponsive = {});
+inline std::size_t RollBackPulses(std::size_t entries) {
+    return 2 * entries;
+}
+
+// Pulses `count` times. A sync of the units just written counts as many pulses as the units it
+// makes durable, since it can take as long as their writes did.
+void Pulses(const TPulse& keepResponsive, std::size_t count);
 
 } // namespace journal

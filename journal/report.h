@@ -46,11 +46,10 @@ enum class TRecordFate {
 // The step that failed, when one did.
 enum class TFailure {
     None,
-    ReadRecord,    // the journal could not be read
-    Units,         // a unit could not be put back, or the units could not be made durable
-    UndoHistories, // undo histories of finished units could not all be deleted
-    Folder,        // the folder's entries could not be made durable
-    SaveRecord,    // the record could not be made durable before its units were put back
+    ReadRecord, // the journal could not be read
+    Units,      // a unit could not be put back, or the units could not be made durable
+    Folder,     // the folder's entries could not be made durable
+    SaveRecord, // the record could not be made durable before its units were put back
 };
 
 // The put-back's commit mark: whether a later opening may find the run finished.
@@ -66,14 +65,19 @@ struct TRecoveryReport {
     std::size_t Units = 0; // the units its journal names
     // Committed: false when none of its units holds what the run gave it any more.
     bool Finished = false;
+    // Committed: its run said it was done, and kept the record only for undo histories it could
+    // not delete or for units it could not read again.
+    bool RunEnded = false;
     // Its notice warns: the player is asked to look at something.
     bool Warns = false;
     // Units changed, moved or removed since, which were left as they are.
     std::vector<std::string> Left;
     // Undone: units whose undo history the journal says they had, and which is gone.
     std::vector<std::string> UndoGone;
-    // Finished: undo histories that could not be deleted yet.
+    // Finished: undo histories that could not be deleted, which are left as they are, and the
+    // system's words for the first of them.
     std::vector<std::string> UndoLeft;
+    std::string UndoLeftWhy;
     // Damaged: units that may still hold what the run gave them, and how many more there are
     // whose names cannot be read.
     std::vector<std::string> MaybeMixed;

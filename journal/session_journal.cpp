@@ -148,6 +148,9 @@ TRecoveryReport TSessionJournal::PutBack(std::span<const TJournalEntry> written,
         report.Record = TRecordFate::AtItsName;
         report.Why = why;
     }
+    if (keepResponsive) {
+        keepResponsive(); // the journal's end
+    }
     return report;
 }
 
@@ -174,6 +177,14 @@ void TSessionJournal::End() {
 }
 
 void TSessionJournal::Keep() {
+    // Marked as the record of a run that ended, so that the next opening tells it as one and
+    // lets it go even where an undo history still cannot be deleted. A mark that cannot be
+    // written, or is cut short, leaves a record of a committed run, finished as an interrupted
+    // one is.
+    (void)Attempt([&] {
+        file_.WriteAt(size_ + CommitMark().size(), EndedMark());
+        file_.Sync();
+    });
     file_.Close();
 }
 

@@ -36,6 +36,7 @@ public:
     void Commit();
     // After a deal that failed: gives the units in `written` their bytes from before, unless
     // the commit mark may stand, and ends the journal. The report says what was done and left.
+    // Pulses RollBackPulses(written.size()) + 1 times where it puts the units back.
     TRecoveryReport PutBack(std::span<const TJournalEntry> written,
                             const TPulse& keepResponsive = {});
     // Ends the journal of a run whose units are as the journal's end has them (not yet written,
@@ -43,8 +44,8 @@ public:
     // the journal is emptied instead; where neither can be done, the next opening finds the
     // run as it is and says so, so nothing here is an error. Of a session not held, nothing.
     void End();
-    // Lets the journal go and leaves it at its name, committed, for the next opening to finish:
-    // for a run whose undo histories could not all be deleted.
+    // Lets the journal go and leaves it at its name, committed and marked as a run that ended,
+    // for the next opening to finish: for a run whose undo histories could not all be deleted.
     void Keep();
 
     // The session's own name, as the notices give it.

@@ -241,14 +241,14 @@ void Deal(const MixContext& context, const TCollected& collected,
                 throw platform::EInOutError(journal::CannotSaveUnitFilesOf(journal.SessionName()),
                                             error.Why());
             }
-            KeepResponsive(context);
+            journal::Pulses(context.KeepResponsive, entries.size());
             journal.Commit();
             KeepResponsive(context);
         }
     } catch (const std::exception& error) {
         // Not caught with (...): whatever is not an error of the run, a crash and the like,
         // leaves the session to the journal and its recovery.
-        PulsesAhead(context, written); // one for each unit put back
+        PulsesAhead(context, journal::RollBackPulses(written) + 1); // and the journal's end
         const journal::TRecoveryReport report =
             journal.PutBack(entries.first(written), context.KeepResponsive);
         if (journal::PutBackWords(report).empty()) {
@@ -286,9 +286,12 @@ void DeleteUndoHistories(const MixContext& context, std::span<const TJournalEntr
             continue;
         }
         KeepResponsive(context);
+        // A unit whose undo histories stay counts their pulses all the same.
+        const auto passOver = [&] { journal::Pulses(context.KeepResponsive, files.size()); };
         try {
             if (!HoldsItsDeal(entries[i].Name, dealtChecksums[i])) {
                 end.Changed.push_back(entries[i].Name);
+                passOver();
                 continue;
             }
         } catch (const platform::Exception& error) {
@@ -296,6 +299,7 @@ void DeleteUndoHistories(const MixContext& context, std::span<const TJournalEntr
                 end.UnreadWhy = error.Why();
             }
             end.Unread.push_back(entries[i].Name);
+            passOver();
             continue;
         }
         std::string why;
@@ -313,6 +317,10 @@ void DeleteUndoHistories(const MixContext& context, std::span<const TJournalEntr
         } catch (const platform::Exception& error) {
             end.FolderWhy = error.Why();
         }
+    }
+    if (std::any_of(undoFiles.begin(), undoFiles.end(),
+                    [](const std::vector<std::string>& files) { return !files.empty(); })) {
+        KeepResponsive(context); // the deletions' sync
     }
     end.RecordKept = !end.Unread.empty() || !end.UndoLeft.empty() || !end.FolderWhy.empty();
     end.Warns = end.RecordKept;
@@ -372,13 +380,15 @@ void MixHoldingTray(const MixContext& context) {
             journal.End(); // no unit was written: the session is as it was
             throw;
         }
-        // From here: a pulse for each unit dealt, the deal's sync and commit, and for each undo
-        // history's unit and each of its files.
+        // From here: a pulse for each unit dealt, the deal's sync (as many as the units it makes
+        // durable) and commit, for each undo history's unit and each of its files and the
+        // deletions' sync, and for the journal's end.
         std::size_t undoPulses = 0;
         for (const std::vector<std::string>& files : undoFiles) {
             undoPulses += files.empty() ? 0 : 1 + files.size();
         }
-        PulsesAhead(context, count + (entries.empty() ? 0 : 2) + undoPulses);
+        PulsesAhead(context, count + (entries.empty() ? 0 : entries.size() + 1) + undoPulses +
+                                 (undoPulses > 0 ? 1 : 0) + 1);
         std::vector<std::uint32_t> dealtChecksums;
         Deal(context, collected, origin, entries, journal, dealtChecksums);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
@@ -389,6 +399,7 @@ void MixHoldingTray(const MixContext& context) {
             // Should the journal stay, the next opening of the folder finishes the run again.
             journal.End();
         }
+        KeepResponsive(context);
     }
     tell(journal::DoneNotice(end));
 }

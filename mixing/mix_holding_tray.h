@@ -26,8 +26,9 @@ struct MixContext {
     // Shows the notice and returns when it is dismissed.
     std::function<void(const std::string&)> Notify;
     // Called at every unit read or written, before every undo history deleted and after the
-    // deal's one sync and its commit, so that a window can keep painting through a long run;
-    // may be empty.
+    // deal's one sync (once for each unit it makes durable), its commit, the deletions' sync
+    // and the journal's end, so that a window can keep painting through a long run; may be
+    // empty.
     std::function<void()> KeepResponsive = {};
     // The same with the warning icon, for a notice of a recovery that warns; when empty,
     // Notify shows it.

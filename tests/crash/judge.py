@@ -15,6 +15,7 @@ from check_session import dealt, files, is_unit, on_tray  # noqa: F401
 
 JOURNAL = ".traymixer-journal"
 MARK = b"Commit!\n"
+ENDED = b"Ended!!\n"  # after the commit, from version 4: the run had said it was done
 
 
 # --- The journal's layout, read independently of the program. ---------------------------------
@@ -40,20 +41,21 @@ def crc32c(data):
 
 
 def parse_journal(data):
-    """(state, entries): state "sound", "committed", "foreign" or "damaged"; entries a list of
-    (name, before_crc, flags, [(offset, before, after)]) when the journal is whole."""
+    """(state, entries): state "sound", "committed", "ended" (committed, its run having said it
+    was done), "foreign" or "damaged"; entries a list of (name, before_crc, flags,
+    [(offset, before, after)]) when the journal is whole."""
     if data is None or len(data) < 24 or data[:8] != b"TrayMixJ":
         return "damaged", []
     version, count, length, crc = struct.unpack_from("<IIII", data, 8)
     if crc32c(data[:20]) != crc:
         return "damaged", []
-    if version not in (2, 3):
+    if version not in (2, 3, 4):
         return "foreign", []
     body = data[24:24 + length]
     if len(body) != length:
         return "damaged", []
     rest = data[24 + length:]
-    if rest not in (b"", MARK):
+    if rest not in (b"", MARK) and not (version == 4 and rest == MARK + ENDED):
         return "damaged", []
     entries, at = [], 0
     try:
@@ -65,7 +67,7 @@ def parse_journal(data):
             (before_crc,) = struct.unpack_from("<I", body, at)
             at += 4
             flags = 0
-            if version == 3:
+            if version >= 3:
                 flags = body[at]
                 at += 1
             k = body[at]
@@ -83,14 +85,15 @@ def parse_journal(data):
         return "damaged", []
     if at != len(body):
         return "damaged", []
-    return ("committed" if rest == MARK else "sound"), entries
+    return ("ended" if rest == MARK + ENDED else "committed" if rest == MARK else "sound"), \
+        entries
 
 
 def journal_of_this_run(data, pristine):
     """Whether the journal is whole and exactly what a deal of the pristine session writes: every
     entry a tray unit, its checksum that of the unit before, its bytes a deal's."""
     state, entries = parse_journal(data)
-    if state not in ("sound", "committed"):
+    if state not in ("sound", "committed", "ended"):
         return False
     for name, before_crc, _flags, changes in entries:
         unit = pristine.get(name)
@@ -122,7 +125,7 @@ def readable_names(data, units):
             break
         if name in units:
             found.append(name)
-        at += 2 + n + 4 + (1 if version == 3 else 0)
+        at += 2 + n + 4 + (1 if version >= 3 else 0)
         if at >= len(data):
             break
         at += 1 + 4 * data[at] + 4
@@ -221,6 +224,8 @@ NAMES = r"(?P<names>.+?)"
 WHY = r"(?P<why>.+?)"
 REC = r"(?P<record>\.traymixer-journal\.[\w.-]+?)"
 MIX = r"An interrupted mix of session " + S
+# The mix of a record that says its run was done: never told as interrupted.
+LAST = r"The last mix of session " + S
 TRY_AGAIN = (r"(?:Close the program that uses its files or free the disk|Change the "
              r"permissions of the session's files so that TrayMixer may read and write them), "
              r"then open the folder again or press MIX 'EM UP")
@@ -239,12 +244,16 @@ SENTENCES = [
      r"more, so they were left as they are)|finished, but for (?:one unit that no longer holds "
      r"what the mix gave it, which was left as it is|\d+ units that no longer hold what the mix "
      r"gave them, which were left as they are)): " + NAMES + r"\."),
-    ("not_yet", "head", MIX + r" could not be (?P<what>finished|undone|checked) yet: " + WHY +
-     r"\. Nothing is lost: its record was kept\."),
-    ("undo_left", "head", MIX + r" was finished but for the undo histories (?:of one unit, which "
-     r"could not be deleted yet|of \d+ units, which could not be deleted yet) \(" + WHY +
-     r"\): " + NAMES + r"\. Nothing is lost: its record was kept, and they go when the folder "
-     r"is next opened or MIX 'EM UP is pressed\.?"),
+    # Undo histories that still cannot be deleted follow, in a sentence of their own.
+    ("finished_left", "head", MIX + r" was finished\."),
+    ("ended", "head", LAST + r" had finished: the undo histories it had left were deleted now\."),
+    ("ended_left", "head", LAST + r" had finished\."),
+    ("ended_but", "head", LAST + r" had finished; (?:one unit no longer holds what the mix gave "
+     r"it and was left as it is|\d+ units no longer hold what the mix gave them and were left as "
+     r"they are): " + NAMES + r"\."),
+    ("not_yet", "head", r"(?P<mix>An interrupted|The last) mix of session " + S + r" could not "
+     r"be (?P<what>finished|undone|checked) yet: " + WHY + r"\. Nothing is lost: its record was "
+     r"kept\."),
     ("not_checked", "head", r"The record of the last run of session " + S + r" \(\.traymixer-"
      r"journal\) could not be checked yet: " + WHY + r"\. Nothing was changed; the record was "
      r"kept where it is\."),
@@ -263,6 +272,11 @@ SENTENCES = [
     ("undo_gone", "tail", r"The undo histor(?:y of " + NAMES + r" was|ies of these \d+ units "
      r"were) gone already(?:: (?P<names2>.+?))?\."),
     ("kept_as", "tail", r"The record of the run was kept as " + REC + r"\."),
+    ("undo_left_now", "tail", r"(?:The undo history (?P<undos>.+?) could not be deleted \(" + WHY +
+     r"\) and was left as it is|These undo histories could not be deleted \((?P<why2>.+?)\) and "
+     r"were left as they are: (?P<undos2>.+?))\."),
+    ("record_removed", "tail", r"The record of the run \(\.traymixer-journal\) was removed; "
+     r"TrayMixer does not try again\."),
     ("none_mixed", "tail", r"None of the units it still names clearly holds what that run gave "
      r"it\."),
     ("no_name", "tail", r"No unit name can be read in it\."),
@@ -284,8 +298,8 @@ SENTENCES = [
     ("folder_unsaved", "tail", r"The deletions in the folder could not be saved safely to disk "
      r"\(" + WHY + r"\)\."),
     ("run_record_kept", "tail", r"The record of the run \(\.traymixer-journal\) was kept: when "
-     r"the folder is next opened or MIX 'EM UP is pressed, the undo histories of the units that "
-     r"still hold what the mix gave them are deleted\."),
+     r"the folder is next opened or MIX 'EM UP is pressed, TrayMixer tries once more to delete "
+     r"the undo histories of the units that still hold what the mix gave them\."),
     ("try_again", "tail", TRY_AGAIN + r"\.?"),
     # Errors. Every one says the run, or the recovery, stopped.
     ("cannot_file", "error", r"Cannot (?:open|create) file (?P<file>.+?)(?: \(" + WHY + r"\))?"),
@@ -416,7 +430,8 @@ class Judge:
         told_error = any(where == "error" for line, ss in read for k, _ in ss[:1]
                          for key, where, _p in SENTENCES if key == k)
         recovery_told = any(k in ("undone", "undone_but", "finished", "finished_but", "damaged",
-                                  "foreign", "odd", "undo_left", "not_yet") for k in keys)
+                                  "foreign", "odd", "finished_left", "ended", "ended_left",
+                                  "ended_but", "not_yet") for k in keys)
         for line, sentences in read:
             head_key, head = sentences[0]
             tails = sentences[1:]
@@ -504,16 +519,19 @@ class Judge:
         return out
 
     def check_finished(self, head, tails, before, after, line):
-        return self._finished("finished", before, after, [], [])
+        return self._told_interrupted(before) + self._finished("finished", before, after, [], [])
 
     def check_finished_but(self, head, tails, before, after, line):
         names = _names_in(head, self.s.all_tray)
-        return self._finished("finished but for others", before, after, names, []) + \
+        return self._told_interrupted(before) + \
+            self._finished("finished but for others", before, after, names,
+                           self._undo_left_now(tails)) + \
             self._named_changed_since("no longer holds what the mix gave it", before, after,
                                       names, ("dealt", "both"))
 
     def check_not_yet(self, head, tails, before, after, line):
-        out = []
+        out = self._told_ended("the last mix", before) if head.group("mix") == "The last" \
+            else self._told_interrupted(before)
         if JOURNAL not in after:
             out.append("told its record was kept, it is not at its name")
         elif JOURNAL in before and after[JOURNAL] != before[JOURNAL]:
@@ -536,17 +554,49 @@ class Judge:
                 out.append(f"told nothing changed, {name} changed")
         return out
 
-    def check_undo_left(self, head, tails, before, after, line):
-        # Named by their undo files.
-        names = [u for u in self.s.all_tray
-                 if any(named(undo, head.group("names")) for undo in undo_files_of(u, self.s.p))]
-        out = self._finished("finished but for undo histories", before, after, [], names)
-        for u in names:
-            if not undo_files_of(u, after):
-                out.append(f"told the undo history of {u} could not be deleted, it is gone")
-        if JOURNAL not in after:
-            out.append("told its record was kept, it is not at its name")
+    def _run_ended(self, before):
+        """Whether the record this opening found says its run had said it was done."""
+        return JOURNAL in before and parse_journal(before[JOURNAL])[0] == "ended"
+
+    def _told_ended(self, told, before):
+        if not self._run_ended(before):
+            return [f"told {told}, the record does not say its run was done"]
+        return []
+
+    def _told_interrupted(self, before):
+        if self._run_ended(before):
+            return ["told an interrupted mix, the record says its run was done"]
+        return []
+
+    def _undo_left_now(self, tails):
+        """The units whose undo histories a sentence after the head says were left."""
+        text = "".join(m.group("undos") or m.group("undos2") or ""
+                       for key, m in tails if key == "undo_left_now")
+        return [u for u in self.s.all_tray
+                if any(named(undo, text) for undo in undo_files_of(u, self.s.p))]
+
+    def check_finished_left(self, head, tails, before, after, line):
+        left = self._undo_left_now(tails)
+        out = self._finished("finished but for undo histories", before, after, [], left)
+        if not left:
+            out.append("told finished, named no undo history left")
         return out
+
+    def check_ended(self, head, tails, before, after, line):
+        return self._told_ended("the run had finished", before) + \
+            self._finished("finished", before, after, [], [])
+
+    def check_ended_left(self, head, tails, before, after, line):
+        return self._told_ended("the run had finished", before) + \
+            self.check_finished_left(head, tails, before, after, line)
+
+    def check_ended_but(self, head, tails, before, after, line):
+        names = _names_in(head, self.s.all_tray)
+        return self._told_ended("the run had finished", before) + \
+            self._finished("finished but for others", before, after, names,
+                           self._undo_left_now(tails)) + \
+            self._named_changed_since("no longer holds what the mix gave it", before, after,
+                                      names, ("dealt", "both"))
 
     def _set_aside(self, head, before, after, told):
         out = []
@@ -629,6 +679,13 @@ class Judge:
             out.append("told undo histories could not be deleted, named none of the session's")
         return out
 
+    def tail_undo_left_now(self, match, before, after, line):
+        return self.tail_undo_not_deleted(match, before, after, line)
+
+    def tail_record_removed(self, match, before, after, line):
+        return [] if JOURNAL not in after or self.own_name_may_stay else \
+            ["told the record of the run was removed, it is still at its name"]
+
     def tail_run_record_kept(self, match, before, after, line):
         return [] if JOURNAL in after else ["told the record of the run was kept, it is not at "
                                             "its name"]
@@ -704,9 +761,12 @@ class Judge:
         if not half and any(st == "dealt" for st in states.values()):
             # Finished: an undo history left must be named by the last opening's words.
             # A record set aside stays till the player acts: what any opening told counts then.
-            set_aside = any(n.startswith(JOURNAL + ".") for n in snapshot)
+            # So does an undo history told left where the record went: it is told only once.
+            set_aside = any(n.startswith(JOURNAL + ".") for n in snapshot) or \
+                any("TrayMixer does not try again" in line for line in lines)
             last = "\n".join(lines if set_aside or last_lines is None else last_lines)
-            left = [u for u in self.s.tray if undo_files_of(u, snapshot) and not named(u, last)]
+            left = [u for u in self.s.tray if undo_files_of(u, snapshot) and not named(u, last)
+                    and not all(named(undo, last) for undo in undo_files_of(u, snapshot))]
             if len(left) > more_count(last):
                 problems.append("finished, yet undo histories left, unnamed: " + ", ".join(left))
         if half:

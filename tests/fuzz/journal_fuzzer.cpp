@@ -49,11 +49,13 @@ using session::TUnitRecord;
 //   entry   name length (u16), name, CRC-32C of the record before (u32), flags (u8), count of
 //           dealt bytes (u8), per byte: offset (u16), before (u8), after (u8); then the CRC-32C
 //           of the entry's bytes so far (u32)
-//   commit  "Commit!\n"
+//   commit  "Commit!\n", and after it, from version 4, maybe "Ended!!\n"
 constexpr std::string_view Magic = "TrayMixJ";
 constexpr std::string_view Mark = "Commit!\n";
-constexpr std::uint32_t Version = 3;
-constexpr std::uint32_t VersionBefore = 2; // without the flags byte
+constexpr std::string_view Ended = "Ended!!\n";
+constexpr std::uint32_t Version = 4;
+constexpr std::uint32_t VersionUnended = 3; // without the ended mark
+constexpr std::uint32_t VersionBefore = 2;  // without the flags byte either
 constexpr std::size_t HeaderSize = 24;
 
 struct DealtByte {
@@ -120,7 +122,7 @@ bool CutShort(const Bytes& journal) {
     }
     const std::uint32_t version = Get32(journal, 8);
     return Get32(journal, 20) == journal::Crc32c(std::span(journal).first(20)) &&
-           (version == Version || version == VersionBefore) &&
+           (version == Version || version == VersionUnended || version == VersionBefore) &&
            journal.size() - HeaderSize < Get32(journal, 16);
 }
 
@@ -269,10 +271,14 @@ Bytes FromRecipe(Input in, std::map<std::string, Bytes>& files,
     }
     Bytes journal = model::Encode(entries);
     const std::uint8_t ending = in.Next();
-    whole = ending % 3 == 0;
-    if (ending % 3 == 1) {
+    whole = ending % 4 == 0;
+    if (ending % 4 == 1 || ending % 4 == 3) {
         journal.insert(journal.end(), model::Mark.begin(), model::Mark.end());
-    } else if (ending % 3 == 2) {
+        if (ending % 4 == 3) {
+            // A run that said it was done and kept its record for undo histories left.
+            journal.insert(journal.end(), model::Ended.begin(), model::Ended.end());
+        }
+    } else if (ending % 4 == 2) {
         journal.resize(in.Next() % journal.size());
     }
     return journal;

@@ -76,7 +76,6 @@ TEST(JournalTailTest, ZerosWhereTheMarkGoesAreNoMarkAnythingElseDamage) {
         {"nothing", {}, TJournalState::Uncommitted},
         {"the whole mark", Text(Mark), TJournalState::Committed},
         {"nine zeros", Zeros(9), TJournalState::Damaged},
-        {"the mark and a zero", Text(Mark) + Zeros(1), TJournalState::Damaged},
         {"the mark and its last byte again", Text(Mark) + Text("\n"), TJournalState::Damaged},
         {"zeros before a part of the mark", Zeros(1) + Text("Commit!"), TJournalState::Damaged},
         {"a part of the mark, a wrong byte, zeros", Text("Comx") + Zeros(4),
@@ -119,6 +118,58 @@ TEST(JournalTailTest, ZerosWhereTheMarkGoesAreNoMarkAnythingElseDamage) {
         }
         EXPECT_EQ(parsed.EntryCount, entries.size()) << c.what;
     }
+}
+
+// After the commit mark, a run that said it was done and kept its record for the undo histories
+// it could not delete writes the ended mark: zeros where it goes, or after a part of it, are a
+// commit without it, as for the commit mark; anything else, or the mark in a journal of the
+// version before it, is no run's.
+TEST(JournalTailTest, EndedMarkAfterTheCommitTellsARunThatSaidItWasDone) {
+    const Bytes ended = Text("Ended!!\n");
+    struct Case {
+        std::string what;
+        Bytes tail;
+        TJournalState state;
+        bool ended = false;
+    };
+    std::vector<Case> cases = {
+        {"the commit alone", Text(Mark), TJournalState::Committed},
+        {"both marks", Text(Mark) + ended, TJournalState::Committed, true},
+        {"the commit and a zero", Text(Mark) + Zeros(1), TJournalState::Committed},
+        {"the commit and eight zeros", Text(Mark) + Zeros(8), TJournalState::Committed},
+        {"the commit and nine zeros", Text(Mark) + Zeros(9), TJournalState::Damaged},
+        {"the ended mark alone", ended, TJournalState::Damaged},
+        {"zeros, then the ended mark", Zeros(8) + ended, TJournalState::Damaged},
+        {"both marks and a zero", Text(Mark) + ended + Zeros(1), TJournalState::Damaged},
+        {"both marks, the ended one twice", Text(Mark) + ended + ended, TJournalState::Damaged},
+        {"the commit, then a byte of neither", Text(Mark) + Text("x"), TJournalState::Damaged},
+    };
+    for (std::size_t part = 1; part < ended.size(); ++part) {
+        const Bytes start(ended.begin(), ended.begin() + static_cast<std::ptrdiff_t>(part));
+        cases.push_back({"the commit and the ended mark's first " + std::to_string(part) +
+                             " bytes, zeros to its end",
+                         Text(Mark) + start + Zeros(ended.size() - part),
+                         TJournalState::Committed});
+        cases.push_back({"the commit and the ended mark's first " + std::to_string(part) +
+                             " bytes, a stray byte",
+                         Text(Mark) + start + Bytes{1}, TJournalState::Damaged});
+    }
+    const std::vector<TJournalEntry> entries = Ring(3);
+    for (const Case& c : cases) {
+        const journal::TParsedJournal parsed =
+            journal::ParseJournal(journal::EncodeJournal(entries) + c.tail);
+        EXPECT_EQ(parsed.State, c.state) << c.what;
+        EXPECT_EQ(parsed.RunEnded, c.ended) << c.what;
+    }
+    // A journal of version 3 is read as before: committed by its mark, never ended.
+    Bytes three = journal::EncodeJournal(entries);
+    platform::WriteLittleEndian32(std::span(three).subspan(8), journal::UnendedJournalVersion);
+    platform::WriteLittleEndian32(std::span(three).subspan(HeaderSize - 4),
+                                  journal::Crc32c(std::span(three).first(HeaderSize - 4)));
+    EXPECT_EQ(journal::ParseJournal(three + Text(Mark)).State, TJournalState::Committed);
+    EXPECT_EQ(journal::ParseJournal(three + Text(Mark)).Entries, entries);
+    EXPECT_EQ(journal::ParseJournal(three).State, TJournalState::Uncommitted);
+    EXPECT_EQ(journal::ParseJournal(three + Text(Mark) + ended).State, TJournalState::Damaged);
 }
 
 // A header damaged so that it cannot be trusted, as a flipped bit or worse leaves it.
@@ -405,10 +456,10 @@ TEST(JournalFormatTest, WritesTheLayoutOnDiskExactly) {
         {"ab.vct", 0x11223344u, {{1292, 5, 2}, {1551, 1, 0}}, true}};
     const std::vector<std::uint8_t> expected = {
         'T',  'r',  'a',  'y',  'M', 'i',  'x',  'J',    // magic
-        3,    0,    0,    0,                             // version
+        4,    0,    0,    0,                             // version
         1,    0,    0,    0,                             // one entry
         26,   0,    0,    0,                             // the entries' length
-        0xF7, 0x5E, 0x9F, 0x2E,                          // the header's CRC-32C
+        0x67, 0x72, 0xCA, 0xB8,                          // the header's CRC-32C
         6,    0,    'a',  'b',  '.', 'v',  'c',  't',    // the name
         0x44, 0x33, 0x22, 0x11,                          // the record's checksum before the deal
         1,                                               // flags: it had an undo history
@@ -417,6 +468,10 @@ TEST(JournalFormatTest, WritesTheLayoutOnDiskExactly) {
     };
     EXPECT_EQ(journal::EncodeJournal(entries), expected);
     EXPECT_EQ(journal::ParseJournal(expected).Entries, entries);
+    const auto commit = journal::CommitMark();
+    const auto ended = journal::EndedMark();
+    EXPECT_EQ(Bytes(commit.begin(), commit.end()), Text("Commit!\n"));
+    EXPECT_EQ(Bytes(ended.begin(), ended.end()), Text("Ended!!\n"));
 }
 
 // A journal of the version before, which has no flags byte, written by hand: still recovered.
@@ -508,8 +563,8 @@ TEST(JournalFormatTest, JournalsOfOursHoldingWhatNoRunWritesAreDamagedAnotherVer
         std::vector<std::uint8_t> bytes;
     } cases[] = {
         {"not a journal at all", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
-        {"this version's entries under the version before",
-         withVersion(journal::JournalVersion - 1)},
+        {"this version's entries under the version without flags",
+         withVersion(journal::PreviousJournalVersion)},
         {"no entries", journal::EncodeJournal({})},
         {"more entries than the count says", withHeader(1, 2)},
 #ifdef _WIN32

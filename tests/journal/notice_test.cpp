@@ -403,27 +403,94 @@ const TCase Cases[] = {
      "record was kept. Close the program that uses its files or free the disk, then open the "
      "folder again or press MIX 'EM UP",
      true},
-    {"one undo history left",
+    // Undo histories that still cannot be deleted are left and named, in a warning; the record
+    // goes unless units were left, whatever run it was.
+    {"interrupted, one undo history left",
      [] {
          TRecoveryReport r = Of(TFound::Committed);
          r.UndoLeft = {"a.vcu"};
-         Fail(r, TFailure::UndoHistories, "Permission denied");
+         r.UndoLeftWhy = "Permission denied";
+         Warns(r);
          return NoticeOf(r);
      },
-     "An interrupted mix of session Battle was finished but for the undo histories of one unit, "
-     "which could not be deleted yet (Permission denied): a.vcu. Nothing is lost: its record was "
-     "kept, and they go when the folder is next opened or MIX 'EM UP is pressed",
+     "An interrupted mix of session Battle was finished. The undo history a.vcu could not be "
+     "deleted (Permission denied) and was left as it is. The record of the run "
+     "(.traymixer-journal) was removed; TrayMixer does not try again.",
      true},
-    {"three undo histories left",
+    {"interrupted, three undo histories left",
      [] {
          TRecoveryReport r = Of(TFound::Committed);
          r.UndoLeft = {"a.vcu", "b.vcu", "c.VCU"};
-         Fail(r, TFailure::UndoHistories, "Permission denied");
+         r.UndoLeftWhy = "Permission denied";
+         Warns(r);
          return NoticeOf(r);
      },
-     "An interrupted mix of session Battle was finished but for the undo histories of 3 units, "
-     "which could not be deleted yet (Permission denied): a.vcu, b.vcu and c.VCU. Nothing is lost: "
-     "its record was kept, and they go when the folder is next opened or MIX 'EM UP is pressed",
+     "An interrupted mix of session Battle was finished. These undo histories could not be "
+     "deleted (Permission denied) and were left as they are: a.vcu, b.vcu and c.VCU. The record "
+     "of the run (.traymixer-journal) was removed; TrayMixer does not try again.",
+     true},
+    // The record of a run that said it was done: never told as an interrupted one.
+    {"ended run, undo histories deleted now",
+     [] {
+         TRecoveryReport r = Of(TFound::Committed);
+         r.RunEnded = true;
+         return NoticeOf(r);
+     },
+     "The last mix of session Battle had finished: the undo histories it had left were deleted "
+     "now.",
+     false},
+    {"ended run, one undo history still left",
+     [] {
+         TRecoveryReport r = Of(TFound::Committed);
+         r.RunEnded = true;
+         r.UndoLeft = {"a.vcu"};
+         r.UndoLeftWhy = "Access denied";
+         Warns(r);
+         return NoticeOf(r);
+     },
+     "The last mix of session Battle had finished. The undo history a.vcu could not be deleted "
+     "(Access denied) and was left as it is. The record of the run (.traymixer-journal) was "
+     "removed; TrayMixer does not try again.",
+     true},
+    {"ended run, units changed since and an undo history left",
+     [] {
+         TRecoveryReport r = Of(TFound::Committed);
+         r.RunEnded = true;
+         r.Left = {"b.vct", "c.vct"};
+         r.UndoLeft = {"a.vcu"};
+         r.UndoLeftWhy = "Access denied";
+         Warns(r);
+         SetAside(r, ".traymixer-journal.kept");
+         return NoticeOf(r);
+     },
+     "The last mix of session Battle had finished; 2 units no longer hold what the mix gave them "
+     "and were left as they are: b.vct and c.vct. The undo history a.vcu could not be deleted "
+     "(Access denied) and was left as it is. The record of the run was kept as "
+     ".traymixer-journal.kept.",
+     true},
+    {"ended run, one unit changed since",
+     [] {
+         TRecoveryReport r = Of(TFound::Committed);
+         r.RunEnded = true;
+         r.Left = {"b.vct"};
+         Warns(r);
+         SetAside(r, ".traymixer-journal.kept");
+         return NoticeOf(r);
+     },
+     "The last mix of session Battle had finished; one unit no longer holds what the mix gave it "
+     "and was left as it is: b.vct. The record of the run was kept as .traymixer-journal.kept.",
+     true},
+    {"ended run, folder not saved",
+     [] {
+         TRecoveryReport r = Of(TFound::Committed);
+         r.RunEnded = true;
+         Fail(r, TFailure::Folder, "Input/output error");
+         return NoticeOf(r);
+     },
+     "The last mix of session Battle could not be finished yet: Cannot save the folder of "
+     "session Battle safely to disk: Input/output error. Nothing is lost: its record was kept. "
+     "Close the program that uses its files or free the disk, then open the folder again or press "
+     "MIX 'EM UP",
      true},
     // PutBackWords: what a failed deal's put-back adds to its error.
     {"put back", [] { return Words(PutBackWords(Of(TFound::DealFailed))); }, "", false},
@@ -550,8 +617,8 @@ const TCase Cases[] = {
      "Done shuffling Session Battle. One unit could not be read again to see whether it still "
      "holds what the mix gave it (Input/output error), so its undo history was left: a.vct. The "
      "record of the run (.traymixer-journal) was kept: when the folder is next opened or MIX 'EM "
-     "UP is pressed, the undo histories of the units that still hold what the mix gave them are "
-     "deleted.",
+     "UP is pressed, TrayMixer tries once more to delete the undo histories of the units that "
+     "still hold what the mix gave them.",
      true},
     {"done, two unread",
      [] {
@@ -564,8 +631,8 @@ const TCase Cases[] = {
      "Done shuffling Session Battle. These 2 units could not be read again to see whether they "
      "still hold what the mix gave them (Input/output error), so their undo histories were left: "
      "a.vct and b.vct. The record of the run (.traymixer-journal) was kept: when the folder is "
-     "next opened or MIX 'EM UP is pressed, the undo histories of the units that still hold what "
-     "the mix gave them are deleted.",
+     "next opened or MIX 'EM UP is pressed, TrayMixer tries once more to delete the undo "
+     "histories of the units that still hold what the mix gave them.",
      true},
     {"done, one undo history left",
      [] {
@@ -577,8 +644,9 @@ const TCase Cases[] = {
      },
      "Done shuffling Session Battle. The undo history a.vcu could not be deleted (Permission "
      "denied). The record of the run (.traymixer-journal) was kept: when the folder is next opened "
-     "or MIX 'EM UP is pressed, the undo histories of the units that still hold what the mix gave "
-     "them are deleted.",
+     "or MIX 'EM UP is pressed, TrayMixer tries once more to delete the undo histories of the "
+     "units "
+     "that still hold what the mix gave them.",
      true},
     {"done, two undo histories left",
      [] {
@@ -590,8 +658,8 @@ const TCase Cases[] = {
      },
      "Done shuffling Session Battle. These undo histories could not be deleted (Permission "
      "denied): a.vcu and b.VCU. The record of the run (.traymixer-journal) was kept: when the "
-     "folder is next opened or MIX 'EM UP is pressed, the undo histories of the units that still "
-     "hold what the mix gave them are deleted.",
+     "folder is next opened or MIX 'EM UP is pressed, TrayMixer tries once more to delete the "
+     "undo histories of the units that still hold what the mix gave them.",
      true},
     {"done, folder not saved",
      [] {
@@ -600,10 +668,10 @@ const TCase Cases[] = {
          Kept(end);
          return DoneNotice(end);
      },
-     "Done shuffling Session Battle. The deletions in the folder could not be saved safely to disk "
-     "(Input/output error). The record of the run (.traymixer-journal) was kept: when the folder "
-     "is next opened or MIX 'EM UP is pressed, the undo histories of the units that still hold "
-     "what the mix gave them are deleted.",
+     "Done shuffling Session Battle. The deletions in the folder could not be saved safely to "
+     "disk (Input/output error). The record of the run (.traymixer-journal) was kept: when the "
+     "folder is next opened or MIX 'EM UP is pressed, TrayMixer tries once more to delete the "
+     "undo histories of the units that still hold what the mix gave them.",
      true},
     {"done, all of it",
      [] {
@@ -618,13 +686,13 @@ const TCase Cases[] = {
          return DoneNotice(end);
      },
      "Done shuffling Session Battle. One unit was changed or is held by another program since it "
-     "was mixed, and its undo history was left alone: a.vct. These 2 units could not be read again "
-     "to see whether they still hold what the mix gave them (Input/output error), so their undo "
-     "histories were left: b.vct and c.vct. The undo history d.vcu could not be deleted "
+     "was mixed, and its undo history was left alone: a.vct. These 2 units could not be read "
+     "again to see whether they still hold what the mix gave them (Input/output error), so their "
+     "undo histories were left: b.vct and c.vct. The undo history d.vcu could not be deleted "
      "(Permission denied). The deletions in the folder could not be saved safely to disk "
      "(Input/output error). The record of the run (.traymixer-journal) was kept: when the folder "
-     "is next opened or MIX 'EM UP is pressed, the undo histories of the units that still hold "
-     "what the mix gave them are deleted.",
+     "is next opened or MIX 'EM UP is pressed, TrayMixer tries once more to delete the undo "
+     "histories of the units that still hold what the mix gave them.",
      true},
     // The words of the steps that stop an opening or a run.
     {"question", [] { return Words(MixQuestion("/home/player/Battle")); },

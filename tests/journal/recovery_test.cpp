@@ -460,9 +460,29 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
                                     text.starts_with("Cannot read " + record))
                             << text;
                     }
-                    // A notice given is the one a recovery that failed at nothing gives.
+                    // A notice given is the one a recovery that failed at nothing gives, but
+                    // that an undo history that cannot be deleted is left and named: the record
+                    // goes all the same.
+                    std::vector<std::string> undoLeft;
                     for (const std::string& text : notices) {
-                        EXPECT_EQ(text, clean);
+                        if (step != FileOp::Delete || fault == Fault::Kill || text == clean) {
+                            EXPECT_EQ(text, clean);
+                            continue;
+                        }
+                        EXPECT_TRUE(text.starts_with(mix + " was finished. ")) << text;
+                        EXPECT_TRUE(text.ends_with(" The record of the run (.traymixer-journal) "
+                                                   "was removed; TrayMixer does not try again."))
+                            << text;
+                        for (const char* undo : {"a.vcu", "B.vcu", "c.vcu", "d.VCU", "d.vcu"}) {
+                            if (text.find(undo) != std::string::npos) {
+                                undoLeft.push_back(undo);
+                            }
+                        }
+                        EXPECT_FALSE(undoLeft.empty()) << text;
+                    }
+                    for (const std::string& undo : undoLeft) {
+                        EXPECT_TRUE(fs::exists(dir / undo)) << undo << " told left, and gone";
+                        fs::remove(dir / undo); // the rest is the whole run
                     }
                     if (!reached) {
                         continue; // recovery never made that call

@@ -1384,7 +1384,10 @@ TEST_F(MixRunFailureTest, LinkedUnitFileIsNeitherListedNorFollowed) {
 
 // What a window learns of how far a run is: every pulse comes after a count of those ahead, no
 // count is outrun before the next is told, and the last one is met exactly, so that the
-// progress shown reaches its end with the run (or with its put-back) and never before.
+// progress shown reaches its end with the run (or with its put-back) and never before: once a
+// count is met, no file is touched until the next count or a box (which takes the progress away,
+// the work after it telling counts of its own). Every phase is counted so: the re-reads and
+// deletions of undo histories, the syncs, the record's set-aside and its end.
 struct PulsesAheadCase {
     const char* what;
     // Before the run listened to: a run of the mixed session killed just before this call.
@@ -1392,6 +1395,8 @@ struct PulsesAheadCase {
     bool trayless = false;                   // a session with no unit on the tray
     std::optional<platform::FileOp> refused; // the run's third such call is refused
     bool recoveryAlone = false;              // only the folder opened, no run
+    bool changedSince = false;               // after the kill, another program changes a dealt unit
+    bool undeletable = false; // a.vcu cannot be deleted, by the run listened to and before
 };
 
 void PrintTo(const PulsesAheadCase& c, std::ostream* out) {
@@ -1401,30 +1406,65 @@ void PrintTo(const PulsesAheadCase& c, std::ostream* out) {
 class PulsesAheadTest : public MixRunTest, public ::testing::WithParamInterface<PulsesAheadCase> {
 protected:
     static constexpr long Pulse = -1;
+    static constexpr long Touch = -2; // a file operation
+
+    // Hears the file operations among the pulses.
+    class Listening : public UndeletableFile {
+    public:
+        Listening(PulsesAheadTest& test, bool undeletable)
+            : UndeletableFile(undeletable ? "a.vcu" : "\n"), test_(test) {}
+        void Before(platform::FileOp op, const std::string& name) override {
+            UndeletableFile::Before(op, name);
+            test_.Event(Touch);
+        }
+
+    private:
+        PulsesAheadTest& test_;
+    };
 
     void Listen() {
-        pulse = [this] { told.push_back(Pulse); };
-        pulsesAhead = [this](std::size_t n) { told.push_back(static_cast<long>(n)); };
+        pulse = [this] { Event(Pulse); };
+        pulsesAhead = [this](std::size_t n) { Event(static_cast<long>(n)); };
     }
+
+    // Boxes shown so far: the question and the notices.
+    std::size_t Boxes() const { return questions.size() + notices.size() + recoveryTold; }
+
+    void Event(long what) { told.emplace_back(what, Boxes()); }
 
     void ExpectCountsHold() const {
         ASSERT_FALSE(told.empty());
-        EXPECT_NE(told.front(), Pulse) << "a pulse came before any count";
         long ahead = 0;
         long since = 0;
+        bool counted = false; // a count was told since the last box
+        bool anyCount = false;
+        std::size_t boxes = 0;
         for (std::size_t i = 0; i < told.size(); ++i) {
-            if (told[i] == Pulse) {
+            const auto [what, boxesThen] = told[i];
+            if (boxesThen != boxes) {
+                boxes = boxesThen;
+                counted = false;
+            }
+            if (what == Touch) {
+                EXPECT_FALSE(counted && since >= ahead)
+                    << "at event " << i << ": a file touched once the count of " << ahead
+                    << " was met";
+            } else if (what == Pulse) {
+                EXPECT_TRUE(anyCount) << "at event " << i << ": a pulse came before any count";
                 ++since;
                 EXPECT_LE(since, ahead) << "at event " << i << ": more pulses than told";
             } else {
-                ahead = told[i];
+                ahead = what;
                 since = 0;
+                counted = true;
+                anyCount = true;
             }
         }
         EXPECT_EQ(since, ahead) << "the last count is not met";
     }
 
-    std::vector<long> told; // a count told, or Pulse
+    std::vector<std::pair<long, std::size_t>> told; // a count told, Pulse or Touch; boxes then
+    std::size_t recoveryTold = 0;
 };
 
 TEST_P(PulsesAheadTest, CountsHold) {
@@ -1442,13 +1482,26 @@ TEST_P(PulsesAheadTest, CountsHold) {
         hook.CrashAt(c.killed->first, c.killed->second);
         EXPECT_THROW(Run(), SimulatedCrash);
         Choose();
+    } else if (c.undeletable && c.recoveryAlone) {
+        UndeletableFile hook("a.vcu");
+        Run(); // keeps its record for a.vcu
+        Choose();
     }
+    if (c.changedSince) {
+        Bytes changed = ReadBytes(dir / "B.vct");
+        changed[100] ^= 0xFF; // a byte no deal writes
+        WriteBytes(dir / "B.vct", changed);
+    }
+    questions.clear();
+    notices.clear();
     Listen();
-    RecordingHook hook;
+    Listening hook(*this, c.undeletable);
     if (c.recoveryAlone) {
         journal::RecoverSession(
-            dir.Path().string(), [](const journal::TNotice&) {}, pulse, pulsesAhead);
+            dir.Path().string(), [this](const journal::TNotice&) { ++recoveryTold; }, pulse,
+            pulsesAhead);
         EXPECT_FALSE(fs::exists(dir / std::string(journal::JournalName))) << "recovered";
+        EXPECT_EQ(recoveryTold, 1u);
     } else if (c.refused) {
         hook.Fail(*c.refused, 3);
         EXPECT_THROW(Run(), platform::Exception);
@@ -1480,6 +1533,27 @@ INSTANTIATE_TEST_SUITE_P(
                         std::pair{platform::FileOp::Delete, std::size_t{2}},
                         false,
                         {},
+                        true},
+        PulsesAheadCase{"recovery setting aside the record of a unit changed since",
+                        std::pair{platform::FileOp::Write, std::size_t{3}},
+                        false,
+                        {},
+                        true,
+                        true},
+        PulsesAheadCase{"recovery finishing with a unit changed since",
+                        std::pair{platform::FileOp::Delete, std::size_t{1}},
+                        false,
+                        {},
+                        true,
+                        true},
+        PulsesAheadCase{
+            "run whose undo history cannot be deleted", {}, false, {}, false, false, true},
+        PulsesAheadCase{"recovery of the record kept for an undo history that cannot be deleted",
+                        {},
+                        false,
+                        {},
+                        true,
+                        false,
                         true}),
     [](const ::testing::TestParamInfo<PulsesAheadCase>& info) {
         std::string name;

@@ -21,10 +21,23 @@ protected:
 
     void Run() {
         unitFiles.ChooseSessionDirectory(dir.Path().string());
-        mixing::MixHoldingTray({unitFiles, "Battle", trayPositions, random,
-                                [](const std::string&) { return true; },
-                                [&](const std::string& text) { notices.push_back(text); }});
+        mixing::MixHoldingTray(
+            {unitFiles,
+             "Battle",
+             trayPositions,
+             random,
+             [&](const std::string&) {
+                 ++questions;
+                 return true;
+             },
+             [&](const std::string& text) { notices.push_back(text); },
+             {},
+             [&](const std::string& text) { notices.push_back(Warning + text); }});
     }
+
+    // Before a notice the warning box shows.
+    static constexpr const char* Warning = "warning: ";
+    int questions = 0;
 
     TempDir dir;
     session::UnitFileList unitFiles;
@@ -95,7 +108,8 @@ TEST_F(UndoHistoriesTest, UndoHistoryLeftByAFailureIsNamedAndTheNextOpeningDelet
         }
         ASSERT_EQ(notices.size(), 1u);
         const std::string& notice = notices[0];
-        EXPECT_TRUE(notice.starts_with("Done shuffling Session Battle. ")) << notice;
+        EXPECT_TRUE(notice.starts_with(std::string(Warning) + "Done shuffling Session Battle. "))
+            << notice;
         EXPECT_NE(notice.find(c.told), std::string::npos) << notice;
         EXPECT_NE(notice.find("(" + IoErrorText() + ")"), std::string::npos) << notice;
         EXPECT_NE(notice.find("The record of the run (.traymixer-journal) was kept"),
@@ -103,13 +117,59 @@ TEST_F(UndoHistoriesTest, UndoHistoryLeftByAFailureIsNamedAndTheNextOpeningDelet
             << notice;
         EXPECT_TRUE(fs::exists(dir / ".traymixer-journal"));
         EXPECT_EQ(testing_support::RecoveredNotice(dir.Path().string()),
-                  "An interrupted mix of session " + dir.Path().filename().string() +
-                      " was finished: the undo histories of its mixed units were deleted.");
+                  "The last mix of session " + dir.Path().filename().string() +
+                      " had finished: the undo histories it had left were deleted now.");
         EXPECT_FALSE(fs::exists(dir / "a.vcu"));
         EXPECT_FALSE(fs::exists(dir / "b.vcu"));
         EXPECT_TRUE(fs::exists(dir / "off.vcu"));
         EXPECT_FALSE(fs::exists(dir / ".traymixer-journal"));
     }
+}
+
+// An undo history no deletion removes (read-only on Windows, immutable on Linux) never blocks
+// the session. The run that meets it is done and says so, keeping its record; the next opening
+// tries it once more, warns that it was left and why, in words of a run that finished, lets the
+// record go, and the run goes on to its question; and so on, run after run.
+TEST_F(UndoHistoriesTest, UndeletableUndoHistoryNeverBlocksALaterRun) {
+    dir.AddUnit({.Name = "a.vct", .X = 1, .Y = 2, .Hint = "Tiger|x", .Location = 0});
+    dir.AddUnit({.Name = "b.vct", .X = 3, .Y = 4, .Hint = "HQ", .Location = 2});
+    dir.AddUnit({.Name = "off.vct", .X = 7, .Y = 8, .Location = 1});
+    const std::string denied = platform::InjectedErrorText(platform::InjectedError::AccessDenied);
+    const std::string done =
+        std::string(Warning) +
+        "Done shuffling Session Battle. The undo history a.vcu could not be deleted (" + denied +
+        "). The record of the run (.traymixer-journal) was kept: when the folder is next opened "
+        "or MIX 'EM UP is pressed, TrayMixer tries once more to delete the undo histories of the "
+        "units that still hold what the mix gave them.";
+    const std::string left = "The last mix of session " + dir.Path().filename().string() +
+                             " had finished. The undo history a.vcu could not be deleted (" +
+                             denied +
+                             ") and was left as it is. The record of the run "
+                             "(.traymixer-journal) was removed; TrayMixer does not try again.";
+    UndeletableFile hook("a.vcu");
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        notices.clear();
+        questions = 0;
+        const std::size_t journalWrites = hook.Count(FileOp::JournalWrite);
+        WriteBytes(dir / "b.vcu", Bytes{'u'}); // the game gave b an undo history again
+        Run();
+        EXPECT_EQ(questions, 1) << "asked";
+        const std::vector<std::string> expected =
+            run == 1 ? std::vector<std::string>{done}
+                     : std::vector<std::string>{Warning + left, done};
+        EXPECT_EQ(notices, expected);
+        EXPECT_GT(hook.Count(FileOp::JournalWrite), journalWrites) << "dealt";
+        EXPECT_TRUE(fs::exists(dir / "a.vcu"));
+        EXPECT_FALSE(fs::exists(dir / "b.vcu"));
+        EXPECT_TRUE(fs::exists(dir / ".traymixer-journal")) << "kept for the next opening";
+    }
+    // Opened once more: told once, the record let go; then nothing more to tell.
+    EXPECT_EQ(testing_support::RecoveredNotice(dir.Path().string()), left);
+    EXPECT_FALSE(fs::exists(dir / ".traymixer-journal"));
+    EXPECT_EQ(testing_support::RecoveredNotice(dir.Path().string()), "");
+    EXPECT_TRUE(fs::exists(dir / "a.vcu"));
+    EXPECT_TRUE(fs::exists(dir / "off.vcu"));
 }
 
 #ifndef _WIN32

@@ -114,4 +114,27 @@ private:
     std::vector<Failure> failures_;
 };
 
+// A file no deletion removes, as a read-only file on Windows or one marked immutable on Linux:
+// every deletion of a name that ends in `name` is refused as a denied access.
+class UndeletableFile : public RecordingHook {
+public:
+    explicit UndeletableFile(std::string name) : name_(std::move(name)) {}
+
+    bool Fails(platform::FileOp op, const std::string& name) override {
+        return Refused(op, name) || RecordingHook::Fails(op, name);
+    }
+    std::optional<platform::InjectedError> FailsWith(platform::FileOp op,
+                                                     const std::string& name) override {
+        return Refused(op, name) ? platform::InjectedError::AccessDenied
+                                 : RecordingHook::FailsWith(op, name);
+    }
+
+private:
+    bool Refused(platform::FileOp op, const std::string& name) const {
+        return op == platform::FileOp::Delete && name.ends_with(name_);
+    }
+
+    std::string name_;
+};
+
 } // namespace testing_support

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Judges the launcher entry's signals dbus-monitor heard during the runs, which a signal
 "mark:RUN" ends each: their app URI and properties, the progress rising within 0..1, to 1 for
-the run that was done (one that failed goes on with its put-back), and cleared at the end of each long run; nothing at all for the short."""
+the run and the recovery that were done (one that failed goes on with its put-back), and only
+once their work was done (no "work:" signal, which the test sends at each file operation, comes
+between 1 and the progress cleared), and cleared at the end of each long run; nothing at all for
+the short."""
 import re
 import sys
 
@@ -27,14 +30,20 @@ for block in re.split(r"^signal ", open(log).read(), flags=re.M)[1:]:
 
 runs = {}
 current = []
+work = {}  # per run: the signals heard before each file operation's mark
+touches = []
 for first, props, head in signals:
     if first and first.startswith("mark:"):
         runs[first[5:]] = current
+        work[first[5:]] = touches
         current = []
+        touches = []
+    elif first == "work:":
+        touches.append(len(current))
     else:
         current.append((first, props, head))
 
-for run in ("LongRun", "LongRunEndingInError", "ShortRun"):
+for run in ("LongRun", "LongRunEndingInError", "LongRecovery", "ShortRun"):
     check(run in runs, f"{run}: never ended")
     heard = runs.get(run, [])
     if run == "ShortRun":
@@ -57,8 +66,14 @@ for run in ("LongRun", "LongRunEndingInError", "ShortRun"):
     check(all(0 <= v <= 1 for v in values), f"{run}: progress outside 0..1: {values}")
     check(values == sorted(values), f"{run}: progress went back: {values}")
     check(len(set(values)) >= 2, f"{run}: progress never moved: {values}")
-    if run == "LongRun":
+    if run in ("LongRun", "LongRecovery"):
         check(values and values[-1] == 1, f"{run}: progress ended at {values[-1:]}, not 1")
+        if values and values[-1] == 1:
+            at_one = len(heard) - 2  # the signal that showed 1, the last before the clear
+            # Heard after the signal that showed 1, before the one that cleared it.
+            late = [t for t in work.get(run, []) if t == at_one + 1]
+            check(not late, f"{run}: {len(late)} file operations after the progress reached 1")
+        check(work.get(run), f"{run}: no file operation marked")
     print(f"{run}: {len(heard)} signals, progress {values[:1]} .. {values[-1:]}")
 
 for failure in failures:

@@ -5,12 +5,24 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QString>
 
 namespace window_testing {
 namespace {
 
 class LauncherProgressTest : public ProgressRunTest {
 protected:
+    // A mark on the bus for each file operation, through the connection the progress goes by,
+    // so that it is heard in order among the launcher entry's signals.
+    void Touched() override {
+        QDBusMessage mark = QDBusMessage::createSignal(
+            QStringLiteral("/test"), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+            QStringLiteral("Update"));
+        mark << QStringLiteral("work:");
+        (void)QDBusConnection::sessionBus().send(mark);
+    }
+
     void TearDown() override {
         // A call through the connection the signals went by is answered only after the bus
         // has had them, in order.
@@ -26,6 +38,10 @@ TEST_F(LauncherProgressTest, LongRun) {
 
 TEST_F(LauncherProgressTest, LongRunEndingInError) {
     LongRun(150);
+}
+
+TEST_F(LauncherProgressTest, LongRecovery) {
+    LongRecovery();
 }
 
 TEST_F(LauncherProgressTest, ShortRun) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # On a session bus of its own, hears the launcher entry's progress as a dock does while the real
-# window runs: a run of seconds shows it rising to 1 and then clears it, one ending in an error
+# window runs: a run or a recovery of seconds shows it rising to 1 only once its work is done
+# (the test marks each file operation on the bus) and then clears it, one ending in an error
 # clears it too, and a short one shows nothing.
 # usage: launcher_progress_test.sh PROGRESS_TEST DESKTOP_FILE_ID
 #        (PROGRESS_TEST: the runs of launcher_progress_qt_test.cpp)
@@ -34,7 +35,7 @@ mark() { # NAME: a signal of that name in the log, once the monitor has it
 }
 
 mark ready
-for run in LongRun LongRunEndingInError ShortRun; do
+for run in LongRun LongRunEndingInError LongRecovery ShortRun; do
     "$runs" --gtest_filter="LauncherProgressTest.$run" >"$scratch/$run.log" 2>&1 ||
         { cat "$scratch/$run.log"; exit 1; }
     mark "$run"

@@ -556,6 +556,55 @@ TEST_F(WindowTest, RecoveryThatCannotFinishShowsTheErrorBoxAndKeepsTheJournal) {
     EXPECT_TRUE(hook.Touching().empty());
 }
 
+// An undo history no deletion removes (a read-only a.vcu on Windows, an immutable one on Linux)
+// never blocks the session: every press of MIX 'EM UP asks its question and deals, and the
+// record the run before kept for it is told once, in a warning box, as a run that finished.
+TEST_F(WindowTest, UndeletableUndoHistoryNeverBlocksARun) {
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    const std::string title = platform::TApplication::Instance().Title();
+    const std::string denied = platform::InjectedErrorText(platform::InjectedError::AccessDenied);
+    const TShownBox question{TBoxKind::Confirmation, "Confirm",
+                             "Are you sure you want to mix up the Holding Tray for session " +
+                                 Shown(form, session) + "?"};
+    const TShownBox done{
+        TBoxKind::Warning, title,
+        "Done shuffling Session Battle. The undo history a.vcu could not be deleted (" + denied +
+            "). The record of the run (.traymixer-journal) was kept: when the folder is next "
+            "opened or MIX 'EM UP is pressed, TrayMixer tries once more to delete the undo "
+            "histories of the units that still hold what the mix gave them."};
+    const TShownBox left{TBoxKind::Warning, title,
+                         "The last mix of session Battle had finished. The undo history a.vcu "
+                         "could not be deleted (" +
+                             denied +
+                             ") and was left as it is. The record of the run "
+                             "(.traymixer-journal) was removed; TrayMixer does not try again."};
+    UndeletableFile hook("a.vcu");
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        WriteBytes(session / "b.vcu", Bytes{'u'}); // the game gave b an undo history again
+        platform::testing::ShownBoxes().clear();
+        platform::testing::AnswerNextBoxes({true, true, true});
+        form.Button1.Click();
+        const std::vector<TShownBox> expected = run == 1
+                                                    ? std::vector<TShownBox>{question, done}
+                                                    : std::vector<TShownBox>{left, question, done};
+        EXPECT_EQ(platform::testing::ShownBoxes(), expected);
+        EXPECT_TRUE(fs::exists(session / "a.vcu"));
+        EXPECT_FALSE(fs::exists(session / "b.vcu"));
+    }
+    // Opened again: told once, the record let go; opened once more, nothing.
+    form.DirectoryListBox1.OpenDirectory((root / "Other").string());
+    platform::testing::ShownBoxes().clear();
+    platform::testing::AnswerNextBoxes({true});
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    EXPECT_EQ(platform::testing::ShownBoxes(), (std::vector<TShownBox>{left}));
+    EXPECT_FALSE(fs::exists(session / std::string(journal::JournalName)));
+    platform::testing::ShownBoxes().clear();
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    EXPECT_TRUE(platform::testing::ShownBoxes().empty());
+}
+
 TEST_F(WindowTest, MixOnAFolderWithAJournalTellsTheRecoveryBeforeTheQuestion) {
     TForm1 form;
     form.DirectoryListBox1.OpenDirectory(session.string());

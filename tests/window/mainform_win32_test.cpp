@@ -1091,9 +1091,11 @@ public:
         ULONGLONG completed = 0;
         ULONGLONG total = 0;
         TBPFLAG state = TBPF_NOPROGRESS;
+        std::size_t touches = 0; // file operations made before it
     };
     std::vector<Call> calls;
     ULONG references = 0;
+    std::size_t touches = 0; // file operations made so far
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (id == __uuidof(IUnknown) || id == __uuidof(ITaskbarList) ||
@@ -1117,11 +1119,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetProgressValue(HWND window, ULONGLONG completed,
                                                ULONGLONG total) override {
-        calls.push_back({"SetProgressValue", window, completed, total});
+        calls.push_back({"SetProgressValue", window, completed, total, TBPF_NOPROGRESS, touches});
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetProgressState(HWND window, TBPFLAG state) override {
-        calls.push_back({"SetProgressState", window, 0, 0, state});
+        calls.push_back({"SetProgressState", window, 0, 0, state, touches});
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE RegisterTab(HWND, HWND) override { return Other("RegisterTab"); }
@@ -1172,6 +1174,23 @@ protected:
         window = form.impl().hwnd;
         platform::win32::SetMainWindow(window);
     }
+    void Touched() override { ++taskbar.touches; }
+
+    // The progress reaches its total only at the end of the work: no file is touched between
+    // the value that shows it and the progress cleared.
+    void ExpectAtTheEndOnlyOnceDone() {
+        const auto& calls = taskbar.calls;
+        ASSERT_GE(calls.size(), 3u);
+        const auto& last = calls[calls.size() - 2];
+        EXPECT_EQ(last.completed, last.total) << "the progress did not reach its end";
+        for (std::size_t i = 1; i + 1 < calls.size(); ++i) {
+            if (calls[i].completed == calls[i].total) {
+                EXPECT_EQ(calls[i].touches, calls.back().touches)
+                    << "call " << i << " showed the end, and "
+                    << calls.back().touches - calls[i].touches << " file operations followed";
+            }
+        }
+    }
 
     // Shown on the main window's button, rising within its total, then cleared; the values.
     std::vector<ULONGLONG> ExpectShownThenCleared() {
@@ -1211,6 +1230,13 @@ TEST_F(TaskbarProgressTest, LongRunShowsItsProgressRisingToTheEndThenClearsIt) {
     const std::vector<ULONGLONG> values = ExpectShownThenCleared();
     ASSERT_FALSE(values.empty());
     EXPECT_EQ(values.back(), taskbar.calls[1].total);
+    ExpectAtTheEndOnlyOnceDone();
+}
+
+TEST_F(TaskbarProgressTest, LongRecoveryShowsItsProgressRisingToTheEndThenClearsIt) {
+    LongRecovery();
+    (void)ExpectShownThenCleared();
+    ExpectAtTheEndOnlyOnceDone();
 }
 
 TEST_F(TaskbarProgressTest, LongRunEndingInAnErrorClearsItsProgress) {

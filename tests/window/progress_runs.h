@@ -1,22 +1,31 @@
 // Runs through the main window as each backend's test of the progress outside the window needs
 // them: one long enough to show it (a disk slow enough that a few hundred units take seconds),
-// the same ending in an error, and one too short to show anything.
+// the same ending in an error, a recovery as long, and one too short to show anything.
 #pragma once
 
 #include "tests/window/window_fixture.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace window_testing {
 
-// Every file operation waits a while, as on a slow disk.
+// Every file operation waits a while, as on a slow disk, and is told to `touched` first.
 class SlowDisk : public RecordingHook {
 public:
+    explicit SlowDisk(std::function<void()> touched = {}) : touched_(std::move(touched)) {}
     void Before(platform::FileOp op, const std::string& name) override {
+        if (touched_) {
+            touched_();
+        }
         RecordingHook::Before(op, name);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
+
+private:
+    std::function<void()> touched_;
 };
 
 class ProgressRunTest : public WindowTest {
@@ -25,6 +34,18 @@ protected:
 
     // The form of a run, made and opened on the session, before MIX 'EM UP is pressed.
     virtual void Opened(TForm1&) {}
+    // A file operation of a long run or recovery, just before it reaches the disk, while the
+    // progress may be shown: a test tells by these that the progress stands at its end only once
+    // the work is done. The boxes here are answered without showing, where a shown one takes
+    // the progress away: the operations after the notice are not told.
+    virtual void Touched() {}
+    std::function<void()> TouchedBefore(std::size_t boxes) {
+        return [this, boxes] {
+            if (platform::testing::ShownBoxes().size() == boxes) {
+                Touched();
+            }
+        };
+    }
 
     // A run of seconds, done, or with `failingWrite` refused so that the run ends in its error
     // once it has lasted more than a second.
@@ -33,7 +54,7 @@ protected:
         TForm1 form;
         form.DirectoryListBox1.OpenDirectory(session.string());
         Opened(form);
-        SlowDisk disk;
+        SlowDisk disk(TouchedBefore(1)); // after the question
         if (failingWrite > 0) {
             disk.Fail(platform::FileOp::Write, failingWrite);
         }
@@ -47,6 +68,33 @@ protected:
         EXPECT_EQ(boxes.back().Kind,
                   failingWrite > 0 ? platform::TBoxKind::Error : platform::TBoxKind::Notice)
             << boxes.back().Text;
+    }
+
+    // A recovery of seconds: a run of many units killed half-way through its deal, undone when
+    // its folder is opened again.
+    void LongRecovery() {
+        WriteMoreUnits(LongRunUnits);
+        TForm1 form;
+        form.DirectoryListBox1.OpenDirectory(session.string());
+        Opened(form);
+        {
+            RecordingHook hook;
+            hook.CrashAt(platform::FileOp::Write, LongRunUnits / 2);
+            platform::testing::AnswerNextBoxes({true});
+            form.Button1.Click();
+        }
+        ASSERT_TRUE(fs::exists(session / ".traymixer-journal"));
+        form.DirectoryListBox1.OpenDirectory((root / "Other").string());
+        platform::testing::ShownBoxes().clear();
+        SlowDisk disk(TouchedBefore(0));
+        platform::testing::AnswerNextBoxes({true});
+        form.DirectoryListBox1.OpenDirectory(session.string());
+        const auto& boxes = platform::testing::ShownBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Kind, platform::TBoxKind::Notice) << boxes[0].Text;
+        EXPECT_TRUE(boxes[0].Text.ends_with(" was undone: every unit is back where it was."))
+            << boxes[0].Text;
+        EXPECT_FALSE(fs::exists(session / ".traymixer-journal"));
     }
 
     // A run of four units, over in a moment.
