@@ -43,7 +43,8 @@ void SetAsideOddEntry(const std::string& folder, const TTell& tell);
 // Gives each unit a journal names its bytes from before the deal back, when its file holds
 // those, the ones the deal gave it, or a mix of the two (a write cut short); then makes them
 // durable. A unit that was changed since in any other way (another length, removed, a link, a
-// folder, other bytes) is left as it is, and its name returned: only on what was read of it.
+// folder, other bytes) is left as it is, and its name returned: only on what was read of it. So
+// is one that would be written while its file has another name besides (a hard link).
 // Raises the error of a unit file that cannot be looked at, read or put back (held by another
 // program, read-only, a failing disk) or of a failed sync.
 std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
