@@ -194,7 +194,7 @@ std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected&
 // back byte for byte before the deal's read, which changes nothing the deal relies on.
 // A unit whose file has another name besides (a hard link a copy or a backup left, outside the
 // folder or in it) is refused as two names of one tray unit are: the write would deal the file
-// under every name. The handle that holds it tells, from the look its open takes anyway.
+// under every name. The handle that holds it tells, as its open looked at it.
 void DealUnit(const TJournalEntry& entry, std::size_t& written, std::uint32_t& dealtChecksum) {
     platform::THeldFile file;
     if (platform::THeldFile::OpenForUpdate(entry.Name, file) ==

@@ -96,7 +96,8 @@ public:
     void Overwrite(std::span<const std::uint8_t> data);
     // Whether the file had a name besides the one it was opened by (a hard link, inside the
     // folder or anywhere else on its volume) when it was held: a write through it would change
-    // the file under every name. Told by the open's own look at the handle, no call of its own.
+    // the file under every name. Told by what the open asked of its handle (the fstat on POSIX,
+    // the size and name count on Windows), with no call of its own.
     bool HasOtherNames() const { return names_ > 1; }
 
 private:
