@@ -75,10 +75,14 @@ void ReadRecord(const std::string& name, unsigned char* record) {
 void DealRecord(const std::string& name, unsigned char* record,
                 void (*deal)(unsigned char*, const void*), const void* plan) {
     const int fd = OpenHeld(name, O_RDWR);
-    // A unit without a write bit is read-only even to root, as the attribute is on Windows: the
-    // run asks the handle, so the floor does too.
+    // A unit without a write bit is read-only even to root, as the attribute is on Windows, and
+    // one with a second name is not written: the run asks the handle, so the floor does too.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (::fstat(fd, &st) != 0) {
+        Fail("open", name);
+    }
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || st.st_nlink > 1) {
+        errno = EACCES;
         Fail("open", name);
     }
     if (::pread(fd, record, RecordBuffer, 0) != static_cast<ssize_t>(session::UnitRecordSize)) {

@@ -119,6 +119,15 @@ void DealRecord(const std::string& name, unsigned char* record,
         ::SetLastError(ERROR_ACCESS_DENIED);
         Fail("open", name);
     }
+    // Nor is a unit with a second name written: the run asks its handle how many it has.
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+        Fail("open", name);
+    }
+    if (standard.NumberOfLinks > 1) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        Fail("open", name);
+    }
     ReadWhole(file, name, record);
     deal(record, plan);
     DWORD written = 0;

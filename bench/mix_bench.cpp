@@ -20,7 +20,9 @@
 #include "journal/recovery.h"
 #include "mixing/mix_holding_tray.h"
 #include "platform/errors.h"
+#include "platform/files/arguments.h"
 #include "platform/files/fault_plan.h"
+#include "platform/files/files.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
 
@@ -30,13 +32,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -147,7 +148,11 @@ private:
 
 int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
     try {
-        const std::string sessionDir = std::filesystem::absolute(dir).lexically_normal().string();
+        // Entered as the program enters the folder it is given, then named as the system names
+        // the working directory: any path the program takes ("\\?\" forms too) is the folder
+        // it names, not what a reading of its text makes of it.
+        platform::SetCurrentDir(dir);
+        const std::string sessionDir = platform::GetCurrentDir();
         session::UnitFileList unitFiles;
         unitFiles.ChooseSessionDirectory(sessionDir);
         const auto notify = [gaps](const std::string& text) {
@@ -208,19 +213,21 @@ int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
 
 } // namespace
 
-int Bench(int argc, char** argv) {
-    if (argc == 2 && argv[1][0] != '-') {
-        return MixRun(argv[1], true);
+// `arguments`: after the program's name, in UTF-8, as the program reads its own (on Windows
+// from the wide command line: the C run time's ANSI argv makes "Σession" "Session").
+int Bench(const std::vector<std::string>& arguments) {
+    if (arguments.size() == 1 && !arguments[0].starts_with('-')) {
+        return MixRun(arguments[0], true);
     }
-    if (argc == 3 && std::strcmp(argv[1], "--cancel") == 0) {
-        return MixRun(argv[2], false);
+    if (arguments.size() == 2 && arguments[0] == "--cancel") {
+        return MixRun(arguments[1], false);
     }
-    if (argc == 3 && std::strcmp(argv[1], "--pulses") == 0) {
+    if (arguments.size() == 2 && arguments[0] == "--pulses") {
         TPulseGaps gaps;
-        return MixRun(argv[2], true, &gaps);
+        return MixRun(arguments[1], true, &gaps);
     }
-    if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
-        return bench::FloorRun(argv[2]);
+    if (arguments.size() == 2 && arguments[0] == "--floor") {
+        return bench::FloorRun(arguments[1]);
     }
     return Usage();
 }
@@ -232,9 +239,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     seed = given.value;
+    const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
     const char* const planText = std::getenv("TRAYMIXER_FAULT_PLAN");
     if (planText == nullptr) {
-        return Bench(argc, argv);
+        return Bench(arguments);
     }
     std::optional<platform::TFaultPlan> plan = platform::TFaultPlan::Parse(planText);
     if (!plan) {
@@ -242,7 +250,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::SetFileOperationHook(&*plan);
-    const int status = Bench(argc, argv);
+    const int status = Bench(arguments);
     platform::SetFileOperationHook(nullptr);
     if (plan->Counting()) {
         PrintCounts(*plan);

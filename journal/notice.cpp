@@ -407,6 +407,12 @@ std::string TwoNamesOfOneFile(const std::string& first, const std::string& secon
            "or give it a copy of its own";
 }
 
+std::string OneFileUnderMoreNames(const std::string& name) {
+    return "Unit file " + name +
+           " is one file under more than one name, which a run would deal under each of them; "
+           "remove the other names or give it a copy of its own";
+}
+
 std::string ChangedDuringTheRun(const std::string& name) {
     return "Unit file " + name + " was changed by another program while the run was under way";
 }

@@ -10,8 +10,9 @@
 //     mark may still stand, every unit stays dealt and the words say what the next opening does.
 //     (MixRunFailureTest.FailedCommitIsPutBackOnlyWhereTheRecordAgrees)
 //  4. A unit is written only when it holds its bytes from before, its dealt bytes, or a mix of
-//     the two; an entry that changes no byte is held by its unit whatever the deal drew. Any
-//     other unit is left as it is and named. (RecoveryTest.UnitChangedAfterACrash...,
+//     the two, and its file has no other name; an entry that changes no byte is held by its
+//     unit whatever the deal drew. Any other unit is left as it is and named.
+//     (RecoveryTest.UnitChangedAfterACrash..., RecoveryTest.UnitWithASecondName...,
 //     RecoveryTest.SecondMixKilledAtEachUndoDeletionIsFinishedNamingNobody)
 //  5. A journal is deleted without a word only when it is cut short before any unit was
 //     written, as far as anything can tell: no unit it names holds what the deal gave it, and
@@ -746,7 +747,13 @@ std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
             break;
         case TUnitNow::Dealt:
         case TUnitNow::Between:
-            file.Overwrite(before);
+            // A file with a name besides this one (a hard link made since) would be put back
+            // under that name too, wherever it is: it is left as it is, and named.
+            if (file.HasOtherNames()) {
+                changed.push_back(entry.Name);
+            } else {
+                file.Overwrite(before);
+            }
             break;
         }
     }

@@ -46,8 +46,9 @@ void SetAsideOddEntry(const std::string& folder, const TTell& tell);
 // durable. Pulses `RollBackPulses` times: once before each unit, and for the sync that makes
 // them durable, as long as a unit's write, once for each unit too. A unit that was changed since in
 // any other way (another length, removed, a link, a folder, other bytes) is left as it is, and its
-// name returned: only on what was read of it. Raises the error of a unit file that cannot be looked
-// at, read or put back (held by another program, read-only, a failing disk) or of a failed sync.
+// name returned: only on what was read of it. So is one that would be written while its file has
+// another name besides (a hard link). Raises the error of a unit file that cannot be looked at,
+// read or put back (held by another program, read-only, a failing disk) or of a failed sync.
 std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
                                        const TPulse& keepResponsive = {});
 inline std::size_t RollBackPulses(std::size_t entries) {

@@ -160,6 +160,8 @@ std::string CannotMakeRecord(const std::string& session, const std::string& fold
 std::string KeepsComingBack();
 std::string AnotherRun(const std::string& folder);
 std::string TwoNamesOfOneFile(const std::string& first, const std::string& second);
+// A tray unit whose file has a name besides its own, which a deal would write through.
+std::string OneFileUnderMoreNames(const std::string& name);
 std::string ChangedDuringTheRun(const std::string& name);
 
 // How many names a notice gives of a list before it counts the rest.

@@ -192,11 +192,17 @@ std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected&
 // advisory: a program that takes none can still write in between, and its change is lost to
 // the deal's. Nor can the check see a change made after the collect pass read the unit and put
 // back byte for byte before the deal's read, which changes nothing the deal relies on.
+// A unit whose file has another name besides (a hard link a copy or a backup left, outside the
+// folder or in it) is refused as two names of one tray unit are: the write would deal the file
+// under every name. The handle that holds it tells, as its open looked at it.
 void DealUnit(const TJournalEntry& entry, std::size_t& written, std::uint32_t& dealtChecksum) {
     platform::THeldFile file;
     if (platform::THeldFile::OpenForUpdate(entry.Name, file) ==
         platform::THeldFile::TOpen::Missing) {
         throw platform::EFOpenError(entry.Name);
+    }
+    if (file.HasOtherNames()) {
+        throw platform::EInOutError(journal::OneFileUnderMoreNames(entry.Name));
     }
     std::array<std::uint8_t, session::UnitRecordSize + 1> buffer;
     const std::span<std::uint8_t> record(buffer.data(), session::UnitRecordSize);

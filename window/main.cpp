@@ -1,5 +1,6 @@
 // TrayMixer: deals the Holding Tray of a session out again at random.
 #include "platform/errors.h"
+#include "platform/files/arguments.h"
 #include "platform/files/files.h"
 #include "platform/forms/forms.h"
 #include "window/command_line.h"

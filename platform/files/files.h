@@ -94,10 +94,16 @@ public:
     // Writes `data` over the start of the file, in place. On Windows it is on the disk when this
     // returns; on POSIX once SyncFileSystem has run. Raises EFCreateError.
     void Overwrite(std::span<const std::uint8_t> data);
+    // Whether the file had a name besides the one it was opened by (a hard link, inside the
+    // folder or anywhere else on its volume) when it was held: a write through it would change
+    // the file under every name. Told by what the open asked of its handle (the fstat on POSIX,
+    // the size and name count on Windows), with no call of its own.
+    bool HasOtherNames() const { return names_ > 1; }
 
 private:
     std::intptr_t handle_ = -1;
     std::string name_;
+    std::uint32_t names_ = 1; // how many names the file had when it was held
 };
 
 // A file of the working directory held without sharing and locked so that every program sees

@@ -8,7 +8,8 @@
 namespace platform {
 
 THeldFile::THeldFile(THeldFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)),
+      names_(std::exchange(other.names_, 1)) {}
 
 THeldFile& THeldFile::operator=(THeldFile&& other) noexcept {
     if (this != &other) {
@@ -17,6 +18,7 @@ THeldFile& THeldFile::operator=(THeldFile&& other) noexcept {
         }
         handle_ = std::exchange(other.handle_, -1);
         name_ = std::move(other.name_);
+        names_ = std::exchange(other.names_, 1);
     }
     return *this;
 }

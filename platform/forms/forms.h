@@ -246,9 +246,6 @@ public:
     static void PulsesAhead(std::size_t pulses);
 };
 
-// The program's arguments after its own name, in UTF-8: on Windows read from the system's wide
-// command line, which holds every name whole whatever the code page; elsewhere as main has them.
-std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Where the command line's answers go before any window is made. On Linux, standard output
 // (the usage, the version) and standard error. On Windows, as its tools answer: the output the
 // program was given (a redirection to a file or a pipe), else the console of the program it was

@@ -756,6 +756,11 @@ const TCase Cases[] = {
      "Unit files a.vct and A.vct are one file under two names, which a run would deal twice; "
      "remove one of the names or give it a copy of its own",
      false},
+    {"a tray unit's file under another name too",
+     [] { return Words(OneFileUnderMoreNames("a.vct")); },
+     "Unit file a.vct is one file under more than one name, which a run would deal under each of "
+     "them; remove the other names or give it a copy of its own",
+     false},
     {"changed during the run", [] { return Words(ChangedDuringTheRun("a.vct")); },
      "Unit file a.vct was changed by another program while the run was under way", false},
 };

@@ -296,6 +296,73 @@ TEST_F(RecoveryTest, UnitChangedAfterACrashIsLeftAndNamedEveryOtherRecovered) {
     }
 }
 
+// A unit a journal names whose file was given a second name after the run died (a backup of
+// the session by hard links, a copy by `cp -al`) is never written through it: where it would be
+// put back it is left as it is and named, the record kept; where nothing needs writing it is
+// recovered as any other. The file under its other name stays as it was, and every other unit
+// is recovered.
+TEST_F(RecoveryTest, UnitWithASecondNameIsNeverWrittenThroughIt) {
+    TempDir outside;
+    const struct {
+        const char* when;
+        FileOp op;
+        std::size_t n;
+        std::size_t unit; // which entry's unit gets a second name
+    } crashes[] = {
+        {"mid-deal, a unit already dealt", FileOp::Write, 3, 0},
+        {"mid-deal, a unit the deal never reached", FileOp::Write, 3, 3},
+        {"after the commit", FileOp::Delete, 1, 1},
+    };
+    for (const auto& crash : crashes) {
+        SCOPED_TRACE(crash.when);
+        Restore(before);
+        fs::remove_all(outside.Path());
+        fs::create_directory(outside.Path());
+        RunAndCrashAt(crash.op, crash.n);
+        const bool committed = crash.op == FileOp::Delete;
+        const bool dealt = crash.unit == 0 || committed;
+        const Bytes journal = ReadBytes(dir / Journal);
+        const std::vector<journal::TJournalEntry> entries = JournalEntries();
+        ASSERT_EQ(entries.size(), 4u);
+        const std::string target = entries[crash.unit].Name;
+        if (!MakeSecondName(dir / target, outside / "backup.vct")) {
+            GTEST_SKIP() << "this file system makes no hard links";
+        }
+        const Snapshot crashed = TakeSnapshot(dir.Path());
+        const Snapshot outsideWas = TakeSnapshot(outside.Path());
+        ASSERT_EQ(crashed.at(target) != before.at(target), dealt);
+
+        RecordingHook hook;
+        const std::string notice = testing_support::RecoveredNotice(Folder());
+        for (const auto& [op, name] : hook.ops) {
+            EXPECT_FALSE(op == FileOp::Write && name == target) << "written through: " << name;
+        }
+        Snapshot expected = before;
+        std::string told = "An interrupted mix of session " + Session() +
+                           " was undone: every unit is back where it was.";
+        if (committed) {
+            expected = crashed;
+            expected.erase(Journal);
+            for (const auto& entry : entries) {
+                EraseUndoFileOf(expected, entry.Name);
+            }
+            told = "An interrupted mix of session " + Session() +
+                   " was finished: the undo histories of its mixed units were deleted.";
+        } else if (dealt) {
+            expected[target] = crashed.at(target);
+            expected[Journal + ".kept"] = journal;
+            told = "An interrupted mix of session " + Session() +
+                   " was undone, but for one unit that was changed, moved or removed since, "
+                   "which was left as it is: " +
+                   target + ". The record of the run was kept as " + Journal + ".kept.";
+        }
+        EXPECT_EQ(notice, told);
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+        EXPECT_EQ(Difference(TakeSnapshot(outside.Path()), outsideWas), "");
+        EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "") << "recovered once only";
+    }
+}
+
 TEST_F(RecoveryTest, CommittedRunWhoseUnitsWerePutBackKeepsEveryUndoHistory) {
     RunAndCrashAt(FileOp::Delete, 1);
     const Bytes journal = ReadBytes(dir / Journal);

@@ -889,6 +889,135 @@ TEST_F(MixRunFailureTest, TwoNamesOfOneTrayFileAreRefusedBeforeAnythingIsWritten
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
 
+// A tray unit whose file has a second name the unit list does not show (outside the folder, as
+// `cp -al` or a backup by hard links leaves one, or in it under a name that is no unit's) would
+// be dealt under that name too: it is refused as two names on the tray are, where the deal meets
+// it and before it is written, naming it; what was dealt before it is put back. The session and
+// the file under its other name are as they were.
+TEST_F(MixRunFailureTest, TrayUnitWithASecondNameElsewhereIsRefusedAndNothingChanges) {
+    TempDir outside;
+    const Snapshot session = before;
+    const struct {
+        const char* what;
+        std::vector<std::string> named; // the tray units given a second name
+        bool inFolder;                  // as NAME.bak beside it, else under its name outside
+    } cases[] = {
+        {"one tray unit, its second name outside", {"B.vct"}, false},
+        {"every tray unit, outside: the first the deal meets",
+         {"a.vct", "B.vct", "c.VCT", "d.vct"},
+         false},
+        {"one tray unit, its second name in the folder, no unit's", {"c.VCT"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore(session);
+        fs::remove_all(outside.Path());
+        fs::create_directory(outside.Path());
+        for (const std::string& name : c.named) {
+            if (!MakeSecondName(dir / name, c.inFolder ? dir / (name + ".bak") : outside / name)) {
+                GTEST_SKIP() << "this file system makes no hard links";
+            }
+        }
+        const Snapshot was = TakeSnapshot(dir.Path());
+        const Snapshot outsideWas = TakeSnapshot(outside.Path());
+        unitFiles = session::UnitFileList();
+        Choose();
+        notices.clear();
+        RecordingHook hook;
+        std::string message;
+        try {
+            Run();
+            ADD_FAILURE() << "the run went through";
+        } catch (const platform::EInOutError& e) {
+            message = e.Message();
+        }
+        std::string refused; // the first of them the deal held
+        std::vector<std::string> written;
+        for (const auto& [op, name] : hook.ops) {
+            if (op == FileOp::Open && refused.empty() &&
+                std::find(c.named.begin(), c.named.end(), name) != c.named.end()) {
+                refused = name;
+            }
+            if (op == FileOp::Write) {
+                written.push_back(name);
+            }
+        }
+        EXPECT_EQ(message, "Unit file " + refused +
+                               " is one file under more than one name, which a run would deal "
+                               "under each of them; remove the other names or give it a copy of "
+                               "its own");
+        EXPECT_TRUE(notices.empty());
+        for (const std::string& name : c.named) {
+            EXPECT_EQ(std::count(written.begin(), written.end(), name), 0) << name << " written";
+        }
+        if (c.named.size() == 4) {
+            EXPECT_TRUE(written.empty()) << "the first unit the deal meets is refused";
+        }
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), was), "");
+        EXPECT_EQ(Difference(TakeSnapshot(outside.Path()), outsideWas), "");
+    }
+}
+
+// An off-tray unit is never written: its second names, inside or outside, stop nothing, and the
+// file under each stays as it was.
+TEST_F(MixRunFailureTest, OffTrayUnitWithASecondNameOutsideIsLeftAloneAndTheRunGoesThrough) {
+    TempDir outside;
+    if (!MakeSecondName(dir / "off1.vct", outside / "off1.vct") ||
+        !MakeSecondName(dir / "off2.vct", dir / "off2.bak")) {
+        GTEST_SKIP() << "this file system makes no hard links";
+    }
+    const Snapshot outsideWas = TakeSnapshot(outside.Path());
+    Run();
+    EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session Battle."});
+    EXPECT_EQ(ReadBytes(dir / "off1.vct"), before.at("off1.vct"));
+    EXPECT_EQ(ReadBytes(dir / "off2.bak"), before.at("off2.vct"));
+    EXPECT_EQ(Difference(TakeSnapshot(outside.Path()), outsideWas), "");
+    EXPECT_EQ(ReadRecord(dir / "B.vct").Bytes[1551], 0) << "the tray was dealt";
+}
+
+// A unit the deal wrote that is given a second name before the put-back reaches it (a backup by
+// hard links running meanwhile) is not put back through it: left as it is and named, the
+// others put back.
+TEST_F(MixRunFailureTest, UnitGivenASecondNameBeforeThePutBackIsLeftAndNamed) {
+    TempDir outside;
+    RecordingHook hook;
+    std::string linkedName;
+    bool linked = false;
+    Bytes dealt;
+    // The third write fails; before it, the first unit dealt gets a name outside.
+    hook.Fail(FileOp::Write, 3);
+    hook.At(FileOp::Write, 3, [&](const std::string& name) {
+        failedName = name;
+        for (const auto& [op, written] : hook.ops) {
+            if (op == FileOp::Write) {
+                linkedName = written;
+                break;
+            }
+        }
+        dealt = ReadBytes(dir / linkedName);
+        linked = MakeSecondName(dir / linkedName, outside / "backup.vct");
+    });
+    std::string message;
+    try {
+        Run();
+    } catch (const platform::EInOutError& e) {
+        message = e.Message();
+    }
+    if (!linked) {
+        GTEST_SKIP() << "this file system makes no hard links";
+    }
+    EXPECT_EQ(message, "Cannot create file " + failedName + ". Every other unit of session " +
+                           dir.Path().filename().string() +
+                           " was put back as it was; this unit was changed by another program "
+                           "meanwhile and was left as it is: " +
+                           linkedName);
+    EXPECT_NE(dealt, before.at(linkedName));
+    Snapshot expected = before;
+    expected[linkedName] = dealt;
+    EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
+    EXPECT_EQ(ReadBytes(outside / "backup.vct"), dealt) << "the other name's file is as it was";
+}
+
 TEST_F(MixRunFailureTest, TrayUnitsWithTheSameBytesInFilesOfTheirOwnAreDealt) {
     // A copy of the tray unit B.vct, byte for byte: two units, each dealt.
     WriteBytes(dir / "zz.vct", before.at("B.vct"));

@@ -76,6 +76,12 @@ void Hide(const fs::path& path) {
 
 #endif
 
+bool MakeSecondName(const fs::path& file, const fs::path& name) {
+    std::error_code failed;
+    fs::create_hard_link(file, name, failed);
+    return !failed;
+}
+
 void MakeReadOnly(const fs::path& path) {
     // libstdc++ on Windows turns a missing write bit into the read-only attribute.
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);

@@ -28,6 +28,11 @@ private:
 // so the test leaves that case out.
 bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// Gives the file `file` the second name `name` (a hard link, as `cp -al` or a backup by hard
+// links leaves one), anywhere on its volume; false where the file system makes none, so the test
+// leaves that case out.
+bool MakeSecondName(const std::filesystem::path& file, const std::filesystem::path& name);
+
 // Hides a file by this system's rule: the hidden attribute on Windows; on POSIX the name must
 // already start with ".".
 void Hide(const std::filesystem::path& path);

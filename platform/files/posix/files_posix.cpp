@@ -188,6 +188,11 @@ bool IsNoEntry(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
+// The names a file has, as THeldFile keeps the count.
+std::uint32_t NameCount(nlink_t links) {
+    return static_cast<std::uint32_t>(std::min<nlink_t>(links, UINT32_MAX));
+}
+
 // Whether the system's folders hide an entry of this name: a dot-file.
 bool IsHiddenName(std::string_view name) {
     return !name.empty() && name.front() == '.';
@@ -201,6 +206,7 @@ struct TWholeEntry {
     Fd File{-1};
     int Refused = 0;
     mode_t Mode = 0;
+    nlink_t Names = 1;
 };
 
 // Opens `name` with `flags` and tells what it is by that handle, or by its name where the open
@@ -232,6 +238,7 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, int flag
         }
     }
     entry.Mode = st.st_mode;
+    entry.Names = st.st_nlink;
     if (!S_ISREG(st.st_mode) || hidden || static_cast<std::uint64_t>(st.st_size) != size) {
         entry.Found = TWholeFile::TFound::Other;
         return entry;
@@ -380,6 +387,7 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     file = THeldFile();
     file.handle_ = fd.release();
     file.name_ = name;
+    file.names_ = NameCount(st.st_nlink);
     return TOpen::Held;
 }
 
@@ -399,6 +407,7 @@ THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uin
     file = THeldFile();
     file.handle_ = entry.File.release();
     file.name_ = name;
+    file.names_ = NameCount(entry.Names);
     return TOpen::Held;
 }
 

@@ -125,6 +125,23 @@ bool SizeOf(const Handle& file, std::size_t& size) {
     return true;
 }
 
+// The size of an open file and how many names it has, in one question (the one GetFileSizeEx
+// asks): a file held to be written is asked this, never the whole information record.
+struct TStandardInfo {
+    std::size_t Size = 0;
+    std::uint32_t Names = 1;
+};
+bool StandardInfoOf(const Handle& file, TStandardInfo& told) {
+    FILE_STANDARD_INFO info{};
+    if (!::GetFileInformationByHandleEx(file.get(), FileStandardInfo, &info, sizeof info)) {
+        return false;
+    }
+    told.Size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(info.EndOfFile.QuadPart), SIZE_MAX));
+    told.Names = info.NumberOfLinks;
+    return true;
+}
+
 // Reads from where the handle stands until `wanted` bytes (at most the buffer's size) are in or
 // the file ends; false on failure. A disk file gives all it can in one read, but a network share
 // may stop short. No OVERLAPPED is given: with one, each read also posts its completion, which
@@ -597,9 +614,14 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         throw Refused<EFCreateError>(name, ERROR_ACCESS_DENIED);
     }
+    TStandardInfo told;
+    if (!StandardInfoOf(held, told)) {
+        throw Refused<EFOpenError>(name);
+    }
     file = THeldFile();
     file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
     file.name_ = name;
+    file.names_ = told.Names;
     return TOpen::Held;
 }
 
@@ -996,6 +1018,7 @@ struct TWholeEntry {
     Handle Held;
     DWORD Refused = 0;
     bool ReadOnly = false;
+    std::uint32_t Names = 1;
     std::wstring Spelled;
 };
 
@@ -1044,14 +1067,15 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, DWORD ac
         return entry;
     }
     DWORD attributes = 0;
-    std::size_t told = 0;
-    if (!AttributesOf(file, attributes) || !SizeOf(file, told)) {
+    TStandardInfo told;
+    if (!AttributesOf(file, attributes) || !StandardInfoOf(file, told)) {
         throw Refused("look at", name);
     }
     entry.Found = TWholeFile::TFound::Other;
+    entry.Names = told.Names;
     // The cheap answers first: the path is asked only of a file that may be taken.
     if (!IsPlainFile(attributes) ||
-        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 || told != size ||
+        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 || told.Size != size ||
         ::GetFileType(file.get()) != FILE_TYPE_DISK || !IsNamedFile(file, path, &entry.Spelled)) {
         return entry;
     }
@@ -1213,6 +1237,7 @@ THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uin
     file = THeldFile();
     file.handle_ = reinterpret_cast<std::intptr_t>(entry.Held.release());
     file.name_ = name;
+    file.names_ = entry.Names;
     return TOpen::Held;
 }
 

@@ -50,10 +50,6 @@ TApplication::~TApplication() {
     Current() = nullptr;
 }
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-    return {argv + (argc > 0 ? 1 : 0), argv + argc};
-}
-
 void CommandLineAnswer(const std::string& text) {
     std::fputs(text.c_str(), stdout);
 }

@@ -3,7 +3,6 @@
 #include "platform/forms/win32/win32_impl.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 namespace platform {
 
@@ -132,18 +131,6 @@ TApplication::TApplication(int&, char**)
 
 TApplication::~TApplication() {
     Current() = impl_->previous;
-}
-
-std::vector<std::string> CommandLineArguments(int, char**) {
-    // The C run time's argv is in the ANSI code page, which cannot hold every name.
-    int count = 0;
-    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> arguments(
-        ::CommandLineToArgvW(::GetCommandLineW(), &count), &::LocalFree);
-    std::vector<std::string> line;
-    for (int i = 1; arguments != nullptr && i < count; ++i) {
-        line.push_back(ToUtf8(arguments.get()[i]));
-    }
-    return line;
 }
 
 void CommandLineAnswer(const std::string& text) {
