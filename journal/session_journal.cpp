@@ -180,11 +180,13 @@ void TSessionJournal::Keep() {
     // Marked as the record of a run that ended, so that the next opening tells it as one and
     // lets it go even where an undo history still cannot be deleted. A mark that cannot be
     // written, or is cut short, leaves a record of a committed run, finished as an interrupted
-    // one is.
-    (void)Attempt([&] {
-        file_.WriteAt(size_ + CommitMark().size(), EndedMark());
-        file_.Sync();
-    });
+    // one is. Only a committed record is marked: the mark stands after the commit mark.
+    if (mark_ == TMarkWritten::Durable) {
+        (void)Attempt([&] {
+            file_.WriteAt(size_ + CommitMark().size(), EndedMark());
+            file_.Sync();
+        });
+    }
     file_.Close();
 }
 
