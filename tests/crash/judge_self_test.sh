@@ -33,7 +33,10 @@ LIAR
         failed=1
         echo "FAIL: crash states passed an opening that lies ($lie): $(echo "$out" | tail -n 2)"
     fi
-    out=$(python3 "$here/truth_oracle.py" "$liar" "$make_sample" 4 1 2>&1)
+    # Up to a minute, ended at the first contradiction: a loaded machine runs fewer rounds in
+    # a given time, and a lie is not met in every round (a run killed before its record is
+    # written leaves nothing to tell).
+    out=$(python3 "$here/truth_oracle.py" --stop-at-contradiction "$liar" "$make_sample" 60 1 2>&1)
     if echo "$out" | grep -q "^0 passed, 1 failed$"; then
         echo "truth oracle, an opening that lies ($lie): contradicted, as it must be"
     else

@@ -494,6 +494,9 @@ def main():
     parser.add_argument("make_sample")
     parser.add_argument("seconds", type=float)
     parser.add_argument("seed", type=int, nargs="?")
+    parser.add_argument("--stop-at-contradiction", action="store_true",
+                        help="end the sitting at its first contradiction (for the judge's own "
+                        "test: a lie caught early is caught, however loaded the machine)")
     args = parser.parse_args()
     if args.launcher and not args.plan:
         parser.error("--launcher needs --plan: strace cannot aim at a run under Wine")
@@ -538,7 +541,7 @@ def main():
             counts[name]["run read"] = count_calls(mix_bench + [session], READ_KINDS, session)
         sitting = Sitting(mix_bench, seed, args.plan)
         end = time.time() + seconds
-        while time.time() < end:
+        while time.time() < end and not (args.stop_at_contradiction and sitting.failures):
             name = rng.choice(sorted(pristines))
             try:
                 sitting.round(rng, name, pristines[name], counts[name], session)
