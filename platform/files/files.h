@@ -165,8 +165,9 @@ struct TFileState {
     bool System = false;
     std::uint64_t Size = 0;
 };
-// Exists is false only when the system said there is no such entry; raises EInOutError when it
-// could not tell.
+// Exists is false only when the system said there is no such entry, or that no entry may have
+// that name (a wildcard, a '<' or a '|' in it, on Windows); raises EInOutError when it could not
+// tell.
 TFileState FileState(const std::string& name);
 
 // What ReadWholePlainFile found at a name: no entry at all (as FileState's Exists tells it), an

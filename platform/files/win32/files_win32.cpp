@@ -931,19 +931,24 @@ TFileState StateOf(const std::string& name, const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = LastErrorCode();
-        // A wildcard names no one entry, and no Windows name holds one.
-        if (IsNoEntry(error) || name.find_first_of("*?") != std::string::npos) {
+        // A name no entry may have (a wildcard, a '<' or a '|' in it) names none.
+        if (IsNoEntry(error) || error == ERROR_INVALID_NAME) {
             return state;
         }
-        // Wine has no attributes for a FIFO of its Unix system, though the folder lists it:
-        // an entry that is there, and no plain file.
+        // Wine has no attributes for a FIFO of its Unix system (nor for a device or a socket),
+        // refused as a parameter it does not take, though the folder lists it: an entry that is
+        // there, and no plain file. Any other refusal tells nothing of what is there.
+        if (error != ERROR_INVALID_PARAMETER) {
+            throw Refused("look at", name, error);
+        }
         WIN32_FIND_DATAW found{};
         const FindHandle search(::FindFirstFileW(path.c_str(), &found));
         if (!search.valid()) {
-            if (IsNoEntry(LastErrorCode())) {
+            const DWORD listed = LastErrorCode();
+            if (IsNoEntry(listed)) {
                 return state; // gone since it was asked about
             }
-            throw Refused("look at", name, error);
+            throw Refused("look at", name, listed);
         }
         state.Exists = true;
         state.Hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
