@@ -5,6 +5,14 @@
 // platform/errors.h, its Reason() the system's words for why. No call answers a failure with a
 // value: a question about a file has three answers, yes, no, and the exception of "could not
 // tell", which nobody may take for a no.
+//
+// Names are UTF-8 inside the program. On POSIX a name is its bytes, whatever they are. On Windows,
+// whose every name is one of UTF-16 (the listings give each in UTF-8), bytes that are not UTF-8
+// name no entry, and every call answers for them as for a name with no entry: FileState finds
+// none, FileIdentity is empty, DeleteFile false, ReadWholePlainFile None, OpenForUpdate,
+// OpenWholePlainFile and TLockedFile::Open without `create` Missing; a call whose answer for no
+// entry is a refusal, or that would make or give such a name, raises with the reason "the name is
+// not valid UTF-8".
 #pragma once
 
 #include <compare>

@@ -775,9 +775,10 @@ TEST(Win32UnicodeNamesTest, NamesOutsideAnyCodePageAreListedOpenedAndNamedExactl
                                             names[0].substr(0, names[0].size() - 4)));
 }
 
-// A name that is no UTF-8 is refused with that reason where it would be opened or made, and
-// nothing is made of it.
-TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
+// A name that is no UTF-8 names no entry, every name of Windows being one of UTF-16: each call
+// answers as for a name with no entry, and where that answer is a refusal, or the call would
+// make the entry, it is refused with that reason. Nothing is made of it.
+TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsNoEntryNeverMangled) {
     const TempDir dir;
     fs::current_path(dir.Path());
     const std::string bad = "\xC5.vct";
@@ -785,10 +786,6 @@ TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
     const std::function<void()> calls[] = {
         [&] { (void)platform::ReadFileExclusive(bad, buffer); },
         [&] { platform::CreateFileExclusive(bad, Bytes{1}); },
-        [&] {
-            platform::THeldFile held;
-            (void)platform::THeldFile::OpenForUpdate(bad, held);
-        },
         [&] {
             platform::TLockedFile locked;
             (void)platform::TLockedFile::Open(bad, true, locked);
@@ -804,10 +801,18 @@ TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
             EXPECT_NE(e.Message().find(bad), std::string::npos) << e.what();
         }
     }
-    // Looked at or deleted, it is no entry: every name of Windows is one of UTF-16.
+    // Where no entry is an answer, it is the answer.
     EXPECT_FALSE(platform::FileState(bad).Exists);
     EXPECT_FALSE(platform::FileIdentity(bad).has_value());
     EXPECT_FALSE(platform::DeleteFile(bad));
+    EXPECT_EQ(platform::ReadWholePlainFile(bad, buffer).Found, platform::TWholeFile::TFound::None);
+    platform::THeldFile held;
+    EXPECT_EQ(platform::THeldFile::OpenWholePlainFile(bad, sizeof buffer, held),
+              platform::THeldFile::TOpen::Missing);
+    EXPECT_EQ(platform::THeldFile::OpenForUpdate(bad, held), platform::THeldFile::TOpen::Missing);
+    platform::TLockedFile locked;
+    EXPECT_EQ(platform::TLockedFile::Open(bad, false, locked),
+              platform::TLockedFile::TOpen::Missing);
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
