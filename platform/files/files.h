@@ -5,6 +5,14 @@
 // platform/errors.h, its Reason() the system's words for why. No call answers a failure with a
 // value: a question about a file has three answers, yes, no, and the exception of "could not
 // tell", which nobody may take for a no.
+//
+// Names are UTF-8 inside the program. On POSIX a name is its bytes, whatever they are. On Windows,
+// whose every name is one of UTF-16 (the listings give each in UTF-8), bytes that are not UTF-8
+// name no entry, and every call answers for them as for a name with no entry: FileState finds
+// none, FileIdentity is empty, DeleteFile false, ReadWholePlainFile None, OpenForUpdate,
+// OpenWholePlainFile and TLockedFile::Open without `create` Missing; a call whose answer for no
+// entry is a refusal, or that would make or give such a name, raises with the reason "the name is
+// not valid UTF-8".
 #pragma once
 
 #include <compare>
@@ -202,8 +210,9 @@ struct TFileState {
     bool System = false;
     std::uint64_t Size = 0;
 };
-// Exists is false only when the system said there is no such entry; raises EInOutError when it
-// could not tell.
+// Exists is false only when the system said there is no such entry, or that no entry may have
+// that name (a wildcard, a '<' or a '|' in it, on Windows); raises EInOutError when it could not
+// tell.
 TFileState FileState(const std::string& name);
 
 // What ReadWholePlainFile found at a name: no entry at all (as FileState's Exists tells it), an

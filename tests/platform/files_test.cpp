@@ -5,12 +5,14 @@
 #include "tests/support/recording_hook.h"
 #include "tests/support/session_fixture.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <utility>
 #include <vector>
 #ifdef _WIN32
@@ -117,6 +119,38 @@ TEST_F(FilesTest, RefusedCreateLeavesFileUntouched) {
     for (const char* name : {"a.vct", "outside.vct", "ro.vct"}) {
         EXPECT_EQ(ReadBytes(dir / name), original) << name;
     }
+}
+
+// A refused create says why it was refused: the system's words where the system refused, and
+// where it opened an entry that is no file of its own, that it is none.
+TEST_F(FilesTest, RefusedCreateTellsWhy) {
+    fs::create_directory(dir / "folder.vct");
+    struct TCase {
+        std::string name;
+        std::string reason;
+    };
+    std::vector<TCase> cases = {{"a.vct", std::string(platform::HeldByAnotherProgram)}};
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((dir / "fifo.vct").c_str(), 0644), 0);
+    // Opened at once, without waiting for a reader, and no errno left to tell of it.
+    cases.push_back({"fifo.vct", "not a plain file"});
+    cases.push_back({"folder.vct", std::generic_category().message(EISDIR)});
+#else
+    cases.push_back(
+        {"folder.vct", platform::InjectedErrorText(platform::InjectedError::AccessDenied)});
+#endif
+    const HeldByOther holder(dir / "a.vct");
+    for (const TCase& c : cases) {
+        errno = EIO; // what an earlier call may have left
+        try {
+            platform::CreateFileExclusive(c.name, Bytes{9});
+            ADD_FAILURE() << c.name << " was created";
+        } catch (const platform::EFCreateError& e) {
+            EXPECT_EQ(e.Message(), "Cannot create file " + c.name);
+            EXPECT_EQ(e.Reason(), c.reason) << c.name;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "folder.vct"));
 }
 
 TEST_F(FilesTest, DeleteRemovesALinkNotItsTarget) {

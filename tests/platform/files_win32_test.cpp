@@ -1,4 +1,5 @@
 // What the file services do with Windows' own attributes and paths.
+#include "journal/recovery.h"
 #include "mixing/mix_holding_tray.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
@@ -16,6 +17,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 #include <windows.h>
 #undef DeleteFile // the ANSI macro would rename the file services' own
@@ -488,6 +491,212 @@ TEST(Win32FilesTest, FailedListingOrLookRaisesInsteadOfAnsweringNone) {
     }
 }
 
+// Sends this program's own calls of one system function to `replacement` while it lives, by
+// the import the loader filled in for it: a test can have the system refuse as a failing disk
+// would, where no hook of the file services reaches.
+class TReplacedImport {
+public:
+    TReplacedImport(const char* function, void* replacement) {
+        auto* const base = reinterpret_cast<std::uint8_t*>(::GetModuleHandleW(nullptr));
+        const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* const headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports =
+            headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* module =
+                 reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             module->Name != 0 && slot_ == nullptr; ++module) {
+            const auto* name =
+                reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+            auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+            for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+                if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) {
+                    continue;
+                }
+                const auto* byName =
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+                if (std::string_view(reinterpret_cast<const char*>(byName->Name)) == function) {
+                    slot_ = &slot->u1.Function;
+                    break;
+                }
+            }
+        }
+        if (slot_ == nullptr) {
+            ADD_FAILURE() << "this program does not import " << function;
+            return;
+        }
+        original_ = Swap(reinterpret_cast<decltype(original_)>(replacement));
+    }
+    TReplacedImport(const TReplacedImport&) = delete;
+    TReplacedImport& operator=(const TReplacedImport&) = delete;
+    ~TReplacedImport() {
+        if (slot_ != nullptr) {
+            (void)Swap(original_);
+        }
+    }
+    // The system's own function, to be called for everything not refused.
+    template <class Function> Function* Original() const {
+        return reinterpret_cast<Function*>(original_);
+    }
+
+private:
+    decltype(IMAGE_THUNK_DATA::u1.Function) Swap(decltype(IMAGE_THUNK_DATA::u1.Function) to) {
+        DWORD was = 0;
+        ::VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &was);
+        const auto before = std::exchange(*slot_, to);
+        ::VirtualProtect(slot_, sizeof *slot_, was, &was);
+        return before;
+    }
+    decltype(IMAGE_THUNK_DATA::u1.Function)* slot_ = nullptr;
+    decltype(IMAGE_THUNK_DATA::u1.Function) original_ = 0;
+};
+
+// What the attributes of one name are refused with, and the system's own function for the rest.
+struct TRefusedAttributes {
+    static inline std::wstring name;
+    static inline DWORD error = 0;
+    static inline const TReplacedImport* import = nullptr;
+};
+
+BOOL WINAPI RefusingGetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
+    if (name == TRefusedAttributes::name) {
+        ::SetLastError(TRefusedAttributes::error);
+        return FALSE;
+    }
+    return TRefusedAttributes::import->Original<decltype(::GetFileAttributesExW)>()(name, level,
+                                                                                    data);
+}
+
+// The attributes of `name` refused with `error` while it lives, as the system would refuse them.
+class TAttributesRefused {
+public:
+    TAttributesRefused(const std::wstring& name, DWORD error)
+        : import_("GetFileAttributesExW", reinterpret_cast<void*>(&RefusingGetFileAttributesExW)) {
+        TRefusedAttributes::name = name;
+        TRefusedAttributes::error = error;
+        TRefusedAttributes::import = &import_;
+    }
+    TAttributesRefused(const TAttributesRefused&) = delete;
+    TAttributesRefused& operator=(const TAttributesRefused&) = delete;
+    ~TAttributesRefused() { TRefusedAttributes::name.clear(); }
+
+private:
+    TReplacedImport import_;
+};
+
+// Where the system refuses a file's attributes, what the entry is could not be told: the look
+// raises with the system's words, never answering from a listing that the entry is there and no
+// plain file. Only the refusal Wine gives a FIFO of its Unix system, which the folder lists, is
+// taken to say that.
+TEST(Win32FilesTest, RefusedAttributesAreNoAnswer) {
+    const TempDir dir;
+    fs::current_path(dir.Path());
+    WriteBytes(dir / "a.vct", Bytes{1, 2});
+    WriteBytes(dir / "held.vct", Bytes{1, 2});
+    const HeldByOther holder(dir / "held.vct");
+    enum class TTold { CannotLook, NoEntry, NotPlain, Plain };
+    const auto words = [](TTold told) {
+        constexpr const char* names[] = {"cannot look", "no entry", "not a plain file", "plain"};
+        return std::string(names[static_cast<int>(told)]);
+    };
+    const struct {
+        DWORD error;
+        TTold told;
+    } refusals[] = {
+        {ERROR_IO_DEVICE, TTold::CannotLook},
+        {ERROR_ACCESS_DENIED, TTold::CannotLook},
+        {ERROR_NOT_READY, TTold::CannotLook},
+        {ERROR_FILE_NOT_FOUND, TTold::NoEntry},
+        {ERROR_PATH_NOT_FOUND, TTold::NoEntry},
+        {ERROR_INVALID_PARAMETER, TTold::NotPlain}, // Wine's for a FIFO
+    };
+    // How each way of looking tells the file: by its name alone, or by the name where the open
+    // that would tell it is refused (another program holds it).
+    const struct {
+        const char* way;
+        std::string name;
+        std::function<TTold(const std::string&)> look;
+    } ways[] = {
+        {"FileState", "a.vct",
+         [](const std::string& name) {
+             const platform::TFileState state = platform::FileState(name);
+             return !state.Exists     ? TTold::NoEntry
+                    : state.PlainFile ? TTold::Plain
+                                      : TTold::NotPlain;
+         }},
+        {"ReadWholePlainFile", "held.vct",
+         [](const std::string& name) {
+             Bytes content(2);
+             switch (platform::ReadWholePlainFile(name, content).Found) {
+             case platform::TWholeFile::TFound::None:
+                 return TTold::NoEntry;
+             case platform::TWholeFile::TFound::Other:
+                 return TTold::NotPlain;
+             case platform::TWholeFile::TFound::Read:
+                 break;
+             }
+             return TTold::Plain;
+         }},
+    };
+    for (const auto& way : ways) {
+        for (const auto& refusal : refusals) {
+            const std::string what =
+                std::string(way.way) + " refused " + std::to_string(refusal.error);
+            const TAttributesRefused refused(fs::path(way.name).wstring(), refusal.error);
+            try {
+                EXPECT_EQ(words(way.look(way.name)), words(refusal.told)) << what;
+            } catch (const platform::EFOpenError& e) {
+                // Found a plain file another program holds: not what the look is about.
+                EXPECT_EQ(words(refusal.told), words(TTold::Plain)) << what << ": " << e.what();
+            } catch (const platform::EInOutError& e) {
+                EXPECT_EQ(words(refusal.told), words(TTold::CannotLook))
+                    << what << ": " << e.what();
+                EXPECT_EQ(e.Message(), "Cannot look at " + way.name + ": " + e.Reason()) << what;
+                EXPECT_EQ(e.Reason(), SystemWords(refusal.error)) << what;
+            }
+        }
+    }
+}
+
+// A name with a character no name of Windows holds names no entry, though the listing's
+// wildcards would read it as a pattern that another entry matches.
+TEST(Win32FilesTest, NameNoEntryMayHaveIsNone) {
+    const TempDir dir;
+    fs::current_path(dir.Path());
+    WriteBytes(dir / "aXb.vct", Bytes{1, 2});
+    for (const std::string name : {"a>b.vct", "a<b.vct", "a\"b.vct", "a|b.vct", "a?b.vct"}) {
+        EXPECT_FALSE(platform::FileState(name).Exists) << name;
+        Bytes content(2);
+        EXPECT_EQ(platform::ReadWholePlainFile(name, content).Found,
+                  platform::TWholeFile::TFound::None)
+            << name;
+    }
+}
+
+// A journal whose attributes cannot be read is not taken for a folder, a link or another
+// special file: the opening stops, saying the record could not be looked for, and the journal
+// stays at its name.
+TEST(Win32FilesTest, JournalWhoseLookFailsStaysWhereItIs) {
+    const TempDir dir;
+    fs::current_path(dir.Path());
+    WriteBytes(dir / ".traymixer-journal", Bytes{1, 2, 3});
+    std::vector<std::string> told;
+    {
+        const TAttributesRefused refused(L".traymixer-journal", ERROR_IO_DEVICE);
+        try {
+            journal::RecoverSession(dir.Path().string(), [&told](const journal::TNotice& notice) {
+                told.push_back(notice.Text);
+            });
+            ADD_FAILURE() << "the opening went on without knowing what the journal is";
+        } catch (const platform::EInOutError& e) {
+            EXPECT_EQ(e.Reason(), SystemWords(ERROR_IO_DEVICE)) << e.what();
+        }
+    }
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_FALSE(fs::exists(dir / ".traymixer-journal.foreign"));
+    ASSERT_TRUE(fs::exists(dir / ".traymixer-journal"));
+    EXPECT_EQ(ReadBytes(dir / ".traymixer-journal"), (Bytes{1, 2, 3}));
+}
+
 // Names outside any code page reach the system whole whatever the code page the program runs
 // in (this test runs in the program's UTF-8 one and again in the system's own): each is listed,
 // read, looked at, held and written, renamed and deleted by its exact name.
@@ -566,9 +775,10 @@ TEST(Win32UnicodeNamesTest, NamesOutsideAnyCodePageAreListedOpenedAndNamedExactl
                                             names[0].substr(0, names[0].size() - 4)));
 }
 
-// A name that is no UTF-8 is refused with that reason where it would be opened or made, and
-// nothing is made of it.
-TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
+// A name that is no UTF-8 names no entry, every name of Windows being one of UTF-16: each call
+// answers as for a name with no entry, and where that answer is a refusal, or the call would
+// make the entry, it is refused with that reason. Nothing is made of it.
+TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsNoEntryNeverMangled) {
     const TempDir dir;
     fs::current_path(dir.Path());
     const std::string bad = "\xC5.vct";
@@ -576,10 +786,6 @@ TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
     const std::function<void()> calls[] = {
         [&] { (void)platform::ReadFileExclusive(bad, buffer); },
         [&] { platform::CreateFileExclusive(bad, Bytes{1}); },
-        [&] {
-            platform::THeldFile held;
-            (void)platform::THeldFile::OpenForUpdate(bad, held);
-        },
         [&] {
             platform::TLockedFile locked;
             (void)platform::TLockedFile::Open(bad, true, locked);
@@ -595,10 +801,18 @@ TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
             EXPECT_NE(e.Message().find(bad), std::string::npos) << e.what();
         }
     }
-    // Looked at or deleted, it is no entry: every name of Windows is one of UTF-16.
+    // Where no entry is an answer, it is the answer.
     EXPECT_FALSE(platform::FileState(bad).Exists);
     EXPECT_FALSE(platform::FileIdentity(bad).has_value());
     EXPECT_FALSE(platform::DeleteFile(bad));
+    EXPECT_EQ(platform::ReadWholePlainFile(bad, buffer).Found, platform::TWholeFile::TFound::None);
+    platform::THeldFile held;
+    EXPECT_EQ(platform::THeldFile::OpenWholePlainFile(bad, sizeof buffer, held),
+              platform::THeldFile::TOpen::Missing);
+    EXPECT_EQ(platform::THeldFile::OpenForUpdate(bad, held), platform::THeldFile::TOpen::Missing);
+    platform::TLockedFile locked;
+    EXPECT_EQ(platform::TLockedFile::Open(bad, false, locked),
+              platform::TLockedFile::TOpen::Missing);
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 

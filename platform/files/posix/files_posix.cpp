@@ -61,13 +61,22 @@ std::string OpenRefusal(int error) {
                                 : std::generic_category().message(error != 0 ? error : EIO);
 }
 
-// Opens `name`, checks it is a plain file (filling `st`) and holds it exclusively; an invalid Fd
-// when any of these is refused.
+// Why an entry that opened is refused: it is a FIFO or a device, no file of its own.
+// The system did not refuse it, so there are no words of its own to give.
+const char* const NotPlainFile = "not a plain file";
+
+// Opens `name` for a create, checks it is a plain file (filling `st`) and holds it exclusively.
+// Raises EFCreateError with why when any of these is refused.
 Fd OpenExclusive(const std::string& name, int flags, struct stat& st, mode_t mode = 0) {
     Fd fd = OpenPlain(name, flags, mode);
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !HoldExclusively(fd)) {
-        return Fd(-1);
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        throw EFCreateError(name, OpenRefusal(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw EFCreateError(name, NotPlainFile);
+    }
+    if (!HoldExclusively(fd)) {
+        throw EFCreateError(name, OpenRefusal(errno));
     }
     return fd;
 }
@@ -286,9 +295,6 @@ void CreateFileExclusive(const std::string& name, std::span<const std::uint8_t> 
     // Nothing is written before the file is held, so a refused create leaves it as it was.
     struct stat st {};
     const Fd fd = OpenExclusive(name, O_RDWR | O_CREAT, st, 0666);
-    if (!fd.valid()) {
-        throw EFCreateError(name, OpenRefusal(errno));
-    }
     if (IsReadOnlyMode(st.st_mode)) {
         throw EFCreateError(name, Why(EACCES));
     }
@@ -376,7 +382,7 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
         throw EFOpenError(name, Why(errno));
     }
     if (!S_ISREG(st.st_mode)) {
-        throw EFOpenError(name, "not a plain file");
+        throw EFOpenError(name, NotPlainFile);
     }
     if (!HoldExclusively(fd)) {
         throw EFOpenError(name, OpenRefusal(errno));
@@ -461,7 +467,7 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
             throw EFCreateError(name, Why(errno));
         }
         if (!S_ISREG(st.st_mode)) {
-            throw EFCreateError(name, "not a plain file");
+            throw EFCreateError(name, NotPlainFile);
         }
         // Both kinds of lock: flock for programs like this one, and a record lock over the
         // whole file, which is the kind Wine sets for the Windows build's lock.

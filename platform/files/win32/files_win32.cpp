@@ -401,15 +401,18 @@ EInOutError FolderError(const std::string& path, DWORD error) {
     return EInOutError::CannotOpenFolder(path, Why(error));
 }
 
-// `name` as the system takes it, in UTF-16; `refused` makes the error for one it cannot take
-// unchanged (not UTF-8, or cut short by a NUL), which no call may be given.
-template <class Refuse> std::wstring SystemName(const std::string& name, Refuse&& refused) {
+// `name` as the system takes it, in UTF-16. The one rule for bytes that are not UTF-8 (files.h):
+// they name no entry of Windows, whose every name is one of UTF-16, so this is empty for them and
+// the call answers as for a name with no entry. `refused` makes the error for a name the system
+// cannot be given (cut short by a NUL, a part longer than any name).
+template <class Refuse>
+std::optional<std::wstring> SystemNameIfAny(const std::string& name, Refuse&& refused) {
     if (name.find('\0') != std::string::npos) {
         throw refused(Why(ERROR_INVALID_NAME));
     }
     std::optional<std::wstring> wide = Utf16(name);
     if (!wide) {
-        throw refused(std::string(NotUtf8));
+        return std::nullopt;
     }
     // No entry of Windows has a name of more than 255 UTF-16 units: asked about a longer one,
     // Wine would answer that there is none, where the true answer is that none can be.
@@ -420,6 +423,15 @@ template <class Refuse> std::wstring SystemName(const std::string& name, Refuse&
             throw refused(Why(ERROR_FILENAME_EXCED_RANGE));
         }
     }
+    return wide;
+}
+// ... for a call whose answer for no entry is a refusal, or that would make the entry: a name
+// that is not UTF-8 is refused with that reason.
+template <class Refuse> std::wstring SystemName(const std::string& name, Refuse&& refused) {
+    std::optional<std::wstring> wide = SystemNameIfAny(name, refused);
+    if (!wide) {
+        throw refused(std::string(NotUtf8));
+    }
     return std::move(*wide);
 }
 // ... refused as `Refusal` of the name (EFOpenError, EFCreateError).
@@ -427,11 +439,20 @@ template <class Refusal> std::wstring SystemName(const std::string& name) {
     return SystemName(name,
                       [&name](std::string reason) { return Refusal(name, std::move(reason)); });
 }
+template <class Refusal> std::optional<std::wstring> SystemNameIfAny(const std::string& name) {
+    return SystemNameIfAny(
+        name, [&name](std::string reason) { return Refusal(name, std::move(reason)); });
+}
 // ... refused as "Cannot VERB NAME: REASON".
+EInOutError RefusedName(const std::string& verb, const std::string& name, std::string reason) {
+    return EInOutError("Cannot " + verb + " " + name, std::move(reason));
+}
 std::wstring SystemName(const std::string& verb, const std::string& name) {
-    return SystemName(name, [&](std::string reason) {
-        return EInOutError("Cannot " + verb + " " + name, std::move(reason));
-    });
+    return SystemName(name, [&](std::string reason) { return RefusedName(verb, name, reason); });
+}
+std::optional<std::wstring> SystemNameIfAny(const std::string& verb, const std::string& name) {
+    return SystemNameIfAny(name,
+                           [&](std::string reason) { return RefusedName(verb, name, reason); });
 }
 // The folder `path` as the system takes it, in its long form where it needs one; refused as a
 // folder that cannot be opened, naming the whole path the player gave.
@@ -535,10 +556,11 @@ bool DeleteFile(const std::string& name) {
     if (IsDeviceName(name)) {
         throw Refused("delete", name, ERROR_INVALID_NAME);
     }
-    if (!Utf16(name)) {
-        return false; // no entry of Windows has such a name
+    const std::optional<std::wstring> path = SystemNameIfAny("delete", name);
+    if (!path) {
+        return false;
     }
-    if (::DeleteFileW(SystemName("delete", name).c_str())) {
+    if (::DeleteFileW(path->c_str())) {
         return true;
     }
     const DWORD error = LastErrorCode();
@@ -588,7 +610,11 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     if (IsDeviceName(name)) {
         throw Refused<EFOpenError>(name, ERROR_INVALID_NAME);
     }
-    const std::wstring path = SystemName<EFOpenError>(name);
+    const std::optional<std::wstring> named = SystemNameIfAny<EFOpenError>(name);
+    if (!named) {
+        return TOpen::Missing;
+    }
+    const std::wstring& path = *named;
     HANDLE raw = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, OpenFlags, nullptr);
     if (raw == INVALID_HANDLE_VALUE) {
@@ -666,7 +692,14 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
     if (IsDeviceName(name)) {
         throw Refused<EFCreateError>(name, ERROR_INVALID_NAME);
     }
-    const std::wstring path = SystemName<EFCreateError>(name);
+    const std::optional<std::wstring> named = SystemNameIfAny<EFCreateError>(name);
+    if (!named) {
+        if (!create) {
+            return TOpen::Missing;
+        }
+        throw EFCreateError(name, NotUtf8);
+    }
+    const std::wstring& path = *named;
     const auto open = [&path](DWORD disposition) {
         return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                              disposition, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT,
@@ -968,19 +1001,24 @@ TFileState StateOf(const std::string& name, const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = LastErrorCode();
-        // A wildcard names no one entry, and no Windows name holds one.
-        if (IsNoEntry(error) || name.find_first_of("*?") != std::string::npos) {
+        // A name no entry may have (a wildcard, a '<' or a '|' in it) names none.
+        if (IsNoEntry(error) || error == ERROR_INVALID_NAME) {
             return state;
         }
-        // Wine has no attributes for a FIFO of its Unix system, though the folder lists it:
-        // an entry that is there, and no plain file.
+        // Wine has no attributes for a FIFO of its Unix system (nor for a device or a socket),
+        // refused as a parameter it does not take, though the folder lists it: an entry that is
+        // there, and no plain file. Any other refusal tells nothing of what is there.
+        if (error != ERROR_INVALID_PARAMETER) {
+            throw Refused("look at", name, error);
+        }
         WIN32_FIND_DATAW found{};
         const FindHandle search(::FindFirstFileW(path.c_str(), &found));
         if (!search.valid()) {
-            if (IsNoEntry(LastErrorCode())) {
+            const DWORD listed = LastErrorCode();
+            if (IsNoEntry(listed)) {
                 return state; // gone since it was asked about
             }
-            throw Refused("look at", name, error);
+            throw Refused("look at", name, listed);
         }
         state.Exists = true;
         state.Hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
@@ -1034,10 +1072,11 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, DWORD ac
         throw Refused("look at", name, ERROR_INVALID_NAME);
     }
     TWholeEntry entry;
-    if (!Utf16(name)) {
-        return entry; // no entry of Windows has such a name
+    const std::optional<std::wstring> named = SystemNameIfAny("look at", name);
+    if (!named) {
+        return entry;
     }
-    const std::wstring path = SystemName("look at", name);
+    const std::wstring& path = *named;
     const auto take = [&] {
         if (NoticeFileOperation(taking, name)) {
             throw EFOpenError(name, InjectedFailureText());
@@ -1096,12 +1135,8 @@ TFileState FileState(const std::string& name) {
     if (IsDeviceName(name)) {
         throw Refused("look at", name, ERROR_INVALID_NAME);
     }
-    // Bytes that are no UTF-8 name no entry of Windows, whose every name is one of UTF-16: that
-    // there is none is known, as a damaged record's names need it.
-    if (!Utf16(name)) {
-        return TFileState{};
-    }
-    return StateOf(name, SystemName("look at", name));
+    const std::optional<std::wstring> path = SystemNameIfAny("look at", name);
+    return path ? StateOf(name, *path) : TFileState{};
 }
 
 TOddEntry::TLook TOddEntry::Look(const std::string& name, TOddEntry& entry) {
@@ -1248,12 +1283,13 @@ std::optional<TFileIdentity> FileIdentity(const std::string& name) {
     if (IsDeviceName(name)) {
         throw Refused("look at", name, ERROR_INVALID_NAME);
     }
+    const std::optional<std::wstring> path = SystemNameIfAny("look at", name);
+    if (!path) {
+        return std::nullopt;
+    }
     // Opened for no access at all: asking for attributes passes by a program that holds the
     // file without sharing.
-    if (!Utf16(name)) {
-        return std::nullopt; // no entry of Windows has such a name
-    }
-    const Handle file(::CreateFileW(SystemName("look at", name).c_str(), 0,
+    const Handle file(::CreateFileW(path->c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, OpenFlags, nullptr));
     if (!file.valid()) {
