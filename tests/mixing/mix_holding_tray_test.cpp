@@ -1384,7 +1384,7 @@ TEST_F(MixRunFailureTest, NamesInTheRunsWordsAreShownAsWhatTheyAre) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Shown);
         Restore(before);
-        WriteBytes(dir / testing_support::Utf8Path(c.Unit), Bytes(1000, 0x22));
+        WriteBytes(dir / c.Unit, Bytes(1000, 0x22));
         const TempDir elsewhere; // the list is made again when its folder is chosen anew
         unitFiles.ChooseSessionDirectory(elsewhere.Path().string());
         Choose();

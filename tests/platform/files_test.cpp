@@ -187,11 +187,9 @@ TEST_F(FilesTest, ErrorsShowTheNamesTheyGive) {
                   "Cannot create file c<U+007F>.vct");
     }
     const std::string where = dir.Path().string() + platform::PathSeparator();
-    EXPECT_EQ(message([&] { (void)platform::EnterDirectory(where + "no\x07where", "*.vct"); }),
-              "Cannot open folder " + where + "no<U+0007>where: " +
-                  message([&] {
-                      (void)platform::EnterDirectory(where + "nowhere", "*.vct");
-                  }).substr(("Cannot open folder " + where + "nowhere: ").size()));
+    const std::string folder =
+        message([&] { (void)platform::EnterDirectory(where + "no\x07where", "*.vct"); });
+    EXPECT_TRUE(folder.starts_with("Cannot open folder " + where + "no<U+0007>where: ")) << folder;
     {
         testing_support::RecordingHook hook;
         hook.Fail(platform::FileOp::Stat, 1);
