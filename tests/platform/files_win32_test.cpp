@@ -566,8 +566,8 @@ TEST(Win32UnicodeNamesTest, NamesOutsideAnyCodePageAreListedOpenedAndNamedExactl
                                             names[0].substr(0, names[0].size() - 4)));
 }
 
-// A name that is no UTF-8 is refused with that reason where it would be opened or made, and
-// nothing is made of it.
+// A name that is no UTF-8 is refused with that reason where it would be opened or made, named
+// with its byte written out, and nothing is made of it.
 TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
     const TempDir dir;
     fs::current_path(dir.Path());
@@ -592,7 +592,9 @@ TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsRefusedNeverMangled) {
             ADD_FAILURE() << "not refused";
         } catch (const platform::Exception& e) {
             EXPECT_EQ(e.Reason(), "the name is not valid UTF-8") << e.what();
-            EXPECT_NE(e.Message().find(bad), std::string::npos) << e.what();
+            // Named as its bytes are: the one that is no UTF-8 written out.
+            EXPECT_NE(e.Message().find("<0xC5>.vct"), std::string::npos) << e.what();
+            EXPECT_EQ(e.Message().find(bad), std::string::npos) << e.what();
         }
     }
     // Looked at or deleted, it is no entry: every name of Windows is one of UTF-16.
