@@ -1,5 +1,6 @@
 // The floor's system calls on POSIX.
 #include "bench/floor_run.h"
+#include "platform/shown_name.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
 
@@ -21,7 +22,9 @@ const char* const Journal = ".traymixer-journal";
 int journalFd = -1;
 
 [[noreturn]] void Fail(const char* what, const std::string& name) {
-    std::fprintf(stderr, "%s %s: %s\n", what, name.c_str(), std::strerror(errno));
+    const int error = errno;
+    std::fprintf(stderr, "%s %s: %s\n", what, platform::ShownName(name).c_str(),
+                 std::strerror(error));
     std::exit(1);
 }
 

@@ -1,5 +1,6 @@
 // The floor's system calls on Windows.
 #include "bench/floor_run.h"
+#include "platform/shown_name.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
 
@@ -20,7 +21,8 @@ const wchar_t* const Journal = L".traymixer-journal";
 HANDLE journal = INVALID_HANDLE_VALUE;
 
 [[noreturn]] void Fail(const char* what, const std::string& name) {
-    std::fprintf(stderr, "%s %s: error %lu\n", what, name.c_str(), ::GetLastError());
+    const DWORD error = ::GetLastError();
+    std::fprintf(stderr, "%s %s: error %lu\n", what, platform::ShownName(name).c_str(), error);
     std::exit(1);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/files/arguments.h"
 #include "platform/files/fault_plan.h"
 #include "platform/files/files.h"
+#include "platform/shown_name.h"
 #include "session/session_directory.h"
 #include "session/unit_record.h"
 
@@ -159,7 +160,8 @@ int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
             if (gaps != nullptr) {
                 gaps->Told();
             }
-            std::puts(text.c_str());
+            // Whatever made the words, no name in them acts on the terminal.
+            std::puts(platform::ShownName(text).c_str());
             std::fflush(stdout);
         };
         // A recovery's pulses are timed apart from the run's: the recovery's are the start-up's.
@@ -206,7 +208,7 @@ int MixRun(const std::string& dir, bool answer, TPulseGaps* gaps = nullptr) {
         }
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s.\n", e.what());
+        std::fprintf(stderr, "%s.\n", platform::ShownName(e.what()).c_str());
         return 1;
     }
 }

@@ -4,10 +4,13 @@
 #include "journal/report.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
+#include "platform/shown_name.h"
 
 namespace journal {
 
 namespace {
+
+using platform::ShownName;
 
 // "1 unit", "3 units".
 std::string Units(std::size_t count) {
@@ -17,7 +20,7 @@ std::string Units(std::size_t count) {
 // A run that said it was done is not told as an interrupted one.
 std::string Mix(const TRecoveryReport& report) {
     return (report.RunEnded ? "The last mix of session " : "An interrupted mix of session ") +
-           report.Session;
+           ShownName(report.Session);
 }
 
 // " These 2 units may still be mixed: a.vct and b.vct."
@@ -39,11 +42,12 @@ std::string MaybeMixedSentence(const TRecoveryReport& report) {
             sentence += " whose names cannot be read in it may still be mixed.";
         }
     } else if (all == 1) {
-        sentence = " This unit may still be mixed: " + report.MaybeMixed[0] + ".";
+        sentence = " This unit may still be mixed: " + ShownName(report.MaybeMixed[0]) + ".";
     } else {
         std::string names;
         if (!report.MaybeMixedList.empty()) {
-            names = NameList(report.MaybeMixed) + ", all listed in " + report.MaybeMixedList;
+            names =
+                NameList(report.MaybeMixed) + ", all listed in " + ShownName(report.MaybeMixedList);
             if (report.UnnamedMaybeMixed > 0) {
                 names += ", and " + std::to_string(report.UnnamedMaybeMixed) +
                          " whose names cannot be read";
@@ -68,7 +72,7 @@ std::string UndoneLeft(const TRecoveryReport& report) {
     }
     return left.size() == 1 ? ", but for one unit that was changed, moved or removed since, which "
                               "was left as it is: " +
-                                  left[0] + "."
+                                  ShownName(left[0]) + "."
                             : ", but for " + Units(left.size()) +
                                   " that were changed, moved or removed since, which were left "
                                   "as they are: " +
@@ -80,7 +84,7 @@ std::string UndoGoneSentence(const TRecoveryReport& report) {
     if (gone.empty()) {
         return "";
     }
-    return gone.size() == 1 ? " The undo history of " + gone[0] + " was gone already."
+    return gone.size() == 1 ? " The undo history of " + ShownName(gone[0]) + " was gone already."
                             : " The undo histories of these " + Units(gone.size()) +
                                   " were gone already: " + NameList(gone) + ".";
 }
@@ -121,7 +125,7 @@ std::string FinishedText(const TRecoveryReport& report) {
         return Mix(report) + " was not finished: " +
                (left.size() == 1 ? "its unit no longer holds what the mix gave it, so it was "
                                    "left as it is: " +
-                                       left[0]
+                                       ShownName(left[0])
                                  : "none of its units holds what the mix gave it any more, so "
                                    "they were left as they are: " +
                                        NameList(left)) +
@@ -130,7 +134,7 @@ std::string FinishedText(const TRecoveryReport& report) {
     return Mix(report) + " was finished, but for " +
            (left.size() == 1 ? "one unit that no longer holds what the mix gave it, which was "
                                "left as it is: " +
-                                   left[0]
+                                   ShownName(left[0])
                              : Units(left.size()) +
                                    " that no longer hold what the mix gave them, which were "
                                    "left as they are: " +
@@ -146,7 +150,7 @@ std::string UndoLeftSentence(const TRecoveryReport& report) {
         return "";
     }
     std::string sentence =
-        undoLeft.size() == 1 ? " The undo history " + undoLeft[0] + " could not be deleted (" +
+        undoLeft.size() == 1 ? " The undo history " + ShownName(undoLeft[0]) + " could not be deleted (" +
                                    report.UndoLeftWhy + ") and was left as it is."
                              : " These undo histories could not be deleted (" + report.UndoLeftWhy +
                                    ") and were left as they are: " + NameList(undoLeft) + ".";
@@ -159,7 +163,7 @@ std::string UndoLeftSentence(const TRecoveryReport& report) {
 
 std::string RecordSentence(const TRecoveryReport& report) {
     return report.Record == TRecordFate::SetAside
-               ? " The record of the run was kept as " + report.RecordName + "."
+               ? " The record of the run was kept as " + ShownName(report.RecordName) + "."
                : "";
 }
 
@@ -177,7 +181,7 @@ std::string FailedStep(const TRecoveryReport& report) {
 
 std::string FailureText(const TRecoveryReport& report) {
     const std::string record =
-        "the record of the last run of session " + report.Session + " (" + Journal + ")";
+        "the record of the last run of session " + ShownName(report.Session) + " (" + Journal + ")";
     switch (report.Failed) {
     case TFailure::None:
         break;
@@ -187,8 +191,8 @@ std::string FailureText(const TRecoveryReport& report) {
     case TFailure::Folder:
     case TFailure::SaveRecord:
         if (report.Found == TFound::Damaged || report.Found == TFound::Foreign) {
-            return "The record of the last run of session " + report.Session + " (" + Journal +
-                   ") could not be checked yet: " + FailedStep(report) +
+            return "The record of the last run of session " + ShownName(report.Session) + " (" +
+                   Journal + ") could not be checked yet: " + FailedStep(report) +
                    ". Nothing was changed; the record was kept where it is." + TryAgain(report.Why);
         }
         return Mix(report) + " could not be " +
@@ -210,19 +214,22 @@ TNotice NoticeOf(const TRecoveryReport& report) {
     case TFound::DealFailed:
         return {};
     case TFound::OddEntry:
-        return {"Session " + report.Session + " held a folder, a link or another special file " +
-                    "named " + Journal + ", where TrayMixer keeps the record of a run. Nothing " +
-                    "was changed; it was set aside as " + report.RecordName + ".",
+        return {"Session " + ShownName(report.Session) +
+                    " held a folder, a link or another special file named " + Journal +
+                    ", where TrayMixer keeps the record of a run. Nothing was changed; it was "
+                    "set aside as " +
+                    ShownName(report.RecordName) + ".",
                 report.Warns};
     case TFound::Foreign:
-        return {"Session " + report.Session + " held a record of a run (" + Journal +
+        return {"Session " + ShownName(report.Session) + " held a record of a run (" + Journal +
                     ") that this version of TrayMixer did not write. Nothing was changed; it " +
-                    "was set aside as " + report.RecordName + ".",
+                    "was set aside as " + ShownName(report.RecordName) + ".",
                 report.Warns};
     case TFound::Damaged:
-        return {"The record of the last run of session " + report.Session + " (" + Journal +
+        return {"The record of the last run of session " + ShownName(report.Session) + " (" +
+                    Journal +
                     ") is damaged, so what that run did could not be checked. Nothing was " +
-                    "changed; the record was set aside as " + report.RecordName + "." +
+                    "changed; the record was set aside as " + ShownName(report.RecordName) + "." +
                     MaybeMixedSentence(report),
                 report.Warns};
     case TFound::Uncommitted:
@@ -237,7 +244,7 @@ TNotice NoticeOf(const TRecoveryReport& report) {
 }
 
 std::string PutBackWords(const TRecoveryReport& report) {
-    const std::string session = report.Session;
+    const std::string session = ShownName(report.Session);
     switch (report.Mark) {
     case TMark::Stands:
         return "Session " + session + " was left mixed, since its record of the run says the " +
@@ -263,7 +270,7 @@ std::string PutBackWords(const TRecoveryReport& report) {
                   (left.size() == 1
                        ? "this unit was changed by another program meanwhile and was left as "
                          "it is: " +
-                             left[0]
+                             ShownName(left[0])
                        : "these " + Units(left.size()) +
                              " were changed by another program meanwhile and were left as they "
                              "are: " +
@@ -276,12 +283,12 @@ std::string PutBackWords(const TRecoveryReport& report) {
 }
 
 TNotice DoneNotice(const TRunEnd& end) {
-    std::string text = "Done shuffling Session " + end.Session + ".";
+    std::string text = "Done shuffling Session " + ShownName(end.Session) + ".";
     const std::vector<std::string>& changed = end.Changed;
     if (changed.size() == 1) {
         text += " One unit was changed or is held by another program since it was mixed, and its "
                 "undo history was left alone: " +
-                changed[0] + ".";
+                ShownName(changed[0]) + ".";
     } else if (!changed.empty()) {
         text += " These " + std::to_string(changed.size()) +
                 " units were changed or are held by another program since they were mixed, and "
@@ -292,7 +299,7 @@ TNotice DoneNotice(const TRunEnd& end) {
     if (unread.size() == 1) {
         text += " One unit could not be read again to see whether it still holds what the mix "
                 "gave it (" +
-                end.UnreadWhy + "), so its undo history was left: " + unread[0] + ".";
+                end.UnreadWhy + "), so its undo history was left: " + ShownName(unread[0]) + ".";
     } else if (!unread.empty()) {
         text += " These " + Units(unread.size()) +
                 " could not be read again to see whether they still hold what the mix gave them (" +
@@ -300,8 +307,8 @@ TNotice DoneNotice(const TRunEnd& end) {
     }
     const std::vector<std::string>& undoLeft = end.UndoLeft;
     if (undoLeft.size() == 1) {
-        text +=
-            " The undo history " + undoLeft[0] + " could not be deleted (" + end.UndoLeftWhy + ").";
+        text += " The undo history " + ShownName(undoLeft[0]) + " could not be deleted (" +
+                end.UndoLeftWhy + ").";
     } else if (!undoLeft.empty()) {
         text += " These undo histories could not be deleted (" + end.UndoLeftWhy +
                 "): " + NameList(undoLeft) + ".";
@@ -327,47 +334,49 @@ void Show(const TNotice& notice, const TShow& notify, const TShow& warn) {
 }
 
 std::string MixQuestion(const std::string& sessionDir) {
-    return "Are you sure you want to mix up the Holding Tray for session " + sessionDir + "?";
+    return "Are you sure you want to mix up the Holding Tray for session " + ShownName(sessionDir) +
+           "?";
 }
 
 std::string CannotSetAside(const TRecoveryReport& report, const std::string& why) {
-    return "The record of the last run of session " + report.Session + " (" + Journal +
-           ") could not be set aside as " + report.RecordName + " (" + why +
+    return "The record of the last run of session " + ShownName(report.Session) + " (" + Journal +
+           ") could not be set aside as " + ShownName(report.RecordName) + " (" + why +
            "); it stays where it is, and is looked at again when the folder is next opened or "
            "MIX 'EM UP is pressed";
 }
 
 std::string CannotRemove(const TRecoveryReport& report, const std::string& why) {
-    return "The record of the last run of session " + report.Session + " (" + Journal +
+    return "The record of the last run of session " + ShownName(report.Session) + " (" + Journal +
            ") could not be removed (" + why +
            "); it goes when the folder is next opened or MIX 'EM UP is pressed";
 }
 
 std::string CannotRemoveCutShort(const std::string& session) {
-    return "Cannot remove the record of a run of session " + session + " (" + Journal +
+    return "Cannot remove the record of a run of session " + ShownName(session) + " (" + Journal +
            ") that was cut short";
 }
 
 std::string CannotLookForRecord(const std::string& session) {
-    return "Cannot look for the record of the last run of session " + session + " (" + Journal +
-           ")";
+    return "Cannot look for the record of the last run of session " + ShownName(session) + " (" +
+           Journal + ")";
 }
 
 std::string CannotOpenRecord(const std::string& session) {
-    return "Cannot open the record of the last run of session " + session + " (" + Journal + ")";
+    return "Cannot open the record of the last run of session " + ShownName(session) + " (" +
+           Journal + ")";
 }
 
 std::string CannotWriteRecord(const std::string& session) {
-    return "Cannot write the record of the run (" + Journal + ") of session " + session;
+    return "Cannot write the record of the run (" + Journal + ") of session " + ShownName(session);
 }
 
 std::string CannotSaveRecord(const std::string& session) {
-    return "Cannot save the record of the run (" + Journal + ") of session " + session +
+    return "Cannot save the record of the run (" + Journal + ") of session " + ShownName(session) +
            " safely to disk";
 }
 
 std::string CannotSaveFolder(const std::string& session) {
-    return "Cannot save the folder of session " + session + " safely to disk";
+    return "Cannot save the folder of session " + ShownName(session) + " safely to disk";
 }
 
 std::string CannotSaveUnitFiles() {
@@ -375,12 +384,12 @@ std::string CannotSaveUnitFiles() {
 }
 
 std::string CannotSaveUnitFilesOf(const std::string& session) {
-    return "Cannot save the unit files of session " + session + " safely to disk";
+    return "Cannot save the unit files of session " + ShownName(session) + " safely to disk";
 }
 
 std::string CannotSetAsideOddEntry(const std::string& session, const std::string& why) {
-    return "Session " + session + " holds a folder, a link or another special file named " +
-           Journal +
+    return "Session " + ShownName(session) +
+           " holds a folder, a link or another special file named " + Journal +
            ", where TrayMixer keeps the record of a run, and it could not be set aside (" + why +
            "). Remove it or give it another name, then open the folder again or press MIX "
            "'EM UP";
@@ -388,8 +397,9 @@ std::string CannotSetAsideOddEntry(const std::string& session, const std::string
 
 std::string CannotMakeRecord(const std::string& session, const std::string& folder,
                              const std::string& why) {
-    return "Session " + session + " cannot be mixed: TrayMixer could not make its record of the " +
-           "run (" + Journal + ") in the folder " + folder + " (" + why + ")";
+    return "Session " + ShownName(session) +
+           " cannot be mixed: TrayMixer could not make its record of the " + "run (" + Journal +
+           ") in the folder " + ShownName(folder) + " (" + why + ")";
 }
 
 std::string KeepsComingBack() {
@@ -397,24 +407,25 @@ std::string KeepsComingBack() {
 }
 
 std::string AnotherRun(const std::string& folder) {
-    return "Another run is working on the session in " + folder +
+    return "Another run is working on the session in " + ShownName(folder) +
            "; try again when it has finished";
 }
 
 std::string TwoNamesOfOneFile(const std::string& first, const std::string& second) {
-    return "Unit files " + first + " and " + second +
+    return "Unit files " + ShownName(first) + " and " + ShownName(second) +
            " are one file under two names, which a run would deal twice; remove one of the names "
            "or give it a copy of its own";
 }
 
 std::string OneFileUnderMoreNames(const std::string& name) {
-    return "Unit file " + name +
+    return "Unit file " + ShownName(name) +
            " is one file under more than one name, which a run would deal under each of them; "
            "remove the other names or give it a copy of its own";
 }
 
 std::string ChangedDuringTheRun(const std::string& name) {
-    return "Unit file " + name + " was changed by another program while the run was under way";
+    return "Unit file " + ShownName(name) +
+           " was changed by another program while the run was under way";
 }
 
 std::string TryAgain(const std::string& why) {
@@ -433,7 +444,7 @@ std::string NameList(const std::vector<std::string>& names, std::size_t more, st
     std::string text;
     for (std::size_t i = 0; i < named; ++i) {
         text += i == 0 ? "" : (i + 1 == named && rest == 0 ? " and " : ", ");
-        text += names[i];
+        text += ShownName(names[i]);
     }
     if (rest > 0) {
         text += " and " + std::to_string(rest) + " more";

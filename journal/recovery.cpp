@@ -75,6 +75,7 @@
 #include "journal/checksum.h"
 #include "journal/deal_check.h"
 #include "platform/errors.h"
+#include "platform/shown_name.h"
 #include "session/deal.h"
 #include "session/session_directory.h"
 #include "session/undo_files.h"
@@ -342,7 +343,7 @@ void ListEveryMaybeMixed(TRecoveryReport& report) {
     const std::string list = report.RecordName + ".txt";
     std::string text;
     for (const std::string& name : report.MaybeMixed) {
-        text += name;
+        text += platform::ShownName(name); // a line break in a name ends no line
         text += '\n';
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());

@@ -1,7 +1,8 @@
 // What a recovery of a session's journal, the put-back of a deal that failed, or the end of a
 // run found and did: decided once by whoever did it, then told in one voice by the functions
 // below (notice.cpp), which hold every sentence the journal and the run give the player and
-// decide nothing themselves.
+// decide nothing themselves. The names a report holds are the files' own; the words show each
+// as platform::ShownName writes it.
 #pragma once
 
 #include <cstddef>

@@ -1,12 +1,14 @@
 #include "platform/errors.h"
 
+#include "platform/shown_name.h"
+
 namespace platform {
 
 EFOpenError::EFOpenError(const std::string& fileName, std::string reason)
-    : Exception("Cannot open file " + fileName, std::move(reason)) {}
+    : Exception("Cannot open file " + ShownName(fileName), std::move(reason)) {}
 
 EFCreateError::EFCreateError(const std::string& fileName, std::string reason)
-    : Exception("Cannot create file " + fileName, std::move(reason)) {}
+    : Exception("Cannot create file " + ShownName(fileName), std::move(reason)) {}
 
 std::string Told(const Exception& error) {
     return Told(error.Message(), error.Why());
@@ -29,7 +31,7 @@ EInOutError::EInOutError(const std::string& what, std::string reason)
     : Exception(what + ": " + reason, reason) {}
 
 EInOutError EInOutError::CannotOpenFolder(const std::string& folder, const std::string& reason) {
-    return EInOutError("Cannot open folder " + folder, reason);
+    return EInOutError("Cannot open folder " + ShownName(folder), reason);
 }
 
 } // namespace platform

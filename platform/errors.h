@@ -1,5 +1,6 @@
 // The exception classes of the run: every failure of a file, a list or a range check is one of
-// these, carrying the message the error box shows (the box adds the closing ".").
+// these, carrying the message the error box shows (the box adds the closing "."). A name in a
+// message is written as ShownName (platform/shown_name.h) writes it.
 #pragma once
 
 #include <stdexcept>

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "platform/little_endian.h"
+#include "platform/shown_name.h"
 
 #include <algorithm>
 
@@ -34,9 +35,9 @@ TUnitRecord LoadUnitFile(const std::string& name) {
     std::array<std::uint8_t, UnitRecordSize + 1> buffer;
     const platform::TReadResult read = platform::ReadFileExclusive(name, buffer);
     if (read.Size != UnitRecordSize) {
-        throw platform::EInOutError("Unit file " + name + " is " + std::to_string(read.Size) +
-                                    " bytes long, not one unit record of " +
-                                    std::to_string(UnitRecordSize) + " bytes");
+        throw platform::EInOutError(
+            "Unit file " + platform::ShownName(name) + " is " + std::to_string(read.Size) +
+            " bytes long, not one unit record of " + std::to_string(UnitRecordSize) + " bytes");
     }
     TUnitRecord record;
     std::copy_n(buffer.begin(), UnitRecordSize, record.Bytes.begin());

@@ -1,5 +1,7 @@
 #include "window/command_line.h"
 
+#include "platform/shown_name.h"
+
 namespace mainform {
 
 namespace {
@@ -34,7 +36,8 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& arguments, const st
             }
         } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
             if (line.Error.empty()) {
-                line.Error = "Unknown option " + argument + " (see " + command + " --help)";
+                line.Error = "Unknown option " + platform::ShownName(argument) + " (see " +
+                             command + " --help)";
             }
         } else {
             std::string folder = argument;

@@ -3,6 +3,7 @@
 #include "journal/recovery.h"
 #include "mixing/mix_holding_tray.h"
 #include "platform/files/files.h"
+#include "platform/shown_name.h"
 #include "window/layout.h"
 
 #include <stdexcept>
@@ -111,7 +112,7 @@ void TForm1::DirectoryListBox1Change() {
 
 void TForm1::NameTheMixedFolder() {
     // A folder highlighted with a single click is not the one mixed: the button says which is.
-    Button1.SetHint(std::string(MixesHint) + DirectoryListBox1.Directory());
+    Button1.SetHint(std::string(MixesHint) + platform::ShownName(DirectoryListBox1.Directory()));
 }
 
 void TForm1::RecoverOpenedSession() {

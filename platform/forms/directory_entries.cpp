@@ -2,6 +2,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/files/files.h"
+#include "platform/shown_name.h"
 
 #include <algorithm>
 
@@ -35,11 +36,11 @@ std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory,
         const std::string& path = chain[level];
         const std::string text =
             level == 0 ? path : path.substr(path.find_last_of(PathSeparator()) + 1);
-        entries.push_back({path, text, static_cast<int>(level), true});
+        entries.push_back({path, ShownName(text), static_cast<int>(level), true});
     }
-    for (std::string& child : subfolders) {
+    for (const std::string& child : subfolders) {
         entries.push_back(
-            {JoinPath(directory, child), std::move(child), static_cast<int>(chain.size()), false});
+            {JoinPath(directory, child), ShownName(child), static_cast<int>(chain.size()), false});
     }
     return entries;
 }

@@ -9,7 +9,7 @@ namespace platform {
 
 struct TDirectoryEntry {
     std::string Path;  // full path, to open
-    std::string Text;  // as shown: the root's path, or the folder's own name
+    std::string Text;  // as shown (ShownName): the root's path, or the folder's own name
     int Level = 0;     // indentation
     bool Open = false; // on the way down to the current folder, the current one included
 };

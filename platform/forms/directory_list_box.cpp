@@ -5,6 +5,7 @@
 #include "platform/forms/directory_entries.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/minimize_name.h"
+#include "platform/shown_name.h"
 
 #include <algorithm>
 #include <utility>
@@ -85,12 +86,14 @@ void TDirectoryListBox::UpdateDirLabel() {
         return;
     }
     const TLabel& label = *dirLabel_;
+    // Shortened as the player reads it: the width measured is the width drawn, and no escape
+    // adds a separator to cut at.
+    const std::string whole = ShownName(directory_);
     const std::string shown = MinimizeName(
-        directory_, Bounds().Width,
-        [&label](std::string_view text) { return label.TextWidth(text); }, PathSeparator(),
-        PathsHaveDrives());
+        whole, Bounds().Width, [&label](std::string_view text) { return label.TextWidth(text); },
+        PathSeparator(), PathsHaveDrives());
     dirLabel_->SetCaption(shown);
-    dirLabel_->SetHint(shown == directory_ ? std::string() : directory_);
+    dirLabel_->SetHint(shown == whole ? std::string() : whole);
 }
 
 } // namespace platform

@@ -765,8 +765,193 @@ const TCase Cases[] = {
      "Unit file a.vct was changed by another program while the run was under way", false},
 };
 
+// Names that would act on a terminal or a box instead of showing: a title set, a line of their
+// own, a name turned around. Each is written out in every sentence that names it; a name with a
+// backslash of its own stays as it is.
+const std::string TitleSetter = "Sess\x1b]0;pwned\x07";
+const std::string TitleSetterShown = "Sess<U+001B>]0;pwned<U+0007>";
+const std::string FalseLine = "x\nDone shuffling Session fake.";
+const std::string FalseLineShown = "x<U+000A>Done shuffling Session fake.";
+const std::string Reversed = "rtl\xe2\x80\xaegpj.vct";
+const std::string ReversedShown = "rtl<U+202E>gpj.vct";
+
+const TCase NameCases[] = {
+    {"odd entry, the session's name turns the rest around",
+     [] {
+         TRecoveryReport r = Of(TFound::OddEntry);
+         r.Session = "\xe2\x81\xa6"
+                     "Battle";
+         SetAside(r, ".traymixer-journal.foreign");
+         return NoticeOf(r);
+     },
+     "Session <U+2066>Battle held a folder, a link or another special file named "
+     ".traymixer-journal, where TrayMixer keeps the record of a run. Nothing was changed; it was "
+     "set aside as .traymixer-journal.foreign.",
+     false},
+    {"damaged, listed, every kind of name",
+     [] {
+         TRecoveryReport r = Of(TFound::Damaged);
+         r.Session = TitleSetter;
+         SetAside(r, ".traymixer-journal.damaged");
+         r.MaybeMixed = {FalseLine,
+                         Reversed,
+                         "a\r.vct",
+                         "b\x07.vct",
+                         "c\x7f.vct",
+                         "d\xc2\x9b"
+                         "2J.vct",
+                         "e\xe2\x81\xa6.vct",
+                         "Win\\Lose.vct",
+                         "f\x1b[2J.vct",
+                         "g.vct",
+                         "h.vct",
+                         "i.vct"};
+         r.MaybeMixedList = ".traymixer-journal.damaged.txt";
+         Warns(r);
+         return NoticeOf(r);
+     },
+     "The record of the last run of session Sess<U+001B>]0;pwned<U+0007> (.traymixer-journal) is "
+     "damaged, so what that run did could not be checked. Nothing was changed; the record was set "
+     "aside as .traymixer-journal.damaged. These 12 units may still be mixed: x<U+000A>Done "
+     "shuffling Session fake., rtl<U+202E>gpj.vct, a<U+000D>.vct, b<U+0007>.vct, c<U+007F>.vct, "
+     "d<U+009B>2J.vct, e<U+2066>.vct, Win\\Lose.vct, f<U+001B>[2J.vct, g.vct and 2 more, all "
+     "listed in .traymixer-journal.damaged.txt. Check them when the session is loaded into "
+     "Tavrel; a copy of the session made before that run puts them back as they were.",
+     true},
+    {"damaged, one named",
+     [] {
+         TRecoveryReport r = Of(TFound::Damaged);
+         SetAside(r, ".traymixer-journal.damaged");
+         r.MaybeMixed = {Reversed};
+         Warns(r);
+         return NoticeOf(r);
+     },
+     "The record of the last run of session Battle (.traymixer-journal) is damaged, so what that "
+     "run did could not be checked. Nothing was changed; the record was set aside as "
+     ".traymixer-journal.damaged. This unit may still be mixed: rtl<U+202E>gpj.vct. Check it when "
+     "the session is loaded into Tavrel; a copy of the session made before that run puts it back "
+     "as it was.",
+     true},
+    {"undone but one, its undo history gone",
+     [] {
+         TRecoveryReport r = Of(TFound::Uncommitted);
+         r.Session = FalseLine;
+         r.Left = {Reversed};
+         r.UndoGone = {"b\r.vct"};
+         SetAside(r, ".traymixer-journal.kept");
+         Warns(r);
+         return NoticeOf(r);
+     },
+     "An interrupted mix of session x<U+000A>Done shuffling Session fake. was undone, but for one "
+     "unit that was changed, moved or removed since, which was left as it is: rtl<U+202E>gpj.vct. "
+     "The undo history of b<U+000D>.vct was gone already. The record of the run was kept as "
+     ".traymixer-journal.kept.",
+     true},
+    {"finished but for two",
+     [] {
+         TRecoveryReport r = Of(TFound::Committed);
+         Finished(r, true);
+         r.Left = {"a\x1b"
+                   "c.vct",
+                   "Win\\Lose.vct"};
+         Warns(r);
+         return NoticeOf(r);
+     },
+     "An interrupted mix of session Battle was finished, but for 2 units that no longer hold what "
+     "the mix gave them, which were left as they are: a<U+001B>c.vct and Win\\Lose.vct.",
+     true},
+    {"put back but one",
+     [] {
+         TRecoveryReport r = Of(TFound::DealFailed);
+         r.Session = TitleSetter;
+         r.Left = {FalseLine};
+         return Words(PutBackWords(r));
+     },
+     "Every other unit of session Sess<U+001B>]0;pwned<U+0007> was put back as it was; this unit "
+     "was changed by another program meanwhile and was left as it is: x<U+000A>Done shuffling "
+     "Session fake.",
+     false},
+    {"done, one changed, undo histories left",
+     [] {
+         TRunEnd end = End();
+         end.Session = Reversed;
+         end.Changed = {FalseLine};
+         end.UndoLeft = {"u\x7f.vcu", "Win\\Lose.vcu"};
+         end.UndoLeftWhy = "Permission denied";
+         Kept(end);
+         return DoneNotice(end);
+     },
+     "Done shuffling Session rtl<U+202E>gpj.vct. One unit was changed or is held by another "
+     "program since it was mixed, and its undo history was left alone: x<U+000A>Done shuffling "
+     "Session fake.. These undo histories could not be deleted (Permission denied): u<U+007F>.vcu "
+     "and Win\\Lose.vcu. The record of the run (.traymixer-journal) was kept: when the folder is "
+     "next opened or MIX 'EM UP is pressed, the undo histories of the units that still hold what "
+     "the mix gave them are deleted.",
+     true},
+    {"the question", [] { return Words(MixQuestion("/home/p\xc2\x85/" + TitleSetter)); },
+     "Are you sure you want to mix up the Holding Tray for session "
+     "/home/p<U+0085>/Sess<U+001B>]0;pwned<U+0007>?",
+     false},
+    {"the question, a name shown already",
+     [] { return Words(MixQuestion("/home/p<U+0085>/" + TitleSetterShown)); },
+     "Are you sure you want to mix up the Holding Tray for session "
+     "/home/p<U+0085>/Sess<U+001B>]0;pwned<U+0007>?",
+     false},
+    {"record not set aside",
+     [] {
+         TRecoveryReport r = Of(TFound::Damaged);
+         r.Session = FalseLine;
+         SetAside(r, ".traymixer-journal.damaged");
+         return Words(CannotSetAside(r, "Permission denied"));
+     },
+     "The record of the last run of session x<U+000A>Done shuffling Session fake. "
+     "(.traymixer-journal) could not be set aside as .traymixer-journal.damaged (Permission "
+     "denied); it stays where it is, and is looked at again when the folder is next opened or MIX "
+     "'EM UP is pressed",
+     false},
+    {"record not made",
+     [] {
+         return Words(
+             CannotMakeRecord(TitleSetter, "/home/player/" + TitleSetter, "Permission denied"));
+     },
+     "Session Sess<U+001B>]0;pwned<U+0007> cannot be mixed: TrayMixer could not make its record "
+     "of the run (.traymixer-journal) in the folder /home/player/Sess<U+001B>]0;pwned<U+0007> "
+     "(Permission denied)",
+     false},
+    {"another run",
+     [] {
+         return Words(AnotherRun("/home/\xe2\x80\xae"
+                                 "elttaB"));
+     },
+     "Another run is working on the session in /home/<U+202E>elttaB; try again when it has "
+     "finished",
+     false},
+    {"two names of one file", [] { return Words(TwoNamesOfOneFile("a\r.vct", Reversed)); },
+     "Unit files a<U+000D>.vct and rtl<U+202E>gpj.vct are one file under two names, which a run "
+     "would deal twice; remove one of the names or give it a copy of its own",
+     false},
+    {"changed during the run", [] { return Words(ChangedDuringTheRun(FalseLine)); },
+     "Unit file x<U+000A>Done shuffling Session fake. was changed by another program while the "
+     "run was under way",
+     false},
+    {"the session's name in a step's words",
+     [] { return Words(CannotSaveFolder("\x1b[2J") + " / " + CannotOpenRecord("a\x7f")); },
+     "Cannot save the folder of session <U+001B>[2J safely to disk / Cannot open the record of the "
+     "last run of session a<U+007F> (.traymixer-journal)",
+     false},
+};
+
 TEST(NoticeTest, EveryKindOfReportGivesItsWords) {
     for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        const TNotice notice = c.Give();
+        EXPECT_EQ(notice.Text, c.Text);
+        EXPECT_EQ(notice.Warning, c.Warning);
+    }
+}
+
+TEST(NoticeTest, NamesAreShownAsWhatTheyAre) {
+    for (const TCase& c : NameCases) {
         SCOPED_TRACE(c.Name);
         const TNotice notice = c.Give();
         EXPECT_EQ(notice.Text, c.Text);

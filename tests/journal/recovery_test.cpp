@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -760,6 +761,88 @@ TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
     }
     EXPECT_EQ(listed, dealt);
     EXPECT_EQ(ReadBytes(dir / ".traymixer-journal.damaged"), journal) << "set aside untouched";
+}
+
+// Units whose names would act on a terminal or a box, as each system lets a folder hold them,
+// with the words that name them. Windows takes no control character below DEL in a name, and a
+// backslash is its separator.
+struct TNameShown {
+    std::string Name;
+    std::string Shown;
+};
+std::vector<TNameShown> HostileUnitNames() {
+    std::vector<TNameShown> names = {
+        {"rtl\xe2\x80\xaegpj.vct", "rtl<U+202E>gpj.vct"},
+        {"iso\xe2\x81\xa6late.vct", "iso<U+2066>late.vct"},
+        {"del\x7f.vct", "del<U+007F>.vct"},
+        {"csi\xc2\x9b"
+         "2J.vct",
+         "csi<U+009B>2J.vct"},
+        {"par\xe2\x80\xa9.vct", "par<U+2029>.vct"},
+    };
+    if (platform::PathSeparator() == '/') {
+        names.insert(names.end(), {{"esc\x1b]0;pwned\x07.vct", "esc<U+001B>]0;pwned<U+0007>.vct"},
+                                   {"cr\rDone.vct", "cr<U+000D>Done.vct"},
+                                   {"lf\nsecond.vct", "lf<U+000A>second.vct"},
+                                   {"back\\slash.vct", "back\\slash.vct"}});
+    }
+    return names;
+}
+
+// The list beside a damaged record holds one line for each unit, each name as the notice shows
+// it: a line break in a name makes no second name, and no name in the notice acts on the box.
+TEST_F(RecoveryTest, DamagedRecordListsAndNamesUnitsAsTheyAreShown) {
+    const std::vector<TNameShown> hostile = HostileUnitNames();
+    std::map<std::string, std::string> shown = {
+        {"a.vct", "a.vct"}, {"B.vct", "B.vct"}, {"c.VCT", "c.VCT"}, {"d.vct", "d.vct"}};
+    int i = 0;
+    for (const TNameShown& name : hostile) {
+        dir.AddUnit({.Name = name.Name, .X = 100 + i, .Y = i, .Hint = "Unit|x", .Location = 0});
+        shown[name.Name] = name.Shown;
+        ++i;
+    }
+    for (; i < 10; ++i) { // as many units on the tray on either system
+        const std::string name = "u" + std::to_string(i) + ".vct";
+        dir.AddUnit({.Name = name, .X = 100 + i, .Y = i, .Hint = "Unit|x", .Location = 0});
+        shown[name] = name;
+    }
+    const Snapshot start = TakeSnapshot(dir.Path());
+    unitFiles = session::UnitFileList();
+    unitFiles.ChooseSessionDirectory(Folder());
+    RunAndCrashAt(FileOp::Write, 13); // twelve of the fourteen tray units written
+    Bytes journal = ReadBytes(dir / Journal);
+    journal.back() ^= 0x01; // the last entry's checksum
+    WriteBytes(dir / Journal, journal);
+    std::multiset<std::string> dealt;
+    for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
+        if (start.contains(name) && start.at(name) != bytes) {
+            dealt.insert(shown.at(name));
+        }
+    }
+    ASSERT_EQ(dealt.size(), 12u);
+    const std::string notice = testing_support::RecoveredNotice(Folder());
+    EXPECT_NE(notice.find(" and 2 more, all listed in .traymixer-journal.damaged.txt."),
+              std::string::npos)
+        << notice;
+    std::size_t named = 0;
+    for (const std::string& name : dealt) {
+        named += notice.find(" " + name) != std::string::npos;
+    }
+    EXPECT_EQ(named, 10u) << notice;
+    for (const TNameShown& name : hostile) {
+        if (name.Name != name.Shown) {
+            EXPECT_EQ(notice.find(name.Name), std::string::npos) << name.Shown << " in " << notice;
+        }
+    }
+    std::multiset<std::string> listed;
+    std::istringstream lines([&] {
+        const Bytes text = ReadBytes(dir / ".traymixer-journal.damaged.txt");
+        return std::string(text.begin(), text.end());
+    }());
+    for (std::string line; std::getline(lines, line);) {
+        listed.insert(line);
+    }
+    EXPECT_EQ(listed, dealt);
 }
 
 // A damaged record is set aside only under a name the system said is free: where a look at a

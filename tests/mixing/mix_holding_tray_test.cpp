@@ -1495,6 +1495,47 @@ TEST_F(MixRunFailureTest, FileThatIsNotOneRecordStopsWhileCollecting) {
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
 }
 
+// A name that would act on a terminal or a box is shown as what it is: in the error that stops
+// the run, and in the question and the notice that name the session. Windows takes none of the
+// control characters below DEL in a name; the others it does.
+TEST_F(MixRunFailureTest, NamesInTheRunsWordsAreShownAsWhatTheyAre) {
+    struct TCase {
+        std::string Unit;
+        std::string Shown;
+    };
+    std::vector<TCase> cases = {{"rtl\xe2\x80\xaegpj.vct", "rtl<U+202E>gpj.vct"},
+                                {"del\x7f\xc2\x85.vct", "del<U+007F><U+0085>.vct"}};
+    if (platform::PathSeparator() == '/') {
+        cases.push_back(
+            {"lf\nDone shuffling Session fake.vct", "lf<U+000A>Done shuffling Session fake.vct"});
+        cases.push_back({"esc\x1b[2J\r\x07.vct", "esc<U+001B>[2J<U+000D><U+0007>.vct"});
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        Restore(before);
+        WriteBytes(dir / c.Unit, Bytes(1000, 0x22));
+        const TempDir elsewhere; // the list is made again when its folder is chosen anew
+        unitFiles.ChooseSessionDirectory(elsewhere.Path().string());
+        Choose();
+        RunExpectingError<platform::EInOutError>(
+            "Unit file " + c.Shown + " is 1000 bytes long, not one unit record of 1564 bytes");
+    }
+    Restore(before);
+    const TempDir elsewhere;
+    unitFiles.ChooseSessionDirectory(elsewhere.Path().string());
+    Choose();
+    sessionDir = ExampleSessionDir + "\xe2\x81\xa6"
+                                     "\x1b]0;pwned\x07";
+    questions.clear();
+    Run();
+    EXPECT_EQ(questions,
+              std::vector<std::string>{"Are you sure you want to mix up the Holding Tray for "
+                                       "session " +
+                                       ExampleSessionDir + "<U+2066><U+001B>]0;pwned<U+0007>?"});
+    EXPECT_EQ(notices, std::vector<std::string>{
+                           "Done shuffling Session Battle<U+2066><U+001B>]0;pwned<U+0007>."});
+}
+
 TEST_F(MixRunFailureTest, LinkedUnitFileIsNeitherListedNorFollowed) {
     TempDir outside;
     outside.AddUnit({.Name = "victim.vct", .Location = 0});

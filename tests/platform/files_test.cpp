@@ -199,6 +199,50 @@ TEST_F(FilesTest, EnterDirectoryThatFailsChangesNothing) {
     EXPECT_EQ(fs::current_path(), before);
 }
 
+// A name the system refuses or a call that fails is named in the error as it is shown: nothing
+// in it acts on a terminal or a box. Windows takes no control character in a name, and refuses
+// those names for that; DEL and the marks that turn text around it takes.
+TEST_F(FilesTest, ErrorsShowTheNamesTheyGive) {
+    std::uint8_t buffer[8] = {};
+    const auto message = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const platform::Exception& error) {
+            return error.Message();
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message([&] { (void)platform::ReadFileExclusive("gone\x1b[2J.vct", buffer); }),
+              "Cannot open file gone<U+001B>[2J.vct");
+    {
+        testing_support::RecordingHook hook;
+        hook.Fail(platform::FileOp::Create, 1);
+        EXPECT_EQ(message([] { platform::CreateFileExclusive("c\x7f.vct", {}); }),
+                  "Cannot create file c<U+007F>.vct");
+    }
+    const std::string where = dir.Path().string() + platform::PathSeparator();
+    const std::string folder =
+        message([&] { (void)platform::EnterDirectory(where + "no\x07where", "*.vct"); });
+    EXPECT_TRUE(folder.starts_with("Cannot open folder " + where + "no<U+0007>where: ")) << folder;
+    {
+        testing_support::RecordingHook hook;
+        hook.Fail(platform::FileOp::Stat, 1);
+        EXPECT_EQ(message([] { (void)platform::FileState("rtl\xe2\x80\xaegpj.vct"); }),
+                  "Cannot look at rtl<U+202E>gpj.vct: " + testing_support::IoErrorText());
+    }
+    {
+        testing_support::RecordingHook hook;
+        hook.Fail(platform::FileOp::Delete, 1);
+        EXPECT_EQ(message([] { (void)platform::DeleteFile("a\nDone.vcu"); }),
+                  "Cannot delete a<U+000A>Done.vcu: " + testing_support::IoErrorText());
+    }
+    // A backslash of a name's own, on a system where it is no separator, stays as it is.
+    if (platform::PathSeparator() == '/') {
+        EXPECT_EQ(message([&] { (void)platform::ReadFileExclusive("Win\\Lose.vct", buffer); }),
+                  "Cannot open file Win\\Lose.vct");
+    }
+}
+
 TEST(ErrorsTest, MessagesAreTheFixedTexts) {
     EXPECT_EQ(platform::EFOpenError("x.vct").Message(), "Cannot open file x.vct");
     EXPECT_EQ(platform::EFCreateError("x.vct").Message(), "Cannot create file x.vct");

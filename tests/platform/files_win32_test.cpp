@@ -798,7 +798,9 @@ TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsNoEntryNeverMangled) {
             ADD_FAILURE() << "not refused";
         } catch (const platform::Exception& e) {
             EXPECT_EQ(e.Reason(), "the name is not valid UTF-8") << e.what();
-            EXPECT_NE(e.Message().find(bad), std::string::npos) << e.what();
+            // Named as its bytes are: the one that is no UTF-8 written out.
+            EXPECT_NE(e.Message().find("<0xC5>.vct"), std::string::npos) << e.what();
+            EXPECT_EQ(e.Message().find(bad), std::string::npos) << e.what();
         }
     }
     // Where no entry is an answer, it is the answer.

@@ -89,6 +89,50 @@ check "its bytes kept" test "$(cat "$session/.traymixer-journal.damaged")" = "no
 rm "$session/.traymixer-journal.damaged"
 check "and the units untouched" diff -r "$scratch/before3" "$session"
 
+# Names that would act on the terminal are printed as what they are, each line one line: a
+# folder's name in the notices, a unit's in the error. Windows takes no control character below
+# DEL in a name; the marks that turn text around it takes.
+# mix_bench.exe takes its folder in the ANSI code page for now, so under Wine the folders' names
+# are those that code page spells: DEL. Wine lists a unit's Unix name with ESC and LF as it is,
+# and cannot open it.
+hostile_folders=($'del\x7f')
+hostile_shown=('del<U+007F>')
+if [ ${#launcher[@]} -eq 0 ]; then
+    hostile_folders+=($'rtl\xe2\x80\xaegpj' $'\xe2\x81\xa6Battle\xc2\x85' $'Sess\e]0;pwned\a\r'
+        $'x\nDone shuffling Session fake.' 'Win\Lose')
+    hostile_shown+=('rtl<U+202E>gpj' '<U+2066>Battle<U+0085>' 'Sess<U+001B>]0;pwned<U+0007><U+000D>'
+        'x<U+000A>Done shuffling Session fake.' 'Win\Lose')
+fi
+for i in "${!hostile_folders[@]}"; do
+    folder=$scratch/${hostile_folders[$i]}
+    shown=${hostile_shown[$i]}
+    cp -a "$scratch/before3" "$folder"
+    mkdir "$folder/.traymixer-journal"
+    mix_bench --cancel "$folder" >"$scratch/out" 2>&1
+    check "the odd entry's notice names the session $shown as it is shown" test \
+        "$(plain <"$scratch/out")" = "Session $shown held a folder, a link or another special file named .traymixer-journal, where TrayMixer keeps the record of a run. Nothing was changed; it was set aside as .traymixer-journal.foreign."
+    check "in one line" test "$(wc -l <"$scratch/out")" -eq 1
+    mix_bench "$folder" >"$scratch/out" 2>&1
+    check "the run's notice names the session $shown as it is shown" \
+        test "$(plain <"$scratch/out")" = "Done shuffling Session $shown."
+    check "in one line" test "$(wc -l <"$scratch/out")" -eq 1
+done
+printf 'abc' >"$folder/"$'rtl\xe2\x80\xaegpj.vct'
+mix_bench "$folder" >/dev/null 2>"$scratch/err"
+check "a unit's name in the error is shown as it is" test "$(plain <"$scratch/err")" = \
+    "Unit file rtl<U+202E>gpj.vct is 3 bytes long, not one unit record of 1564 bytes."
+rm "$folder/"$'rtl\xe2\x80\xaegpj.vct'
+printf 'abc' >"$folder/"$'esc\e[2J\n.vct'
+mix_bench "$folder" >"$scratch/out" 2>&1
+if [ ${#launcher[@]} -eq 0 ]; then
+    told="Unit file esc<U+001B>[2J<U+000A>.vct is 3 bytes long, not one unit record of 1564 bytes."
+else
+    told="Cannot open file esc<U+001B>[2J<U+000A>.vct."
+fi
+check "a unit's name with ESC and LF in the error is shown as it is" \
+    test "$(plain <"$scratch/out")" = "$told"
+check "in one line" test "$(wc -l <"$scratch/out")" -eq 1
+
 # A unit file that is a link to a unit outside the session is never written through.
 mkdir "$scratch/outside"
 cp "$victim" "$scratch/outside/victim.vct"

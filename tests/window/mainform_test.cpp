@@ -256,6 +256,115 @@ TEST_F(WindowTest, FolderDirectlyUnderTheRootLosesItsSeparatorFirst) {
     fs::remove(top);
 }
 
+// Folder names that would act on a box or turn the text around, as each system lets a folder
+// hold them (Windows takes no control character below DEL), with the words that show them.
+struct TShownFolder {
+    std::string Name;
+    std::string Shown;
+};
+std::vector<TShownFolder> HostileFolderNames() {
+    std::vector<TShownFolder> names = {
+        {"rtl\xe2\x80\xaegpj.vct", "rtl<U+202E>gpj.vct"},
+        {"\xe2\x81\xa6"
+         "Battle\xc2\x85"
+         "del\x7f",
+         "<U+2066>Battle<U+0085>del<U+007F>"},
+    };
+    if (platform::PathSeparator() == '/') {
+        names.insert(names.end(),
+                     {{"x\nDone shuffling Session fake.", "x<U+000A>Done shuffling Session fake."},
+                      {"Sess\x1b]0;pwned\x07\r", "Sess<U+001B>]0;pwned<U+0007><U+000D>"},
+                      {"Win\\Lose", "Win\\Lose"}});
+    }
+    return names;
+}
+
+// Such a folder is listed, named on the label and in the button's tooltip, in the recovery's
+// notice, the question and the notice of the run as what it is, and opened and mixed by its own
+// name; a unit's name in the error box too.
+TEST_F(WindowTest, FolderNamesAreShownAsWhatTheyAre) {
+    const std::vector<TShownFolder> folders = HostileFolderNames();
+    for (const TShownFolder& folder : folders) {
+        fs::copy(session, root.Path() / Utf8Path(folder.Name));
+        fs::create_directory(root.Path() / Utf8Path(folder.Name) / ".traymixer-journal");
+    }
+    TForm1 form;
+    const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+    const std::string separator(1, platform::PathSeparator());
+    const std::string title = platform::TApplication::Instance().Title();
+    for (const TShownFolder& folder : folders) {
+        SCOPED_TRACE(folder.Shown);
+        EXPECT_NE(std::find(entries.begin(), entries.end(), folder.Shown), entries.end())
+            << "listed as shown";
+        session = root.Path() / Utf8Path(folder.Name);
+        const std::string path = root.Path().string() + separator + folder.Name;
+        const std::string shownPath = root.Path().string() + separator + folder.Shown;
+        platform::testing::ShownBoxes().clear();
+        platform::testing::AnswerNextBoxes({true, true, true});
+        form.DirectoryListBox1.OpenDirectory(path);
+        EXPECT_EQ(form.DirectoryListBox1.Directory(), path) << "opened by its own name";
+        EXPECT_EQ(fs::current_path(), session);
+        const std::string caption = form.Label2.Caption();
+        EXPECT_EQ(caption,
+                  platform::MinimizeName(
+                      shownPath, form.DirectoryListBox1.Bounds().Width,
+                      [&form](std::string_view text) { return form.Label2.TextWidth(text); },
+                      platform::PathSeparator(), platform::PathsHaveDrives()));
+        EXPECT_TRUE(caption.ends_with(folder.Shown)) << caption;
+        EXPECT_EQ(ToolTipOf(form.Label2), caption == shownPath ? "" : shownPath);
+        EXPECT_EQ(ToolTipOf(form.Button1), std::string(mainform::MixesHint) + shownPath);
+        form.Button1.Click();
+        EXPECT_EQ(
+            platform::testing::ShownBoxes(),
+            (std::vector<TShownBox>{
+                {TBoxKind::Notice, title,
+                 "Session " + folder.Shown +
+                     " held a folder, a link or another special file named "
+                     ".traymixer-journal, where TrayMixer keeps the record of a run. Nothing "
+                     "was changed; it was set aside as .traymixer-journal.foreign."},
+                {TBoxKind::Confirmation, "Confirm",
+                 "Are you sure you want to mix up the Holding Tray for session " + caption + "?"},
+                {TBoxKind::Notice, title, "Done shuffling Session " + folder.Shown + "."}}));
+        EXPECT_TRUE(Mixed());
+    }
+    // A unit of such a name, in the error box.
+    WriteBytes(session / Utf8Path("rtl\xe2\x80\xaegpj.vct"), Bytes(1000, 0x22));
+    form.DirectoryListBox1.OpenDirectory(root.Path().string());
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    platform::testing::ShownBoxes().clear();
+    platform::testing::AnswerNextBoxes({true, true});
+    form.Button1.Click();
+    EXPECT_EQ(platform::testing::ShownBoxes().back(),
+              (TShownBox{TBoxKind::Error, title,
+                         "Unit file rtl<U+202E>gpj.vct is 1000 bytes long, not one unit record of "
+                         "1564 bytes."}));
+}
+
+// A deep path of such names is shortened as it is shown: it fits the list, loses folders from
+// the front only, and keeps the last whole; its tooltip has the whole of it.
+TEST_F(WindowTest, APathOfSuchNamesIsShortenedAsItIsShown) {
+    std::vector<TShownFolder> parts = HostileFolderNames();
+    parts.push_back({"Campaign of the Long Winter", "Campaign of the Long Winter"});
+    fs::path deep = session;
+    std::string shownPath = session.string();
+    const std::string separator(1, platform::PathSeparator());
+    for (const TShownFolder& part : parts) {
+        deep /= Utf8Path(part.Name);
+        shownPath += separator + part.Shown;
+    }
+    fs::create_directories(deep);
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(Utf8Name(deep));
+    const std::string caption = form.Label2.Caption();
+    EXPECT_TRUE(caption.ends_with(separator + parts.back().Shown)) << caption;
+    EXPECT_NE(caption.find("..." + separator), std::string::npos) << caption;
+    EXPECT_LE(form.Label2.TextWidth(caption), form.DirectoryListBox1.Bounds().Width);
+    const std::string tail = caption.substr(caption.find("..." + separator) + 4);
+    EXPECT_TRUE(shownPath.ends_with(separator + tail)) << caption;
+    EXPECT_EQ(ToolTipOf(form.Label2), shownPath);
+    EXPECT_EQ(mainform::SessionDir, caption);
+}
+
 TEST_F(WindowTest, MixWithYesDealsAndTellsWithCancelChangesNothing) {
     TForm1 form;
     form.DirectoryListBox1.OpenDirectory(session.string());

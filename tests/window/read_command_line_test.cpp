@@ -22,6 +22,14 @@ TEST(ReadCommandLineTest, StartsRefusesOrAnswers) {
         {{"Sessions/Battle"}, false, "Sessions/Battle", "", false},
         {{"--bogus"}, false, "", "Unknown option --bogus (see traymixer --help)", false},
         {{"Battle", "-style"}, false, "", "Unknown option -style (see traymixer --help)", false},
+        // An option's own characters that would act on the terminal are shown as what they are;
+        // a folder is taken by its own name.
+        {{"-\x1b]0;pwned\x07\n"},
+         false,
+         "",
+         "Unknown option -<U+001B>]0;pwned<U+0007><U+000A> (see traymixer --help)",
+         false},
+        {{"Sess\x1b[2J"}, false, "Sess\x1b[2J", "", false},
         {{"A", "B"}, false, "", "One folder to start in, not 2", false},
         // After "--" a name that starts with "-" is a folder; a lone "-" is one anyway.
         {{"--", "-odd"}, false, "-odd", "", false},

@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/files/file_operation_notice.h"
 #include "platform/files/files.h"
+#include "platform/shown_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -183,12 +184,12 @@ EInOutError FolderError(const std::string& path, int error) {
 
 // A call of the services on `name` that the system refused: "Cannot VERB NAME: REASON".
 EInOutError Refused(const std::string& verb, const std::string& name, int error) {
-    return EInOutError("Cannot " + verb + " " + name, Why(error));
+    return EInOutError("Cannot " + verb + " " + ShownName(name), Why(error));
 }
 
 // A failure a test hook made, with the words of the failure it stands for.
 EInOutError Injected(const std::string& verb, const std::string& name) {
-    return EInOutError("Cannot " + verb + " " + name, InjectedFailureText());
+    return EInOutError("Cannot " + verb + " " + ShownName(name), InjectedFailureText());
 }
 
 // Whether an entry the system could not find is simply not there: a name that is none of the

@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/files/file_operation_notice.h"
 #include "platform/files/files.h"
+#include "platform/shown_name.h"
 
 #include <windows.h>
 #undef DeleteFile // the system's macro would rename ours
@@ -384,7 +385,7 @@ template <class Refusal> Refusal Refused(const std::string& name) {
 
 // A call of the services on `name` that the system refused: "Cannot VERB NAME: REASON".
 EInOutError Refused(const std::string& verb, const std::string& name, DWORD error) {
-    return EInOutError("Cannot " + verb + " " + name, Why(error));
+    return EInOutError("Cannot " + verb + " " + ShownName(name), Why(error));
 }
 // ... for the call that just failed.
 EInOutError Refused(const std::string& verb, const std::string& name) {
@@ -394,7 +395,7 @@ EInOutError Refused(const std::string& verb, const std::string& name) {
 
 // A failure a test hook made, with the words of the failure it stands for.
 EInOutError Injected(const std::string& verb, const std::string& name) {
-    return EInOutError("Cannot " + verb + " " + name, InjectedFailureText());
+    return EInOutError("Cannot " + verb + " " + ShownName(name), InjectedFailureText());
 }
 
 EInOutError FolderError(const std::string& path, DWORD error) {
@@ -445,7 +446,7 @@ template <class Refusal> std::optional<std::wstring> SystemNameIfAny(const std::
 }
 // ... refused as "Cannot VERB NAME: REASON".
 EInOutError RefusedName(const std::string& verb, const std::string& name, std::string reason) {
-    return EInOutError("Cannot " + verb + " " + name, std::move(reason));
+    return EInOutError("Cannot " + verb + " " + ShownName(name), std::move(reason));
 }
 std::wstring SystemName(const std::string& verb, const std::string& name) {
     return SystemName(name, [&](std::string reason) { return RefusedName(verb, name, reason); });
@@ -578,7 +579,7 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
     std::vector<TListedFile> found;
     WIN32_FIND_DATAW entry{};
     const std::wstring wildcard = SystemName(pattern, [&what](std::string reason) {
-        return EInOutError("Cannot list " + what, std::move(reason));
+        return EInOutError("Cannot list " + ShownName(what), std::move(reason));
     });
     const FindHandle search(::FindFirstFileW(wildcard.c_str(), &entry));
     if (!search.valid()) {
