@@ -102,7 +102,7 @@ std::string EndedText(const TRecoveryReport& report) {
     return head + "; " +
            (left.size() == 1 ? "one unit no longer holds what the mix gave it and was left as it "
                                "is: " +
-                                   left[0]
+                                   ShownName(left[0])
                              : Units(left.size()) +
                                    " no longer hold what the mix gave them and were left as "
                                    "they are: " +
@@ -150,10 +150,11 @@ std::string UndoLeftSentence(const TRecoveryReport& report) {
         return "";
     }
     std::string sentence =
-        undoLeft.size() == 1 ? " The undo history " + ShownName(undoLeft[0]) + " could not be deleted (" +
-                                   report.UndoLeftWhy + ") and was left as it is."
-                             : " These undo histories could not be deleted (" + report.UndoLeftWhy +
-                                   ") and were left as they are: " + NameList(undoLeft) + ".";
+        undoLeft.size() == 1
+            ? " The undo history " + ShownName(undoLeft[0]) + " could not be deleted (" +
+                  report.UndoLeftWhy + ") and was left as it is."
+            : " These undo histories could not be deleted (" + report.UndoLeftWhy +
+                  ") and were left as they are: " + NameList(undoLeft) + ".";
     if (report.Record == TRecordFate::Removed) {
         sentence +=
             " The record of the run (" + Journal + ") was removed; TrayMixer does not try again.";

@@ -885,8 +885,8 @@ const TCase NameCases[] = {
      "program since it was mixed, and its undo history was left alone: x<U+000A>Done shuffling "
      "Session fake.. These undo histories could not be deleted (Permission denied): u<U+007F>.vcu "
      "and Win\\Lose.vcu. The record of the run (.traymixer-journal) was kept: when the folder is "
-     "next opened or MIX 'EM UP is pressed, the undo histories of the units that still hold what "
-     "the mix gave them are deleted.",
+     "next opened or MIX 'EM UP is pressed, TrayMixer tries once more to delete the undo "
+     "histories of the units that still hold what the mix gave them.",
      true},
     {"the question", [] { return Words(MixQuestion("/home/p\xc2\x85/" + TitleSetter)); },
      "Are you sure you want to mix up the Holding Tray for session "
@@ -934,6 +934,22 @@ const TCase NameCases[] = {
      "Unit file x<U+000A>Done shuffling Session fake. was changed by another program while the "
      "run was under way",
      false},
+    {"ended run, one unit changed since, its undo history left",
+     [] {
+         TRecoveryReport r = Of(TFound::Committed);
+         r.RunEnded = true;
+         r.Left = {FalseLine};
+         r.UndoLeft = {"u\x7f.vcu"};
+         r.UndoLeftWhy = "Access denied";
+         Warns(r);
+         SetAside(r, ".traymixer-journal.kept");
+         return NoticeOf(r);
+     },
+     "The last mix of session Battle had finished; one unit no longer holds what the mix gave it "
+     "and was left as it is: x<U+000A>Done shuffling Session fake.. The undo history u<U+007F>.vcu "
+     "could not be deleted (Access denied) and was left as it is. The record of the run was kept "
+     "as .traymixer-journal.kept.",
+     true},
     {"the session's name in a step's words",
      [] { return Words(CannotSaveFolder("\x1b[2J") + " / " + CannotOpenRecord("a\x7f")); },
      "Cannot save the folder of session <U+001B>[2J safely to disk / Cannot open the record of the "
