@@ -193,6 +193,9 @@ bool NoFileCanHave(const platform::Exception& error) {
 
 // Examine, or nothing where no file of this system can have the entry's name.
 std::optional<TUnitNow> ExamineIfItCanBe(const TJournalEntry& entry, TRecord& before) {
+    if (!platform::IsNameAFileCanHave(entry.Name)) {
+        return std::nullopt;
+    }
     try {
         return Examine(entry, before);
     } catch (const platform::Exception& error) {
@@ -205,6 +208,9 @@ std::optional<TUnitNow> ExamineIfItCanBe(const TJournalEntry& entry, TRecord& be
 
 // ReadWholePlainFile, or no entry at all where no file of this system can have the name.
 platform::TWholeFile ReadIfItCanBe(const std::string& name, TRecord& now) {
+    if (!platform::IsNameAFileCanHave(name)) {
+        return {};
+    }
     try {
         return platform::ReadWholePlainFile(name, now);
     } catch (const platform::Exception& error) {

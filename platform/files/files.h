@@ -248,6 +248,11 @@ std::optional<TFileIdentity> FileIdentity(const std::string& name);
 // Whether `name` names an entry of the working directory itself: no folder or drive part, not
 // "." or "..", no NUL.
 bool IsBareFileName(std::string_view name);
+// Whether any file of this system could have the name, as far as its bytes alone tell: on
+// Windows not where they are not UTF-8 (every call answers for such a name as for no entry,
+// where the truth is that none can be); on POSIX always (the system itself refuses a name longer
+// than its names may be).
+bool IsNameAFileCanHave(std::string_view name);
 // The bytes no bare file name holds, the separators and NUL: IsBareFileName's rule byte by byte,
 // for a reader that looks for names over many places of one buffer at once.
 std::string_view BytesNoNameHolds();

@@ -639,10 +639,10 @@ TEST_F(RecoveryTest, DamagedNameThatNamesAnotherUnitHidesNoDealtUnit) {
     EXPECT_GT(tried, 0u);
 }
 
-// A name a journal holds that no file here can have (longer than a name may be) tells no more than
-// one that cannot be read, in a whole journal as in a damaged one: the record is set aside as
-// damaged, once, and the next opening finds nothing to do. Only the tests' own writer of journals
-// makes them, so every checksum holds.
+// A name a journal holds that no file here can have (longer than a name may be; on Windows, not
+// UTF-8) tells no more than one that cannot be read, in a whole journal as in a damaged one: the
+// record is set aside as damaged, once, and the next opening finds nothing to do. Only the tests'
+// own writer of journals makes them, so every checksum holds.
 TEST_F(RecoveryTest, NameNoFileHereCanHaveIsCountedAsUnreadAndItsRecordSetAsideOnce) {
     struct Case {
         const char* what;
@@ -651,6 +651,10 @@ TEST_F(RecoveryTest, NameNoFileHereCanHaveIsCountedAsUnreadAndItsRecordSetAsideO
     };
     std::vector<Case> cases = {{"too long, whole", std::string(300, 'a') + ".vct", false},
                                {"too long, damaged header", std::string(300, 'a') + ".vct", true}};
+#ifdef _WIN32
+    cases.push_back({"not UTF-8, whole", "\xFF\xFE.vct", false});
+    cases.push_back({"not UTF-8, damaged header", "\xFF\xFE.vct", true});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Restore(before);

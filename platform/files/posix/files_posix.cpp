@@ -840,6 +840,10 @@ std::string_view BytesNoNameHolds() {
     return {"/\0", 2};
 }
 
+bool IsNameAFileCanHave(std::string_view) {
+    return true;
+}
+
 bool IsBareFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(BytesNoNameHolds()) == std::string_view::npos;

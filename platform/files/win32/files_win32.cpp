@@ -1316,6 +1316,10 @@ std::string_view BytesNoNameHolds() {
     return {"\\/:\0", 4};
 }
 
+bool IsNameAFileCanHave(std::string_view name) {
+    return Utf16(name).has_value();
+}
+
 bool IsBareFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(BytesNoNameHolds()) == std::string_view::npos;
