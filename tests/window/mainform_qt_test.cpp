@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -470,6 +471,56 @@ TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
         c.show();
         EXPECT_GT(needed, Scaled(60)) << c.box;
         EXPECT_GE(width, needed) << c.box;
+    }
+}
+
+// Every character of a long name on the screen: its lines, as the box's label holds and draws
+// them, each within the label, the label and the box within the screen's work area, and no
+// empty line. Run again at twice the pixels (window_long_names_2x_test).
+TEST_F(WindowTest, RealBoxesShowEveryCharacterOfALongName) {
+    for (const TLongNameBox& c : LongNameBoxes()) {
+        bool looked = false;
+        AnswerRealBox([&](QMessageBox& box) {
+            looked = true;
+            // Once the box has its size and has been centred, as a person first sees it.
+            QRect settled;
+            while (settled != box.frameGeometry()) {
+                settled = box.frameGeometry();
+                QTest::qWait(100);
+            }
+            const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(label, nullptr) << c.box;
+            const QString shown = label->text();
+            EXPECT_EQ(Characters(shown.toStdString()), Characters(c.text)) << c.box;
+            const QStringList lines = shown.split('\n');
+            const QFontMetrics metrics = label->fontMetrics();
+            const int width = label->contentsRect().width();
+            for (const QString& line : lines) {
+                EXPECT_FALSE(line.trimmed().isEmpty()) << c.box << ": an empty line";
+                EXPECT_LE(metrics.horizontalAdvance(line), width)
+                    << c.box << ": " << line.toStdString() << " runs out of its label";
+            }
+            // As tall as the label lays these lines out (as it draws them): no line more.
+            const int needed = metrics
+                                   .boundingRect(QRect(0, 0, width, 1 << 20),
+                                                 Qt::AlignLeft | Qt::TextWordWrap, shown)
+                                   .height();
+            EXPECT_GE(label->contentsRect().height(), needed) << c.box;
+            EXPECT_LT(label->contentsRect().height(), needed + metrics.height())
+                << c.box << ": room for " << lines.size() << " lines only";
+            // Within the screen's width (a small screen at twice the pixels has not the height
+            // for so many lines).
+            const QRect area = box.screen()->availableGeometry();
+            const QRect labelOnScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+            for (const QRect& part : {labelOnScreen, box.frameGeometry()}) {
+                EXPECT_GE(part.left(), area.left()) << c.box;
+                EXPECT_LE(part.right(), area.right()) << c.box;
+            }
+            EXPECT_LE(labelOnScreen.right(), box.geometry().right()) << c.box;
+            box.buttons()[0]->click();
+        });
+        c.show(c.text);
+        EXPECT_TRUE(looked) << c.box;
     }
 }
 
