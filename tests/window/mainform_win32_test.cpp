@@ -554,10 +554,11 @@ std::string WrittenToPipe(DWORD which, const std::function<void()>& answer) {
 // in UTF-8 with the system's line ends, and no box shows; with no stream and no console to
 // attach to (started from Explorer), a box shows them instead.
 TEST_F(WindowTest, CommandLineAnswersGoWhereTheProgramWasStartedFrom) {
-    const std::string usage = "Usage: TrayMixer [--help | --version | DIR]\nSecond line\n";
+    const std::string usage =
+        "Usage: TrayMixer [/? | /version | --help | --version | DIR]\nSecond line\n";
     const std::string folder = Utf8(UnicodeNames[3].Utf8);
     EXPECT_EQ(WrittenToPipe(STD_OUTPUT_HANDLE, [&] { platform::CommandLineAnswer(usage); }),
-              "Usage: TrayMixer [--help | --version | DIR]\r\nSecond line\r\n");
+              "Usage: TrayMixer [/? | /version | --help | --version | DIR]\r\nSecond line\r\n");
     EXPECT_EQ(WrittenToPipe(
                   STD_ERROR_HANDLE,
                   [&] { platform::CommandLineError("TrayMixer", "Cannot open folder " + folder); }),
@@ -581,6 +582,33 @@ TEST_F(WindowTest, CommandLineAnswersGoWhereTheProgramWasStartedFrom) {
               (std::vector<platform::TShownBox>{
                   {platform::TBoxKind::Notice, title, usage.substr(0, usage.size() - 1)},
                   {platform::TBoxKind::Error, title, "Unknown option /x."}}));
+}
+
+// "TrayMixer.exe /? > NUL" in a batch file: NUL is a character device, not a console, and what
+// is written there is told as asked: no box waits for a person, nor does the answer go to a
+// console instead.
+TEST_F(WindowTest, CommandLineAnswersWrittenToNulGoThere) {
+    if (::GetConsoleWindow() == nullptr && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        ::FreeConsole();
+        GTEST_SKIP() << "started from a console: the box this guards against would not show";
+    }
+    const std::unique_ptr<void, decltype(&::CloseHandle)> nul(
+        ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, 0, nullptr),
+        &::CloseHandle);
+    const HANDLE opened = nul.get();
+    ASSERT_NE(opened, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(::GetFileType(opened), static_cast<DWORD>(FILE_TYPE_CHAR));
+    // Answered, should they come, so that the test never waits.
+    platform::testing::AnswerNextBoxes({true, true});
+    {
+        const StandardHandle output(STD_OUTPUT_HANDLE, opened);
+        const StandardHandle error(STD_ERROR_HANDLE, opened);
+        platform::CommandLineAnswer(
+            "Usage: TrayMixer [/? | /version | --help | --version | DIR]\n");
+        platform::CommandLineError("TrayMixer", "Unknown option --bogus (see TrayMixer /?)");
+    }
+    EXPECT_TRUE(platform::testing::ShownBoxes().empty()) << "no box for what NUL took";
 }
 
 // A program of the window's kind typed at cmd.exe's prompt has no console of its own and no
