@@ -260,6 +260,44 @@ TEST_F(WindowTest, TheListDrawsTheWayDownAsOpenFoldersAndMarksItsFocus) {
     EXPECT_NE(focused, unfocused);
 }
 
+// The keyboard's dotted frame lies round the entry as it is drawn, indented, as the Windows list
+// draws its own: never across the indentation to the list's edge, where a dark theme shows the
+// frame's light dots on its dark ground. In the desktop's palette and in a dark one.
+TEST_F(WindowTest, TheFocusFrameLiesRoundTheIndentedEntryOnly) {
+    fs::current_path(session);
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QListWidget* list = DirectoryList(window);
+    ASSERT_NE(list, nullptr);
+    const int current = form.DirectoryListBox1.SelectedIndex();
+    ASSERT_GT(current, 1) << "an entry some levels down";
+    QPalette dark = list->palette();
+    dark.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xec));
+    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    for (const QPalette& palette : {list->palette(), dark}) {
+        list->setPalette(palette);
+        const QRect entry = list->visualItemRect(list->item(current));
+        const int indent = Scaled(8) * current;
+        const QRect indentation(entry.left(), entry.top(), indent, entry.height());
+        const QRect indented = entry.adjusted(indent, 0, 0, 0);
+        const auto grab = [list](const QRect& r) { return list->viewport()->grab(r).toImage(); };
+        window->findChild<QPushButton*>()->setFocus();
+        QApplication::processEvents();
+        const QImage bare = grab(indentation);
+        const QImage bareEntry = grab(indented);
+        list->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(DifferingPixels(grab(indentation), bare), 0)
+            << "the indentation as it was without the focus";
+        EXPECT_GT(DifferingPixels(grab(indented), bareEntry), 0) << "the entry framed";
+    }
+}
+
 // Counts the paint events the window's widgets get.
 class PaintCounter : public QObject {
 public:
