@@ -1,18 +1,41 @@
 #include "window/command_line.h"
 
+#include "platform/ascii_case.h"
 #include "platform/shown_name.h"
 
 namespace mainform {
 
 namespace {
 
-std::string Usage(const std::string& command) {
-    return "Usage: " + command +
-           " [--help | --version | DIR]\n"
+std::string Usage(const std::string& command, bool windowsCommandLine) {
+    // Each system's own spellings first: "/?" is what a Windows user types.
+    const char* options = windowsCommandLine ? " [/? | /version | --help | --version | DIR]\n"
+                                             : " [--help | --version | DIR]\n";
+    return "Usage: " + command + options +
            "Deals the Holding Tray units of a Tavrel session out again at random and\n"
            "leaves them face down, hint off, status-bar hint cut, undo history deleted.\n"
            "The window starts in DIR, or in the folder it was started in. Open the\n"
            "session's folder in the list (double-click or Enter) and press MIX 'EM UP.\n";
+}
+
+// What an argument asks before any folder: the usage, the version, or neither. On Windows also
+// as its own tools spell them, a switch's case ignored ("/?", "/h", "/Help", "-?", "/VERSION").
+enum class TAsks { Nothing, Usage, Version };
+TAsks Asks(const std::string& argument, bool windowsCommandLine) {
+    if (argument == "--help" || argument == "-h") {
+        return TAsks::Usage;
+    }
+    if (argument == "--version") {
+        return TAsks::Version;
+    }
+    if (!windowsCommandLine) {
+        return TAsks::Nothing;
+    }
+    const std::string folded = platform::AsciiFolded(argument);
+    if (folded == "/?" || folded == "/h" || folded == "/help" || folded == "-?") {
+        return TAsks::Usage;
+    }
+    return folded == "/version" ? TAsks::Version : TAsks::Nothing;
 }
 
 } // namespace
@@ -23,21 +46,21 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& arguments, const st
     std::vector<std::string> folders;
     bool optionsEnded = false;
     for (const std::string& argument : arguments) {
+        const TAsks asks = optionsEnded ? TAsks::Nothing : Asks(argument, windowsCommandLine);
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && (argument == "--help" || argument == "-h" ||
-                                     (windowsCommandLine && argument == "/?"))) {
+        } else if (asks == TAsks::Usage) {
             if (line.Answer.empty()) {
-                line.Answer = Usage(command);
+                line.Answer = Usage(command, windowsCommandLine);
             }
-        } else if (!optionsEnded && argument == "--version") {
+        } else if (asks == TAsks::Version) {
             if (line.Answer.empty()) {
                 line.Answer = "TrayMixer " + version + "\n";
             }
         } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
             if (line.Error.empty()) {
                 line.Error = "Unknown option " + platform::ShownName(argument) + " (see " +
-                             command + " --help)";
+                             command + (windowsCommandLine ? " /?)" : " --help)");
             }
         } else {
             std::string folder = argument;

@@ -19,7 +19,9 @@ struct TCommandLine {
 };
 
 // `command` is the program's name as typed. An argument after "--" is a folder whatever it
-// starts with. `windowsCommandLine`: "/?" asks for the usage, as of every Windows tool; and a
+// starts with. `windowsCommandLine`: "/?", "/h", "/help" and "-?" ask for the usage and
+// "/version" for the version, as of Windows' own tools, whatever their case (a folder of such a
+// name at the root is given as "\h" or after "--"); the usage shows those first; and a
 // folder dropped on the program's icon arrives as "D:\" or "C:\Some folder\", which the
 // system's reading of a command line (CommandLineToArgvW, as the C run time) takes as D:" (the
 // last backslash taken for quoting the closing quote): the quote is read as the backslash it was.

@@ -30,5 +30,8 @@ int main(int argc, char** argv) {
     }
     platform::TApplication application(argc, argv);
     mainform::TForm1 form1;
+    if (!line.Folder.empty()) {
+        form1.NameGivenFolder();
+    }
     return application.Run(form1);
 }

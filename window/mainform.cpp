@@ -110,6 +110,11 @@ void TForm1::DirectoryListBox1Change() {
     RecoverOpenedSession();
 }
 
+void TForm1::NameGivenFolder() {
+    DirectoryListBox1.SetDirLabel(&Label2);
+    SessionDir = Label2.Caption();
+}
+
 void TForm1::NameTheMixedFolder() {
     // A folder highlighted with a single click is not the one mixed: the button says which is.
     Button1.SetHint(std::string(MixesHint) + platform::ShownName(DirectoryListBox1.Directory()));

@@ -34,6 +34,12 @@ public:
     platform::TLabel Label3{*this};
     platform::TLabel Label4{*this};
 
+    // The folder the user gave the program to start in (on its command line, from a file
+    // manager, dropped on its icon), the working directory already: named as a folder opened
+    // in the list is, in Label2 and the run's question and notice. A folder the program was
+    // merely started in stays unnamed.
+    void NameGivenFolder();
+
     void Button1Click();
     void DirectoryListBox1Change();
     void FormCreate();

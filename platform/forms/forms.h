@@ -190,8 +190,9 @@ private:
 
 // The message boxes. Once a test has asked for them, each is recorded, and a test may answer
 // the next ones in place of a person; otherwise the real box is shown and waited for. A box's
-// lines are broken at spaces only (BreakAtSpaces), its size is fixed, and it asks for no
-// minimise or maximise button.
+// lines are broken at spaces, and inside a word only wider than the box can be (BreakIntoLines),
+// the box within the screen's work area; its size is fixed, and it asks for no minimise or
+// maximise button.
 enum class TBoxKind { Confirmation, Notice, Warning, Error };
 struct TShownBox {
     TBoxKind Kind;

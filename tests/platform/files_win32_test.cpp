@@ -336,6 +336,56 @@ TEST(Win32FilesTest, DeviceNamesAreNeitherListedNorOpened) {
     fs::remove_all(Literal(dir.Path()));
 }
 
+// A session folder named like a device ("nul.session", "aux ", made on another system) is the
+// folder of that name: entered, listed and named as the user gave it, absolute or relative,
+// never the device; one that is not there is refused under that name.
+TEST(Win32FilesTest, FolderNamedLikeADeviceIsThatFolder) {
+    const TempDir dir;
+    for (const char* name : {"nul.session", "aux ", "Com1"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = Literal(InFolder(dir, name));
+        ASSERT_TRUE(fs::create_directory(folder));
+        WriteBytes(folder / L"a.vct", Bytes{'a'});
+        for (const std::string& given :
+             {dir.Path().string() + "\\" + name, std::string(name), std::string(name) + "\\"}) {
+            SCOPED_TRACE(given);
+            fs::current_path(dir.Path());
+            WithinSeconds(60, "entering " + given, [&] {
+                platform::SetCurrentDir(given);
+                EXPECT_EQ(platform::GetCurrentDir(), dir.Path().string() + "\\" + name);
+                std::uint8_t buffer[8];
+                EXPECT_EQ(platform::ReadFileExclusive("a.vct", buffer).Size, 1u);
+                fs::current_path(dir.Path());
+                const std::vector<platform::TSearchRec> entries =
+                    platform::EnterDirectory(given, "*.vct");
+                ASSERT_EQ(entries.size(), 1u);
+                EXPECT_EQ(entries[0].Name, "a.vct");
+            });
+        }
+        fs::current_path(dir.Path());
+        EXPECT_EQ(platform::ListSubdirectories(dir.Path().string() + "\\" + name, false).size(),
+                  0u);
+    }
+    fs::current_path(dir.Path());
+    for (const std::string missing : {"con.session", "prn", "lpt9.old"}) {
+        try {
+            platform::SetCurrentDir(missing);
+            ADD_FAILURE() << missing << " entered";
+        } catch (const platform::EInOutError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot open folder " + missing + ": ", 0), 0u)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(platform::GetCurrentDir(), dir.Path().string()) << "still where it was";
+    fs::current_path(fs::temp_directory_path());
+    // One entry at a time, by their long forms: the run time's walk through the folder would
+    // name them as devices and never end.
+    for (const char* name : {"nul.session", "aux ", "Com1"}) {
+        fs::remove(Literal(InFolder(dir, name)) / L"a.vct");
+        fs::remove(Literal(InFolder(dir, name)));
+    }
+}
+
 // Copies of a tray unit under a device's name lie among the units: the run deals the others
 // and ends, and leaves those files and their undo histories as they were.
 TEST(Win32FilesTest, RunOverUnitsNamedLikeDevicesEnds) {

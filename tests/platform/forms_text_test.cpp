@@ -86,7 +86,19 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-TEST(BreakAtSpacesTest, BreaksOnlyAtSpacesAndKeepsAPathWhole) {
+// Characters, not bytes: each one pixel wide, its marks nothing.
+int CodePoints(std::string_view text) {
+    int count = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const bool mark = c == 0xCC || (c == 0xCD && at + 1 < text.size() &&
+                                        static_cast<unsigned char>(text[at + 1]) <= 0xAF);
+        count += (c & 0xC0) != 0x80 && !mark ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(BreakIntoLinesTest, BreaksAtSpacesAndInsideAWordOnlyWiderThanALine) {
     const struct {
         std::string text;
         int width;
@@ -98,22 +110,52 @@ TEST(BreakAtSpacesTest, BreaksOnlyAtSpacesAndKeepsAPathWhole) {
         {"in the folder /home/player/Sessions/RODir: denied.",
          30,
          {"in the folder", "/home/player/Sessions/RODir:", "denied."}},
-        // A word wider than the whole box stands alone, uncut.
+        // A word wider than the whole box starts a line and fills each of its lines; what
+        // follows it goes on beside its last piece.
         {"see C:\\Games\\Tavrel\\Sessions\\The Long Winter now",
          12,
-         {"see", "C:\\Games\\Tavrel\\Sessions\\The", "Long Winter", "now"}},
+         {"see", "C:\\Games\\Tav", "rel\\Sessions", "\\The Long", "Winter now"}},
+        {"the units aaaaaaaaaaaaaaaaaaaaA.vct and aaaaaaaaaaaaaaaaaaaaB.vct.",
+         10,
+         {"the units", "aaaaaaaaaa", "aaaaaaaaaa", "A.vct and", "aaaaaaaaaa", "aaaaaaaaaa",
+          "B.vct."}},
+        // Exactly as wide as two lines: no empty line after it.
+        {"abcdefgh", 4, {"abcd", "efgh"}},
+        {"abcdefgh\nnext", 4, {"abcd", "efgh", "next"}},
+        // A line narrower than one character still takes one at a time, and ends.
+        {"abc", 0, {"a", "b", "c"}},
         // Line ends of its own stay; each line is broken by itself.
         {"one two three\nfour five", 8, {"one two", "three", "four", "five"}},
         {"a\n\nb", 8, {"a", "", "b"}},
     };
     for (const auto& c : cases) {
-        const std::string broken = platform::BreakAtSpaces(c.text, c.width, CharCount);
+        const std::string broken = platform::BreakIntoLines(c.text, c.width, CharCount);
         EXPECT_EQ(Lines(broken), c.lines) << c.text;
         std::string rejoined = broken;
-        std::replace(rejoined.begin(), rejoined.end(), '\n', ' ');
+        std::erase(rejoined, '\n');
         std::string flat = c.text;
-        std::replace(flat.begin(), flat.end(), '\n', ' ');
-        EXPECT_EQ(rejoined, flat) << "only spaces and line ends trade places: " << c.text;
+        std::erase(flat, '\n');
+        std::erase(rejoined, ' ');
+        std::erase(flat, ' ');
+        EXPECT_EQ(rejoined, flat) << "every character kept, in its order: " << c.text;
+    }
+}
+
+// Between characters, never inside one: a name's UTF-8, its accents and its joined emoji whole.
+TEST(BreakIntoLinesTest, BreaksBetweenCharactersOnly) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"\xce\xa9\xce\xa9\xce\xa9\xce\xa9\xce\xa9",
+         {"\xce\xa9\xce\xa9", "\xce\xa9\xce\xa9", "\xce\xa9"}},
+        // e with a combining acute accent stays one: "ab", "ce\u0301", "d"
+        {"abce\xcc\x81"
+         "d",
+         {"ab", "ce\xcc\x81", "d"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Lines(platform::BreakIntoLines(c.text, 2, CodePoints)), c.lines) << c.text;
     }
 }
 

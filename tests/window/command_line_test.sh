@@ -15,11 +15,13 @@ status=$?
 check "--version exits 0" test "$status" -eq 0
 check "--version prints the name and version" test "$out" = "TrayMixer $version"
 out=$(run --help)
-# The command as typed: traymixer on Linux, TrayMixer on Windows.
+# The command as typed: traymixer on Linux, TrayMixer on Windows, whose own spellings come first.
 command=$(basename "$traymixer" .exe)
-check "--help prints the usage" test "$(echo "$out" | head -1)" = "Usage: $command [--help | --version | DIR]"
+usage="Usage: $command [--help | --version | DIR]"
+[ ${#launcher[@]} -gt 0 ] && usage="Usage: $command [/? | /version | --help | --version | DIR]"
+check "--help prints the usage" test "$(echo "$out" | head -1)" = "$usage"
 out=$(run --bogus --help)
-check "--help is answered beside an unknown option" test "$(echo "$out" | head -1)" = "Usage: $command [--help | --version | DIR]"
+check "--help is answered beside an unknown option" test "$(echo "$out" | head -1)" = "$usage"
 
 # A command line it cannot start with: one line on standard error and status 2, before any
 # display is looked for (the Windows program shows its error box instead: xvfb_start_folder_test).

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -259,6 +260,44 @@ TEST_F(WindowTest, TheListDrawsTheWayDownAsOpenFoldersAndMarksItsFocus) {
     EXPECT_NE(focused, unfocused);
 }
 
+// The keyboard's dotted frame lies round the entry as it is drawn, indented, as the Windows list
+// draws its own: never across the indentation to the list's edge, where a dark theme shows the
+// frame's light dots on its dark ground. In the desktop's palette and in a dark one.
+TEST_F(WindowTest, TheFocusFrameLiesRoundTheIndentedEntryOnly) {
+    fs::current_path(session);
+    TForm1 form;
+    form.Show();
+    QWidget* window = MainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QListWidget* list = DirectoryList(window);
+    ASSERT_NE(list, nullptr);
+    const int current = form.DirectoryListBox1.SelectedIndex();
+    ASSERT_GT(current, 1) << "an entry some levels down";
+    QPalette dark = list->palette();
+    dark.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xec));
+    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    for (const QPalette& palette : {list->palette(), dark}) {
+        list->setPalette(palette);
+        const QRect entry = list->visualItemRect(list->item(current));
+        const int indent = Scaled(8) * current;
+        const QRect indentation(entry.left(), entry.top(), indent, entry.height());
+        const QRect indented = entry.adjusted(indent, 0, 0, 0);
+        const auto grab = [list](const QRect& r) { return list->viewport()->grab(r).toImage(); };
+        window->findChild<QPushButton*>()->setFocus();
+        QApplication::processEvents();
+        const QImage bare = grab(indentation);
+        const QImage bareEntry = grab(indented);
+        list->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(DifferingPixels(grab(indentation), bare), 0)
+            << "the indentation as it was without the focus";
+        EXPECT_GT(DifferingPixels(grab(indented), bareEntry), 0) << "the entry framed";
+    }
+}
+
 // Counts the paint events the window's widgets get.
 class PaintCounter : public QObject {
 public:
@@ -470,6 +509,56 @@ TEST_F(WindowTest, RealBoxesAreWideEnoughForTheirTitle) {
         c.show();
         EXPECT_GT(needed, Scaled(60)) << c.box;
         EXPECT_GE(width, needed) << c.box;
+    }
+}
+
+// Every character of a long name on the screen: its lines, as the box's label holds and draws
+// them, each within the label, the label and the box within the screen's work area, and no
+// empty line. Run again at twice the pixels (window_long_names_2x_test).
+TEST_F(WindowTest, RealBoxesShowEveryCharacterOfALongName) {
+    for (const TLongNameBox& c : LongNameBoxes()) {
+        bool looked = false;
+        AnswerRealBox([&](QMessageBox& box) {
+            looked = true;
+            // Once the box has its size and has been centred, as a person first sees it.
+            QRect settled;
+            while (settled != box.frameGeometry()) {
+                settled = box.frameGeometry();
+                QTest::qWait(100);
+            }
+            const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(label, nullptr) << c.box;
+            const QString shown = label->text();
+            EXPECT_EQ(Characters(shown.toStdString()), Characters(c.text)) << c.box;
+            const QStringList lines = shown.split('\n');
+            const QFontMetrics metrics = label->fontMetrics();
+            const int width = label->contentsRect().width();
+            for (const QString& line : lines) {
+                EXPECT_FALSE(line.trimmed().isEmpty()) << c.box << ": an empty line";
+                EXPECT_LE(metrics.horizontalAdvance(line), width)
+                    << c.box << ": " << line.toStdString() << " runs out of its label";
+            }
+            // As tall as the label lays these lines out (as it draws them): no line more.
+            const int needed = metrics
+                                   .boundingRect(QRect(0, 0, width, 1 << 20),
+                                                 Qt::AlignLeft | Qt::TextWordWrap, shown)
+                                   .height();
+            EXPECT_GE(label->contentsRect().height(), needed) << c.box;
+            EXPECT_LT(label->contentsRect().height(), needed + metrics.height())
+                << c.box << ": room for " << lines.size() << " lines only";
+            // Within the screen's width (a small screen at twice the pixels has not the height
+            // for so many lines).
+            const QRect area = box.screen()->availableGeometry();
+            const QRect labelOnScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+            for (const QRect& part : {labelOnScreen, box.frameGeometry()}) {
+                EXPECT_GE(part.left(), area.left()) << c.box;
+                EXPECT_LE(part.right(), area.right()) << c.box;
+            }
+            EXPECT_LE(labelOnScreen.right(), box.geometry().right()) << c.box;
+            box.buttons()[0]->click();
+        });
+        c.show(c.text);
+        EXPECT_TRUE(looked) << c.box;
     }
 }
 

@@ -594,6 +594,26 @@ TEST_F(WindowTest, ButtonBeforeAnyFolderWorksOnTheStartUpDirectory) {
     EXPECT_TRUE(Mixed());
 }
 
+// A folder the user gave the program to start in is named as one opened in the list: in Label2,
+// the question and the notice; and a folder opened in the list afterwards takes its place.
+TEST_F(WindowTest, GivenStartFolderIsNamedAsAFolderOpened) {
+    fs::current_path(session);
+    TForm1 form;
+    form.NameGivenFolder();
+    EXPECT_EQ(form.Label2.Caption(), Shown(form, session));
+    EXPECT_EQ(mainform::SessionDir, Shown(form, session));
+    platform::testing::AnswerNextBoxes({true, true});
+    form.Button1.Click();
+    const auto& boxes = platform::testing::ShownBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Text, "Are you sure you want to mix up the Holding Tray for session " +
+                                 Shown(form, session) + "?");
+    EXPECT_EQ(boxes[1].Text, "Done shuffling Session Battle.");
+    EXPECT_TRUE(Mixed());
+    form.DirectoryListBox1.OpenDirectory((root / "Other").string());
+    EXPECT_EQ(mainform::SessionDir, Shown(form, root / "Other"));
+}
+
 // Mixes the open folder and dies just before the n-th unit file is written, as a killed
 // program would: the folder is left with its journal.
 void InterruptRunAtWrite(TForm1& form, std::size_t write) {

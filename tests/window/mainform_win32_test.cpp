@@ -554,10 +554,11 @@ std::string WrittenToPipe(DWORD which, const std::function<void()>& answer) {
 // in UTF-8 with the system's line ends, and no box shows; with no stream and no console to
 // attach to (started from Explorer), a box shows them instead.
 TEST_F(WindowTest, CommandLineAnswersGoWhereTheProgramWasStartedFrom) {
-    const std::string usage = "Usage: TrayMixer [--help | --version | DIR]\nSecond line\n";
+    const std::string usage =
+        "Usage: TrayMixer [/? | /version | --help | --version | DIR]\nSecond line\n";
     const std::string folder = Utf8(UnicodeNames[3].Utf8);
     EXPECT_EQ(WrittenToPipe(STD_OUTPUT_HANDLE, [&] { platform::CommandLineAnswer(usage); }),
-              "Usage: TrayMixer [--help | --version | DIR]\r\nSecond line\r\n");
+              "Usage: TrayMixer [/? | /version | --help | --version | DIR]\r\nSecond line\r\n");
     EXPECT_EQ(WrittenToPipe(
                   STD_ERROR_HANDLE,
                   [&] { platform::CommandLineError("TrayMixer", "Cannot open folder " + folder); }),
@@ -581,6 +582,33 @@ TEST_F(WindowTest, CommandLineAnswersGoWhereTheProgramWasStartedFrom) {
               (std::vector<platform::TShownBox>{
                   {platform::TBoxKind::Notice, title, usage.substr(0, usage.size() - 1)},
                   {platform::TBoxKind::Error, title, "Unknown option /x."}}));
+}
+
+// "TrayMixer.exe /? > NUL" in a batch file: NUL is a character device, not a console, and what
+// is written there is told as asked: no box waits for a person, nor does the answer go to a
+// console instead.
+TEST_F(WindowTest, CommandLineAnswersWrittenToNulGoThere) {
+    if (::GetConsoleWindow() == nullptr && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        ::FreeConsole();
+        GTEST_SKIP() << "started from a console: the box this guards against would not show";
+    }
+    const std::unique_ptr<void, decltype(&::CloseHandle)> nul(
+        ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, 0, nullptr),
+        &::CloseHandle);
+    const HANDLE opened = nul.get();
+    ASSERT_NE(opened, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(::GetFileType(opened), static_cast<DWORD>(FILE_TYPE_CHAR));
+    // Answered, should they come, so that the test never waits.
+    platform::testing::AnswerNextBoxes({true, true});
+    {
+        const StandardHandle output(STD_OUTPUT_HANDLE, opened);
+        const StandardHandle error(STD_ERROR_HANDLE, opened);
+        platform::CommandLineAnswer(
+            "Usage: TrayMixer [/? | /version | --help | --version | DIR]\n");
+        platform::CommandLineError("TrayMixer", "Unknown option --bogus (see TrayMixer /?)");
+    }
+    EXPECT_TRUE(platform::testing::ShownBoxes().empty()) << "no box for what NUL took";
 }
 
 // A program of the window's kind typed at cmd.exe's prompt has no console of its own and no
@@ -914,9 +942,8 @@ TEST_F(WindowTest, RealQuestionKeepsItsPathOnOneLine) {
         LONG pathWidth = 0;
         AnswerRealBox([&](HWND box) {
             for (HWND label : Children(box, "Static")) {
-                std::string shownText = platform::win32::WindowText(label);
-                std::replace(shownText.begin(), shownText.end(), '\n', ' ');
-                if (shownText == text) {
+                // A path wider than the screen is broken inside itself too.
+                if (Characters(platform::win32::WindowText(label)) == Characters(text)) {
                     const RECT r = platform::win32::BoundsInParent(label);
                     shown = {r.right - r.left, r.bottom - r.top};
                     const HFONT shownIn = platform::win32::FontOf(label);
@@ -944,6 +971,56 @@ TEST_F(WindowTest, RealQuestionKeepsItsPathOnOneLine) {
             EXPECT_GT(shown.cy, 2 * line) << c.what;
             break;
         }
+    }
+}
+
+// Every character of a long name on the screen: the box's static holds the text's lines, draws
+// them as they stand (no wrapping of its own, which would cut a word wider than itself or leave
+// an empty line below it), each within the static, the static and the box within the screen's
+// work area. Run at 144 DPI too (wine_dpi_test.sh).
+TEST_F(WindowTest, RealBoxesShowEveryCharacterOfALongName) {
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    for (const TLongNameBox& c : LongNameBoxes()) {
+        bool looked = false;
+        AnswerRealBox([&](HWND box) {
+            for (HWND label : Children(box, "Static")) {
+                const std::string shown = platform::win32::WindowText(label);
+                if (Characters(shown) != Characters(c.text)) {
+                    continue; // the icon
+                }
+                looked = true;
+                const LONG style = ::GetWindowLongW(label, GWL_STYLE);
+                EXPECT_EQ(style & SS_TYPEMASK, SS_LEFTNOWORDWRAP)
+                    << c.box << ": drawn as it stands";
+                const HFONT font = platform::win32::FontOf(label);
+                const RECT r = platform::win32::BoundsInParent(label);
+                const LONG lineHeight = platform::win32::MeasureText(font, "X").cy;
+                std::size_t lines = 0;
+                for (std::size_t start = 0; start <= shown.size(); ++lines) {
+                    const std::size_t end = std::min(shown.find('\n', start), shown.size());
+                    const std::string line = shown.substr(start, end - start);
+                    EXPECT_NE(line.find_first_not_of(' '), std::string::npos)
+                        << c.box << ": an empty line";
+                    EXPECT_LE(platform::win32::MeasureText(font, line).cx, r.right - r.left)
+                        << c.box << ": " << line << " runs out of its box";
+                    start = end + 1;
+                }
+                EXPECT_EQ(r.bottom - r.top, static_cast<LONG>(lines) * lineHeight)
+                    << c.box << ": room for " << lines << " lines, no more";
+                RECT client{};
+                ::GetClientRect(box, &client);
+                EXPECT_LE(r.right, client.right) << c.box;
+                EXPECT_LE(r.bottom, client.bottom) << c.box;
+            }
+            RECT frame{};
+            ::GetWindowRect(box, &frame);
+            EXPECT_GE(frame.left, work.left) << c.box;
+            EXPECT_LE(frame.right, work.right) << c.box;
+            PressKey(box, c.asks ? VK_ESCAPE : VK_RETURN);
+        });
+        c.show(c.text);
+        EXPECT_TRUE(looked) << c.box << ": the text shown whole, every character in its order";
     }
 }
 

@@ -45,7 +45,17 @@ TEST(ReadCommandLineTest, StartsRefusesOrAnswers) {
         {{"Battle", "/?"}, true, "", "", true},
         {{"/?"}, false, "/?", "", false},
         {{"/x"}, true, "/x", "", false},
-        {{"--", "/?"}, true, "/?", "", false}};
+        {{"--", "/?"}, true, "/?", "", false},
+        // Windows' other spellings, in any case; on Linux folders and an unknown option.
+        {{"/h"}, true, "", "", true},
+        {{"/HELP"}, true, "", "", true},
+        {{"/Version"}, true, "", "", true},
+        {{"-?"}, true, "", "", true},
+        {{"--", "/help"}, true, "/help", "", false},
+        {{"/h"}, false, "/h", "", false},
+        {{"/version"}, false, "/version", "", false},
+        {{"-?"}, false, "", "Unknown option -? (see traymixer --help)", false},
+        {{"--bogus"}, true, "", "Unknown option --bogus (see traymixer /?)", false}};
     for (const CommandLineCase& c : cases) {
         std::string arguments;
         for (const std::string& argument : c.Arguments) {
@@ -62,11 +72,22 @@ TEST(ReadCommandLineTest, StartsRefusesOrAnswers) {
 }
 
 TEST(ReadCommandLine, UsageNamesTheFolderAndTheVersionIsTold) {
+    for (const std::string version : {"--version", "/version", "/VERSION"}) {
+        EXPECT_EQ(mainform::ReadCommandLine({version}, "TrayMixer", "1.2.3", true).Answer,
+                  "TrayMixer 1.2.3\n")
+            << version;
+    }
     EXPECT_EQ(mainform::ReadCommandLine({"--version"}, "traymixer", "1.2.3", false).Answer,
               "TrayMixer 1.2.3\n");
-    const std::string usage =
-        mainform::ReadCommandLine({"--help"}, "TrayMixer", "1.2.3", true).Answer;
-    EXPECT_EQ(usage.substr(0, usage.find('\n')), "Usage: TrayMixer [--help | --version | DIR]");
+    // Each system's own spellings first.
+    const auto firstLine = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+    for (const std::string asked : {"/?", "/h", "/help", "-?", "--help", "-h"}) {
+        EXPECT_EQ(firstLine(mainform::ReadCommandLine({asked}, "TrayMixer", "1.2.3", true).Answer),
+                  "Usage: TrayMixer [/? | /version | --help | --version | DIR]")
+            << asked;
+    }
+    EXPECT_EQ(firstLine(mainform::ReadCommandLine({"--help"}, "traymixer", "1.2.3", false).Answer),
+              "Usage: traymixer [--help | --version | DIR]");
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace window_testing {
 
@@ -95,6 +97,44 @@ inline const TBoxCase Boxes[] = {
     {"the notice", false, [] { platform::NoticeDialog("."); }},
     {"the error box", false, [] { platform::ErrorBox("x"); }},
 };
+
+// The boxes with two names of 255 characters, as long as a unit's file name can be, that differ
+// only at their end: each box must show both endings, every character on the screen.
+inline std::string LongUnitName(char ending) {
+    std::string name;
+    while (name.size() < 250) {
+        name += "WinterCampaignOfTheNorthernMarches";
+    }
+    name.resize(250);
+    return name + ending + ".vct";
+}
+struct TLongNameBox {
+    const char* box;
+    bool asks;
+    std::string text;
+    std::function<void(const std::string&)> show;
+};
+inline std::vector<TLongNameBox> LongNameBoxes() {
+    const std::string a = LongUnitName('A');
+    const std::string b = LongUnitName('B');
+    return {
+        {"the question", true,
+         "Are you sure you want to mix up the Holding Tray for session " + a + "?",
+         [](const std::string& text) { platform::ConfirmationDialog(text); }},
+        {"the notice", false,
+         "The units " + a + " and " + b + " were changed by another program: left as they are.",
+         [](const std::string& text) { platform::NoticeDialog(text); }},
+        {"the warning", false, a + " " + b,
+         [](const std::string& text) { platform::WarningDialog(text); }},
+    };
+}
+// The text without its spaces and line ends: what a box shows of it, every character in order,
+// wherever its lines are broken.
+inline std::string Characters(std::string text) {
+    std::erase(text, ' ');
+    std::erase(text, '\n');
+    return text;
+}
 
 // A session folder "Battle" inside a fresh folder, with tray and off-tray units.
 class WindowTest : public ::testing::Test {

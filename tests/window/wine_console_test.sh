@@ -21,24 +21,42 @@ typed() {
     echo $? >"$scratch/status"
     sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$scratch/raw"
 }
-usage="Usage: TrayMixer [--help | --version | DIR]"
-for asked in "/?" -h --help "--bogus /?"; do
+usage="Usage: TrayMixer [/? | /version | --help | --version | DIR]"
+for asked in "/?" /h /help /HELP "-?" -h --help "--bogus /?"; do
     # shellcheck disable=SC2086 # the case's arguments
     shown=$(typed $asked)
     check "$asked: status 0, not $(cat "$scratch/status")" test "$(cat "$scratch/status")" = 0
     check "$asked: the usage in the console, not '$shown'" grep -qxF "$usage" <<<"$shown"
     check "$asked: and all of it" grep -qF "press MIX 'EM UP." <<<"$shown"
 done
-shown=$(typed --version)
-check "--version: status 0, not $(cat "$scratch/status")" test "$(cat "$scratch/status")" = 0
-check "--version: the version in the console, not '$shown'" grep -qxF "TrayMixer $version" <<<"$shown"
-for case in "--bogus|Unknown option --bogus (see TrayMixer --help)" \
+for asked in --version /version /Version; do
+    shown=$(typed "$asked")
+    check "$asked: status 0, not $(cat "$scratch/status")" test "$(cat "$scratch/status")" = 0
+    check "$asked: the version in the console, not '$shown'" grep -qxF "TrayMixer $version" <<<"$shown"
+done
+for case in "--bogus|Unknown option --bogus (see TrayMixer /?)" \
     "A B|One folder to start in, not 2" "Z:\\none\\here|Cannot open folder Z:\\none\\here"; do
     # shellcheck disable=SC2086 # the case's arguments
     shown=$(typed ${case%%|*})
     check "${case%%|*}: status 2, not $(cat "$scratch/status")" test "$(cat "$scratch/status")" = 2
     check "${case%%|*}: 'TrayMixer: ${case#*|}' in the console, not '$shown'" \
         grep -qF "TrayMixer: ${case#*|}" <<<"$shown"
+done
+# Redirected to NUL, as a batch file quiets a tool: the answer or the error goes there, not to
+# the console and not to a box that would wait for a person (the timeout's status would show it).
+# LINE: what is typed at cmd.exe, as it stands.
+typed_line() {
+    (cd "$(dirname "$traymixer")" && timeout 60 script -qec "wine cmd /c '$1'" /dev/null) >"$scratch/raw" 2>&1
+    echo $? >"$scratch/status"
+    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$scratch/raw"
+}
+for case in "TrayMixer.exe /? > NUL|0" "TrayMixer.exe /version > NUL|0" \
+    "TrayMixer.exe --bogus 2> NUL|2" "TrayMixer.exe Z:\\none\\here 2> NUL|2"; do
+    shown=$(typed_line "${case%|*}")
+    check "${case%|*}: status ${case#*|}, not $(cat "$scratch/status")" \
+        test "$(cat "$scratch/status")" = "${case#*|}"
+    check "${case%|*}: nothing in the console, not '$shown'" \
+        test -z "$(grep -e Usage -e TrayMixer <<<"$shown")"
 done
 # A program with no console and no streams of its own attaches to cmd.exe's console: the window
 # tests' program, which leaves its console first (Wine gives a program started there cmd.exe's).

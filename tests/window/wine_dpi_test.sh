@@ -23,5 +23,6 @@ filter+=':WindowTest.EveryTextFitsItsBox:WindowTest.ControlsAreThoseOfCommonCont
 filter+=':WindowTest.ControlsAreClippedByTheirSiblings:WindowTest.FolderGlyphsGrowWithTheRows'
 filter+=':WindowTest.RealBoxesAreWideEnoughForTheirTitle:WindowTest.RealQuestionKeepsItsPathOnOneLine'
 filter+=':WindowTest.RealBoxesCarryTheProgramsIconAndNoMinimiseOrMaximise'
+filter+=':WindowTest.RealBoxesShowEveryCharacterOfALongName'
 filter=${4:-$filter}
 TRAYMIXER_TEST_DPI=$dpi timeout 300 wine "$test_exe" --gtest_filter="$filter" </dev/null

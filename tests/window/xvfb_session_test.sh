@@ -98,12 +98,27 @@ check_centred() { # WINDOW WHAT: the window's frame centred, once the window man
     is_centred "$1" || off_centre+=("$2 centred at $centre after 5 s")
 }
 fixed_boxes=()
-# check_fixed WINDOW WHAT: the box asks for no minimise or maximise (its Motif hints' functions:
-# move, close, and resize only as its fixed size allows) and the window manager offers no
-# maximise. (openbox keeps minimise for every window, whatever a window asks.)
+# check_fixed WINDOW WHAT: the box asks for no minimise or maximise as a native dialog does, in
+# each hint a window manager may honour: a dialog's window type, its window's transient, a size
+# fixed in its normal hints, Motif functions without minimise or maximise (move, close, and
+# resize only as its fixed size allows); and the window manager offers no maximise. (openbox
+# offers minimise for every window, and draws the maximise button of a fixed one disabled,
+# whatever a window asks; so does it with a window of no toolkit that asks for neither.)
 check_fixed() {
-    $window_manager && [ ${#launcher[@]} -eq 0 ] || return 0 # Wine's frames are its own
-    local actions functions
+    $window_manager || return 0 # without one, Wine draws its frames itself
+    local actions functions hints
+    case $(xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null) in
+    *_NET_WM_WINDOW_TYPE_DIALOG*) ;;
+    *) fixed_boxes+=("$2 is no dialog: $(xprop -id "$1" _NET_WM_WINDOW_TYPE 2>&1)") ;;
+    esac
+    xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' ||
+        fixed_boxes+=("$2 is transient for no window")
+    hints=$(xprop -id "$1" WM_NORMAL_HINTS 2>/dev/null)
+    local minimum maximum
+    minimum=$(sed -n 's/.*minimum size: *//p' <<<"$hints")
+    maximum=$(sed -n 's/.*maximum size: *//p' <<<"$hints")
+    [ -n "$minimum" ] && [ "$minimum" = "$maximum" ] ||
+        fixed_boxes+=("$2 is of no fixed size: minimum '$minimum', maximum '$maximum'")
     actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null)
     functions=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= *[^,]*, *\([^,]*\),.*/\1/p')
     case $actions in

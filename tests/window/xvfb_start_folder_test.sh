@@ -11,7 +11,7 @@ launcher=("${@:2}")
 title=$(basename "$traymixer")
 title=${title%%.*}
 title=${title:0:1}$(printf '%s' "${title:1}" | tr '[:upper:]' '[:lower:]')
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool import compare; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 here=$(dirname "$(realpath "$0")")
@@ -25,8 +25,13 @@ printf 'not ours' >"$scratch/Sessions/Battle/.traymixer-journal"
 : >"$scratch/unit.vct"
 
 start() { # ARGS...: the program started in $scratch/elsewhere; its status goes to $scratch/status
+    start_in "$scratch/elsewhere" "$@"
+}
+start_in() { # FOLDER ARGS...: ... started in FOLDER
     rm -f "$scratch/status"
-    (cd "$scratch/elsewhere" && status=0 &&
+    local folder=$1
+    shift
+    (cd "$folder" && status=0 &&
         { "${launcher[@]}" "$traymixer" "$@" >"$scratch/out" 2>"$scratch/err" || status=$?; } &&
         echo "$status" >"$scratch/status") &
     pids+=($!)
@@ -96,6 +101,48 @@ if [ ${#launcher[@]} -gt 0 ] && [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX/dr
     works_in "../$(basename "$unicode")" "$unicode" \
         "a folder named outside the code page, given as the argument, is the one worked in" \
         "a notice of the journal in the folder named outside the code page"
+
+    # Folders whose names Windows takes for devices, as another system makes them: each is the
+    # folder of that name, not the device (Wine once entered "nul" and named it in an error).
+    for device in nul.session "aux "; do
+        mkdir -p "$scratch/$device"
+        printf 'not ours' >"$scratch/$device/.traymixer-journal"
+        works_in "../$device" "$scratch/$device" \
+            "a folder named '$device' is the one worked in" \
+            "a notice of the journal in the folder named '$device'"
+    done
+fi
+
+# The folder given is the session opened, as a person sees it: the window started with it looks
+# as the one where it was opened in the list (Label2 names it), not as the one merely started
+# in it ("Selected session directory is displayed here..."). The list's last entry is the open
+# folder then; Down there changes nothing but shows the keyboard's marks as in the other.
+mkdir -p "$scratch/Pictures/Sessions/Battle"
+picture() { # NAME FOLDER KEYS [ARGUMENT]: the picture of the window started in FOLDER (with
+    # ARGUMENT), once KEYS were pressed in it, is $scratch/NAME.png; then Ctrl+Q ends it
+    start_in "$2" ${4:+"$4"}
+    if main=$(find_window "Tavrel Holding Tray Mixer"); then
+        wait_for_placement "$main" 30 >/dev/null || true
+        # shellcheck disable=SC2086 # the keys, one by one
+        xdotool windowfocus --sync "$main" key --delay 200 $3
+        wait_for_picture "$main" "$scratch/$1.png" 30 ||
+            check "$1: a picture of the window" false
+        xdotool windowfocus --sync "$main" key ctrl+q
+        ended 30 || kill "${pids[-1]}" 2>/dev/null || true
+    else
+        check "$1: the window shown" false
+    fi
+}
+picture given "$scratch/elsewhere" Down ../Pictures/Sessions/Battle
+picture opened "$scratch/Pictures/Sessions" "Down Return"
+picture started "$scratch/Pictures/Sessions/Battle" Down
+if [ -e "$scratch/given.png" ] && [ -e "$scratch/opened.png" ] && [ -e "$scratch/started.png" ]; then
+    differing=$(compare -metric AE "$scratch/given.png" "$scratch/opened.png" null: 2>&1) || true
+    check "the folder given looks as the folder opened in the list, not $differing pixels apart" \
+        test "$differing" = 0
+    differing=$(compare -metric AE "$scratch/given.png" "$scratch/started.png" null: 2>&1) || true
+    check "and not as the folder merely started in ($differing pixels apart)" \
+        test "$differing" != 0
 fi
 
 for arguments in --bogus "$scratch/unit.vct" "$scratch/none"; do

@@ -402,6 +402,46 @@ EInOutError FolderError(const std::string& path, DWORD error) {
     return EInOutError::CannotOpenFolder(path, Why(error));
 }
 
+// A folder whose last name Windows takes for a device ("nul.session", "aux ", "COM1"): the
+// system would enter the device (Wine "enters" it, its working folder then "nul") or refuse
+// the device's path, never the folder of that name. Its whole path behind "\\?\", where no name
+// is a device, made from the whole path of the folder it lies in; none for any other path.
+std::optional<std::wstring> NamedAsItStands(const std::string& path, const std::wstring& wide) {
+    std::string_view last = path;
+    while (!last.empty() && (last.back() == '\\' || last.back() == '/')) {
+        last.remove_suffix(1);
+    }
+    if (!IsDeviceName(last) || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) {
+        return std::nullopt;
+    }
+    std::size_t end = wide.size();
+    while (end > 0 && (wide[end - 1] == L'\\' || wide[end - 1] == L'/')) {
+        --end;
+    }
+    const std::size_t cut = wide.find_last_of(L"\\/:", end - 1);
+    const std::wstring name =
+        cut == std::wstring::npos ? wide.substr(0, end) : wide.substr(cut + 1, end - cut - 1);
+    // "C:" is C:'s working folder, "\" the root, "Sessions\" a folder below this one.
+    std::wstring full = FullPath(cut == std::wstring::npos ? L"." : wide.substr(0, cut + 1));
+    if (full.empty()) {
+        return std::nullopt;
+    }
+    if (full.back() != L'\\') {
+        full += L'\\';
+    }
+    full += name;
+    if (full.starts_with(L"\\\\?\\")) {
+        return full;
+    }
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+        return L"\\\\?\\" + full;
+    }
+    if (full.starts_with(L"\\\\") && !full.starts_with(L"\\\\.\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return std::nullopt;
+}
+
 // `name` as the system takes it, in UTF-16. The one rule for bytes that are not UTF-8 (files.h):
 // they name no entry of Windows, whose every name is one of UTF-16, so this is empty for them and
 // the call answers as for a name with no entry. `refused` makes the error for a name the system
@@ -458,8 +498,12 @@ std::optional<std::wstring> SystemNameIfAny(const std::string& verb, const std::
 // The folder `path` as the system takes it, in its long form where it needs one; refused as a
 // folder that cannot be opened, naming the whole path the player gave.
 std::wstring SystemFolder(const std::string& path) {
-    return LongPathForm(SystemName(
-        path, [&path](std::string reason) { return EInOutError::CannotOpenFolder(path, reason); }));
+    const std::wstring wide = SystemName(
+        path, [&path](std::string reason) { return EInOutError::CannotOpenFolder(path, reason); });
+    if (const std::optional<std::wstring> named = NamedAsItStands(path, wide)) {
+        return *named;
+    }
+    return LongPathForm(wide);
 }
 
 // The working directory as the system tells it.

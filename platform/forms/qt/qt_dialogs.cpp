@@ -111,15 +111,17 @@ void WideEnoughForTitle(QMessageBox& box) {
         row, 0, 1, grid->columnCount());
 }
 
-// The text broken into lines at its spaces, none wider than the box lets its text be, so that
-// the box's own wrapping never has to cut a path: the box is as wide as its longest line, and
-// wraps by itself only past half the screen (less its icon and margins).
-QString BrokenAtSpaces(const QMessageBox& box, const std::string& text) {
+// The text broken into lines at its spaces, and inside a word only wider than a whole line (a
+// long file name), none wider than the box lets its text be: the box is as wide as its longest
+// line and shows these lines as they stand, every character of a name on the screen. (Left to
+// itself the box keeps a word whole and grows with it past the screen's edge.) The room is half
+// the screen, less the icon and margins, as the box's own wrapping takes it.
+QString BrokenIntoLines(const QMessageBox& box, const std::string& text) {
     const QScreen* screen = box.screen();
     const int half = screen != nullptr ? screen->availableGeometry().width() / 2 : 512;
     const int room = std::min(half, 500) - qt::Scaled(96);
     const QFontMetrics metrics(QApplication::font("QMessageBox"));
-    return qt::ToQt(BreakAtSpaces(text, room, [&metrics](std::string_view line) {
+    return qt::ToQt(BreakIntoLines(text, room, [&metrics](std::string_view line) {
         return metrics.horizontalAdvance(
             QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
     }));
@@ -133,7 +135,7 @@ bool ShowBox(QMessageBox::Icon icon, const std::string& title, const std::string
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     box.setTextFormat(Qt::PlainText);
-    box.setText(BrokenAtSpaces(box, text));
+    box.setText(BrokenIntoLines(box, text));
     // Action roles keep the buttons in the order they are added, whatever the desktop's layout.
     QPushButton* yes = box.addButton(confirmation ? QStringLiteral("&Yes") : QStringLiteral("OK"),
                                      QMessageBox::ActionRole);

@@ -59,12 +59,17 @@ public:
         indented.rect.adjust(qt::Scaled(IndentPerLevel) * index.data(LevelRole).toInt(), 0, 0, 0);
         QStyledItemDelegate::paint(painter, indented, index);
         // The keyboard's place, which not every style marks: a dotted frame round the current
-        // entry while the list has the focus.
+        // entry while the list has the focus, round the entry as drawn, indented, as the
+        // Windows list frames it; in the colour of the entry's text, so that it shows on the
+        // highlight and off it, in a light theme or a dark one.
         if ((option.state & QStyle::State_HasFocus) != 0) {
+            const bool selected = (option.state & QStyle::State_Selected) != 0;
             painter->save();
-            painter->setPen(QPen(option.palette.color(QPalette::HighlightedText), 1, Qt::DotLine));
+            painter->setPen(
+                QPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text), 1,
+                     Qt::DotLine));
             painter->setBrush(Qt::NoBrush);
-            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            painter->drawRect(indented.rect.adjusted(0, 0, -1, -1));
             painter->restore();
         }
     }

@@ -50,9 +50,21 @@ bool WriteConsoleText(HANDLE console, const std::string& text) {
                            nullptr) != 0;
 }
 
+// A file keeps the program's UTF-8, with the line ends of the system's text files.
+bool WriteFileText(HANDLE file, const std::string& text) {
+    std::string lines;
+    for (const char c : text) {
+        lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    DWORD written = 0;
+    return ::WriteFile(file, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) !=
+               0 &&
+           written == lines.size();
+}
+
 // Writes the text where a Windows tool started from a console prints it, on the standard handle
-// `which`: the file or pipe the program was given, else the console it was started from. False
-// when there is neither: the program was started from Explorer or a shortcut.
+// `which`: the file, pipe or device (NUL) the program was given, else the console it was started
+// from. False when there is neither: the program was started from Explorer or a shortcut.
 bool WriteToStarter(DWORD which, const std::string& text) {
     const HANDLE given = ::GetStdHandle(which);
     if (given != nullptr && given != INVALID_HANDLE_VALUE) {
@@ -62,15 +74,14 @@ bool WriteToStarter(DWORD which, const std::string& text) {
         }
         const DWORD type = ::GetFileType(given);
         if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) {
-            // A file keeps the program's UTF-8, with the line ends of the system's text files.
-            std::string lines;
-            for (const char c : text) {
-                lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
-            }
-            DWORD written = 0;
-            return ::WriteFile(given, lines.data(), static_cast<DWORD>(lines.size()), &written,
-                               nullptr) != 0 &&
-                   written == lines.size();
+            return WriteFileText(given, text);
+        }
+        // A character device that is no console (it has no console mode): NUL, a port, a
+        // printer. What it takes has been told as asked, a batch file's "> NUL" as any; a
+        // handle that takes nothing (a console this program is not attached to) leaves the
+        // console it was started from.
+        if (type == FILE_TYPE_CHAR && WriteFileText(given, text)) {
+            return true;
         }
     }
     const TParentConsole parent;

@@ -39,19 +39,29 @@ HFONT win32::FontOf(HWND window) {
     return reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
 }
 
-SIZE win32::MeasureText(HFONT font, const std::string& text, int wrapWidth, bool breakLongWords) {
+namespace {
+
+SIZE MeasureWith(HFONT font, const std::string& text, int wrapWidth, UINT format) {
     const HDC dc = ::GetDC(nullptr);
     const HGDIOBJ previous =
         ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
     RECT rect{0, 0, wrapWidth, 0};
-    const UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS |
-                        (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE) |
-                        (breakLongWords ? DT_EDITCONTROL : 0);
     const std::wstring wide = ToUtf16(text);
-    ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &rect, format);
+    ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &rect,
+                DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | format);
     ::SelectObject(dc, previous);
     ::ReleaseDC(nullptr, dc);
     return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+} // namespace
+
+SIZE win32::MeasureText(HFONT font, const std::string& text, int wrapWidth) {
+    return MeasureWith(font, text, wrapWidth, wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+}
+
+SIZE win32::MeasureLines(HFONT font, const std::string& text) {
+    return MeasureWith(font, text, 0, 0);
 }
 
 std::unique_ptr<TControl::Impl> win32::MakeChild(TForm& owner, const wchar_t* windowClass,

@@ -71,8 +71,9 @@ int TitleBarWidth(const std::string& title) {
 }
 
 // The width a box's text wraps at: half the screen's work area, or more, up to all the room
-// there is, so that no word is broken, a path least of all ("C:\Games\Tavrel\Sessions\Battle"
-// holds no space); the question first takes all that room before it wraps.
+// there is, so that no word is broken where it can stand whole, a path least of all
+// ("C:\Games\Tavrel\Sessions\Battle" holds no space); the question first takes all that room
+// before it wraps.
 int WrapWidth(HFONT font, const std::string& text, int half, int room, bool oneLineFirst) {
     int widest = 0;
     for (std::size_t start = 0; start < text.size();) {
@@ -85,10 +86,12 @@ int WrapWidth(HFONT font, const std::string& text, int half, int room, bool oneL
     return std::max(1, std::min(wanted, room));
 }
 
-// The text with its lines broken at spaces only, each line as long as `width` lets it: the
-// system's own wrapping under Wine also breaks after a backslash or a slash, inside a path.
-std::string BrokenAtSpaces(HFONT font, const std::string& text, int width) {
-    return BreakAtSpaces(text, width, [font](std::string_view line) {
+// The text with its lines broken at spaces, and inside a word only wider than `width`, each
+// line as long as `width` lets it. The box draws these lines as they stand: the system's own
+// wrapping breaks after a backslash or a slash under Wine, inside a path, and cuts off a word
+// wider than its box.
+std::string BrokenIntoLines(HFONT font, const std::string& text, int width) {
+    return BreakIntoLines(text, width, [font](std::string_view line) {
         return win32::MeasureText(font, std::string(line)).cx;
     });
 }
@@ -109,13 +112,9 @@ void BuildDialog(HWND dialog, const TDialogState& state) {
         (work.right - work.left) - (frameOnly.right - frameOnly.left) - 2 * margin - iconSpace;
     const int wrapWidth =
         WrapWidth(state.Font, spec.Text, (work.right - work.left) / 2, room, spec.OneLineFirst);
-    const std::string lines = BrokenAtSpaces(state.Font, spec.Text, wrapWidth);
-    SIZE text = win32::MeasureText(state.Font, lines, wrapWidth);
-    if (text.cx > wrapWidth) {
-        // Only a word wider than the whole screen is broken, as the label breaks it.
-        text = win32::MeasureText(state.Font, lines, wrapWidth, true);
-        text.cx = std::min<LONG>(text.cx, wrapWidth);
-    }
+    const std::string lines = BrokenIntoLines(state.Font, spec.Text, wrapWidth);
+    // Measured as the static draws it, line by line as they stand.
+    const SIZE text = win32::MeasureLines(state.Font, lines);
     const int buttonWidth = win32::Scaled(ButtonWidth);
     const int buttonHeight = win32::Scaled(ButtonHeight);
     const int buttonGap = win32::Scaled(ButtonGap);
@@ -136,7 +135,7 @@ void BuildDialog(HWND dialog, const TDialogState& state) {
             reinterpret_cast<WPARAM>(::LoadIconW(nullptr, win32::SystemResource(spec.Icon))), 0);
     }
     const int textTop = margin + (bodyHeight - text.cy) / 2;
-    AddChild(dialog, L"STATIC", lines, SS_LEFT | SS_NOPREFIX, -1,
+    AddChild(dialog, L"STATIC", lines, SS_LEFTNOWORDWRAP | SS_NOPREFIX, -1,
              {margin + iconSpace, textTop, margin + iconSpace + text.cx, textTop + text.cy},
              state.Font);
     int left = (clientWidth - buttonsWidth) / 2;

@@ -88,11 +88,12 @@ std::string WindowText(HWND window);
 // Sets a window's text, given in UTF-8.
 void SetText(HWND window, std::string_view text);
 // The size a text takes in `font`: on one line, or wrapped to `wrapWidth` when it is given.
-// A word wider than that stands out past it, or with `breakLongWords` is broken as a label of
-// that width breaks it.
+// A word wider than that stands out past it.
 // Measured in characters, as drawn: the UTF-8 is converted first.
-SIZE MeasureText(HFONT font, const std::string& text, int wrapWidth = 0,
-                 bool breakLongWords = false);
+SIZE MeasureText(HFONT font, const std::string& text, int wrapWidth = 0);
+// ... its lines as they stand, broken at its line ends only: as a static of style
+// SS_LEFTNOWORDWRAP draws them.
+SIZE MeasureLines(HFONT font, const std::string& text);
 // One of the system's own cursors or icons (IDC_ARROW, IDI_HAND, ...), by its number.
 inline const wchar_t* SystemResource(const void* id) {
     return MAKEINTRESOURCEW(reinterpret_cast<ULONG_PTR>(id));
