@@ -264,36 +264,80 @@ std::string TimeStamp() {
 // A name to set the journal, or whatever has its name, aside under: a name already taken is
 // never replaced, and the time stamp and a count after it mean that names never run out. A name
 // is free only when the system said there is no such entry; raises when it could not tell.
-std::string FreeName(const std::string& kind) {
+// `beside`, asked of each name seen free, makes what goes beside the record under that name
+// with ".txt" after it: false where that name is taken, and then both take the next name.
+template <class Beside> std::string FreeName(const std::string& kind, Beside&& beside) {
     const std::string first = Journal + "." + kind;
     const std::string stamped = first + "-" + TimeStamp();
     for (std::uint64_t n = 0;; ++n) {
         const std::string name = n == 0   ? first
                                  : n == 1 ? stamped
                                           : stamped + "-" + std::to_string(n);
-        if (!platform::FileState(name).Exists) {
+        if (!platform::FileState(name).Exists && beside(name)) {
             return name;
         }
     }
 }
 
-// Where more units may be mixed than a notice names, all of them are written, one a line, into
-// a list beside the record set aside, which the notice names. Where it cannot be written, the
-// notice names every one instead.
-void ListEveryMaybeMixed(TRecoveryReport& report) {
-    if (report.MaybeMixed.size() <= NamesShown) {
-        return;
-    }
-    const std::string list = report.RecordName + ".txt";
+std::string FreeName(const std::string& kind) {
+    return FreeName(kind, [](const std::string&) { return true; });
+}
+
+// The list of every unit a damaged record names, one a line.
+std::string ListText(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& name : report.MaybeMixed) {
+    for (const std::string& name : names) {
         text += name;
         text += '\n';
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (Attempt([&] { platform::CreateFileExclusive(list, std::span(bytes, text.size())); })) {
-        report.MaybeMixedList = list;
+    return text;
+}
+
+// Gives a record that is not followed the name it is set aside under. Where more units may be
+// mixed than a notice names, all of them are written into a list made new beside it (never a
+// file that is there, never through a link), on the disk before any notice names it, and held
+// in `list` until then; its name and the record's are free together. Where it cannot be made
+// or written whole, nothing of it is left, and the notice names every one instead.
+void NameSetAside(TRecoveryReport& report, const std::string& kind, platform::TNewFile& list) {
+    if (report.MaybeMixed.size() <= NamesShown) {
+        report.RecordName = FreeName(kind);
+        return;
     }
+    const std::string text = ListText(report.MaybeMixed);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    report.RecordName = FreeName(kind, [&](const std::string& name) {
+        auto made = platform::TNewFile::TMade::Made;
+        if (!Attempt([&] {
+                made = platform::TNewFile::Make(name + ".txt", std::span(bytes, text.size()), list);
+            })) {
+            return true;
+        }
+        if (made == platform::TNewFile::TMade::Taken) {
+            return false;
+        }
+        report.MaybeMixedList = name + ".txt";
+        return true;
+    });
+}
+
+// Takes the list away again where no notice will name it: only the file that was made, by the
+// handle that holds it. One that cannot be deleted is whole and on the disk: still named.
+void DropList(TRecoveryReport& report, platform::TNewFile& list) {
+    if (list.IsOpen() && Attempt([&] { list.Remove(); })) {
+        report.MaybeMixedList.clear();
+    }
+}
+
+// Makes the folder's names durable before a notice names them: the record's second name (one
+// lost to a power cut is only set aside and told again at the next opening), and the list's,
+// which no notice names before it is on the disk: where the folder cannot be made durable, the
+// list goes again and the notice names every unit itself. The list is let go then, for the
+// player to open while the notice is shown.
+void SyncBeforeTelling(TRecoveryReport& report, platform::TNewFile& list) {
+    if (!Attempt([] { platform::SyncDirectory(); })) {
+        DropList(report, list);
+    }
+    list.Close();
 }
 
 // A journal to act on: the units are examined first, then undone or finished.
@@ -409,7 +453,11 @@ bool LetGo(TLockedFile& file, bool keepAsLock) {
 // Sets the record aside where its folder gives no file a second name: told first, then moved,
 // so that it never leaves its name untold; a recovery cut short between the two finds it at its
 // name at the next opening, and tells again.
-bool TellAndRename(TLockedFile& file, const TRecoveryReport& report, const TTell& tell) {
+bool TellAndRename(TLockedFile& file, TRecoveryReport& report, platform::TNewFile& list,
+                   const TTell& tell) {
+    if (list.IsOpen()) {
+        SyncBeforeTelling(report, list); // the list on the disk before the notice names it
+    }
     tell(NoticeOf(report));
     try {
         file.Rename(report.RecordName);
@@ -424,8 +472,10 @@ bool TellAndRename(TLockedFile& file, const TRecoveryReport& report, const TTell
 // the disk under its new name before the notice names it, and leaves its own name only after
 // the notice: a recovery cut short between the two finds it at its name again at the next
 // opening, and is done and told again.
-bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, const TTell& tell) {
+bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, platform::TNewFile& list,
+                  bool keepAsLock, const TTell& tell) {
     if (report.Failed != TFailure::None) {
+        DropList(report, list);
         Raise(report); // the journal stays at its name, for the next opening
     }
     if (report.Record == TRecordFate::SetAside) {
@@ -440,15 +490,13 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
                 done.Record = TRecordFate::AtItsName;
                 tell(NoticeOf(done));
             }
-            if (!report.MaybeMixedList.empty()) {
-                (void)Attempt([&] { (void)platform::DeleteFile(report.MaybeMixedList); });
-            }
+            DropList(report, list);
             throw EInOutError(CannotSetAside(report, error.Why()));
         }
         if (!linked) {
-            return TellAndRename(file, report, tell);
+            return TellAndRename(file, report, list, tell);
         }
-        SyncDirectoryIfItCan(); // a name lost to a power cut is only set aside and told again
+        SyncBeforeTelling(report, list);
         tell(NoticeOf(report));
         try {
             file.Remove();
@@ -479,6 +527,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
                  const TPulse& keepResponsive, const TPulsesAhead& pulsesAhead) {
     TRecoveryReport report;
     report.Session = std::string(session::LastPart(folder));
+    platform::TNewFile list; // of every unit that may be mixed, where a notice names too few
     TParsedJournal journal;
     {
         std::vector<std::uint8_t> content;
@@ -554,8 +603,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
             // Nothing was written: only the record moves, to a name the system said is free.
             report.Record = TRecordFate::SetAside;
             report.Warns = report.Found == TFound::Damaged;
-            report.RecordName = FreeName(report.Found == TFound::Foreign ? "foreign" : "damaged");
-            ListEveryMaybeMixed(report);
+            NameSetAside(report, report.Found == TFound::Foreign ? "foreign" : "damaged", list);
         }
     } catch (const platform::Exception& error) {
         // A unit, a listing or a name that could not be read or written: the record stays at
@@ -577,7 +625,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
         (void)Attempt([&] { held ? file.Sync() : platform::SyncDirectory(); });
         return held || !keepAsLock;
     }
-    return TellAndLetGo(file, report, keepAsLock, tell);
+    return TellAndLetGo(file, report, list, keepAsLock, tell);
 }
 
 namespace {
