@@ -292,7 +292,11 @@ std::string CannotSetAside(const TRecoveryReport& report, const std::string& why
     return "The record of the last run of session " + report.Session + " (" + Journal +
            ") could not be set aside as " + report.RecordName + " (" + why +
            "); it stays where it is, and is looked at again when the folder is next opened or "
-           "MIX 'EM UP is pressed";
+           "MIX 'EM UP is pressed" +
+           (report.MaybeMixedList.empty()
+                ? ""
+                : ". The units it names that may still be mixed are listed in " +
+                      report.MaybeMixedList);
 }
 
 std::string CannotRemove(const TRecoveryReport& report, const std::string& why) {

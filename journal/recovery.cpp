@@ -293,11 +293,21 @@ std::string ListText(const std::vector<std::string>& names) {
     return text;
 }
 
+// Whether the file `name` holds exactly `text`: read, never written; false where it cannot be
+// read (a link, a folder, another program's).
+bool HoldsExactly(const std::string& name, const std::string& text) {
+    std::vector<std::uint8_t> buffer(text.size() + 1);
+    platform::TReadResult read;
+    return Attempt([&] { read = platform::ReadFileExclusive(name, buffer); }) &&
+           read.Size == text.size() && std::equal(text.begin(), text.end(), buffer.begin());
+}
+
 // Gives a record that is not followed the name it is set aside under. Where more units may be
 // mixed than a notice names, all of them are written into a list made new beside it (never a
 // file that is there, never through a link), on the disk before any notice names it, and held
-// in `list` until then; its name and the record's are free together. Where it cannot be made
-// or written whole, nothing of it is left, and the notice names every one instead.
+// in `list` until then; its name and the record's are free together, but for a list there
+// already that holds exactly these names. Where it cannot be made or written whole, nothing of
+// it is left, and the notice names every one instead.
 void NameSetAside(TRecoveryReport& report, const std::string& kind, platform::TNewFile& list) {
     if (report.MaybeMixed.size() <= NamesShown) {
         report.RecordName = FreeName(kind);
@@ -312,16 +322,19 @@ void NameSetAside(TRecoveryReport& report, const std::string& kind, platform::TN
             })) {
             return true;
         }
-        if (made == platform::TNewFile::TMade::Taken) {
+        if (made == platform::TNewFile::TMade::Taken && !HoldsExactly(name + ".txt", text)) {
             return false;
         }
+        // Made now; or made by an opening cut short (told, and stopped before the record's
+        // move where the folder has no second names), which this one tells again in its words.
         report.MaybeMixedList = name + ".txt";
         return true;
     });
 }
 
 // Takes the list away again where no notice will name it: only the file that was made, by the
-// handle that holds it. One that cannot be deleted is whole and on the disk: still named.
+// handle that holds it. One that cannot be deleted is whole and on the disk: still named, by
+// the notice or the error.
 void DropList(TRecoveryReport& report, platform::TNewFile& list) {
     if (list.IsOpen() && Attempt([&] { list.Remove(); })) {
         report.MaybeMixedList.clear();

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "tests/support/other_program.h"
 #include "tests/support/recording_hook.h"
+#include "tests/support/recovered_notice.h"
 #include "tests/support/recovery_fixture.h"
 
 #include <algorithm>
@@ -311,6 +312,47 @@ TEST_F(RecoveryListTest, ListIsOnTheDiskBeforeTheNoticeNamesIt) {
         EXPECT_LT(folderSynced, toldAt[0]) << "told before the list's name is on the disk";
         EXPECT_LE(toldAt[0], moved) << "the record left its name before the notice";
     }
+}
+
+// Where the folder gives no file a second name, the record is told set aside, then moved: an
+// opening stopped dead between the two leaves the list the notice named, and the next one
+// tells the same words again, of the same list, and moves the record to the name they give.
+TEST_F(RecoveryListTest, ListToldBeforeTheRecordMovedIsToldAgainInTheSameWords) {
+    std::string told;
+    {
+        RecordingHook hook;
+        hook.FailWith(FileOp::JournalLink, 1, platform::InjectedError::NotSupported);
+        hook.CrashAt(FileOp::JournalRemove, 1);
+        try {
+            journal::RecoverSession(Folder(),
+                                    [&](const journal::TNotice& notice) { told = notice.Text; });
+        } catch (const SimulatedCrash&) {
+        }
+    }
+    ASSERT_EQ(ListNamed(told), List) << told;
+    EXPECT_EQ(ReadBytes(dir / Journal), record);
+    EXPECT_EQ(RecoveredNotice(Folder()), told);
+    ExpectFolder(crashed, Aside, List);
+    EXPECT_EQ(RecoveredNotice(Folder()), "");
+}
+
+// A list that must go again and cannot be deleted is left whole, and named by the error; the
+// next opening names it too, as the list of the same names it is.
+TEST_F(RecoveryListTest, ListThatCannotBeTakenAwayIsNamedByTheError) {
+    std::string error;
+    {
+        RecordingHook hook;
+        hook.Fail(FileOp::JournalLink, 1);
+        hook.Fail(FileOp::Delete, 1);
+        EXPECT_TRUE(Recover(hook, error).empty());
+    }
+    EXPECT_NE(error.find("could not be set aside as " + Aside + " ("), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with(" may still be mixed are listed in " + List)) << error;
+    EXPECT_EQ(Listed(List), std::multiset<std::string>(dealt.begin(), dealt.end()));
+    const std::string again = RecoveredNotice(Folder());
+    EXPECT_EQ(ListNamed(again), List) << again;
+    EXPECT_EQ(RecordNamed(again), Aside) << again;
+    ExpectFolder(crashed, Aside, List);
 }
 
 // Where the list must go again, only the file that was made goes: should its name lead to
