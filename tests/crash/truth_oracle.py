@@ -489,9 +489,16 @@ class Sitting:
         if fault == "kill:any":
             look = session + ".look"
             copy_to(session, look)
-            calls = count_plan_calls(self.mix_bench + ["--cancel", look],
-                                     {"TRAYMIXER_SEED": str(deal)})
-            shutil.rmtree(look, ignore_errors=True)
+            try:
+                calls = count_plan_calls(self.mix_bench + ["--cancel", look],
+                                         {"TRAYMIXER_SEED": str(deal)})
+            except SystemExit as untold:
+                # An opening that cannot count its calls: a failure of the round, not of all.
+                self.failures += 1
+                print(f"FAIL (seed {self.seed}): {', '.join(what)}: {untold}")
+                return
+            finally:
+                shutil.rmtree(look, ignore_errors=True)
             fault = f"kill:any:{rng.randint(1, max(1, sum(calls.values())))}"
         self.count(self.kinds, "list recovery: " + (re.sub(r":\d+$", "", fault)
                                                     if fault.startswith("kill:any") else
