@@ -283,27 +283,20 @@ std::string FreeName(const std::string& kind) {
     return FreeName(kind, [](const std::string&) { return true; });
 }
 
-// The list of every unit a damaged record names, one a line.
-std::string ListText(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) {
-        text += name;
-        text += '\n';
-    }
-    return text;
-}
-
 // Whether the file `name` holds exactly `text`: read, never written; false where it cannot be
 // read (a link, a folder, another program's).
 bool HoldsExactly(const std::string& name, const std::string& text) {
     std::vector<std::uint8_t> buffer(text.size() + 1);
     platform::TReadResult read;
     return Attempt([&] { read = platform::ReadFileExclusive(name, buffer); }) &&
-           read.Size == text.size() && std::equal(text.begin(), text.end(), buffer.begin());
+           read.Size == text.size() &&
+           std::equal(text.begin(), text.end(), buffer.begin(),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
 // Gives a record that is not followed the name it is set aside under. Where more units may be
-// mixed than a notice names, all of them are written into a list made new beside it (never a
+// mixed than a notice names, all of them are written, as a text file of this system's own
+// tools, into a list made new beside it (never a
 // file that is there, never through a link), on the disk before any notice names it, and held
 // in `list` until then; its name and the record's are free together, but for a list there
 // already that holds exactly these names. Where it cannot be made or written whole, nothing of
@@ -313,7 +306,7 @@ void NameSetAside(TRecoveryReport& report, const std::string& kind, platform::TN
         report.RecordName = FreeName(kind);
         return;
     }
-    const std::string text = ListText(report.MaybeMixed);
+    const std::string text = platform::TextFileOf(report.MaybeMixed);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     report.RecordName = FreeName(kind, [&](const std::string& name) {
         auto made = platform::TNewFile::TMade::Made;

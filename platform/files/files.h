@@ -260,6 +260,11 @@ std::string ParentDirectory(const std::string& path);
 // `folder` joined to `name` with the separator.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// A text file of `lines`, one a line, as this system's own tools read one: on Windows UTF-8
+// with its byte-order mark and CR LF line ends (Notepad before Windows 10 reads no other), on
+// POSIX plain UTF-8 with LF.
+std::string TextFileOf(const std::vector<std::string>& lines);
+
 // The characters that end a folder in a path: where the last part of a session's name starts.
 std::string_view PathDelimiters();
 // The separator this system puts between folders, and whether a path may start with a drive

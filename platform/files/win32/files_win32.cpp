@@ -1354,6 +1354,15 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder.empty() || IsSeparator(folder.back()) ? folder + name : folder + "\\" + name;
 }
 
+std::string TextFileOf(const std::vector<std::string>& lines) {
+    std::string text = "\xEF\xBB\xBF";
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
 std::string_view PathDelimiters() {
     return "\\:";
 }
