@@ -300,6 +300,13 @@ std::string CannotSetAside(const TRecoveryReport& report, const std::string& why
 }
 
 std::string CannotRemove(const TRecoveryReport& report, const std::string& why) {
+    if (report.Record == TRecordFate::SetAside) {
+        return "The record of the last run of session " + report.Session + " was set aside as " +
+               report.RecordName + ", but its old name " + Journal + " could not be removed (" +
+               why +
+               "); when the folder is next opened or MIX 'EM UP is pressed, this is told again "
+               "and the old name removed";
+    }
     return "The record of the last run of session " + report.Session + " (" + Journal +
            ") could not be removed (" + why +
            "); it goes when the folder is next opened or MIX 'EM UP is pressed";

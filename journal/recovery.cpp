@@ -84,6 +84,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace journal {
 
@@ -294,6 +295,42 @@ bool HoldsExactly(const std::string& name, const std::string& text) {
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
+// What a record set aside goes with: the list beside it, held until a notice names it, and
+// whether the name it is set aside under is one it has already.
+struct TAside {
+    platform::TNewFile List;
+    bool Named = false;
+};
+
+// The name of `kind` that the record held as `file` has already: a second name a recovery gave
+// it, cut short before it took the record's own name away. Empty where it has none; raises
+// where that could not be told.
+std::string NameAlreadyGiven(TLockedFile& file, const std::string& kind) {
+    if (!file.HasOtherNames()) {
+        return {};
+    }
+    const std::optional<platform::TFileIdentity> own = platform::FileIdentity(Journal);
+    const std::string first = Journal + "." + kind;
+    for (const platform::TListedFile& entry : platform::ListFilesMatching(first + "*")) {
+        if (own && entry.Name.starts_with(first) && platform::FileIdentity(entry.Name) == own) {
+            return entry.Name;
+        }
+    }
+    return {};
+}
+
+// The name to set the record aside under: the one of its kind it has already, told again and
+// never another given; else a free one. `beside` as FreeName has it.
+template <class Beside>
+std::string AsideName(TLockedFile& file, const std::string& kind, TAside& aside, Beside&& beside) {
+    if (std::string given = NameAlreadyGiven(file, kind); !given.empty()) {
+        aside.Named = true;
+        (void)beside(given); // a list beside it where one can be, else none
+        return given;
+    }
+    return FreeName(kind, std::forward<Beside>(beside));
+}
+
 // Gives a record that is not followed the name it is set aside under. Where more units may be
 // mixed than a notice names, all of them are written, as a text file of this system's own
 // tools, into a list made new beside it (never a
@@ -301,17 +338,19 @@ bool HoldsExactly(const std::string& name, const std::string& text) {
 // in `list` until then; its name and the record's are free together, but for a list there
 // already that holds exactly these names. Where it cannot be made or written whole, nothing of
 // it is left, and the notice names every one instead.
-void NameSetAside(TRecoveryReport& report, const std::string& kind, platform::TNewFile& list) {
+void NameSetAside(TRecoveryReport& report, const std::string& kind, TLockedFile& file,
+                  TAside& aside) {
     if (report.MaybeMixed.size() <= NamesShown) {
-        report.RecordName = FreeName(kind);
+        report.RecordName = AsideName(file, kind, aside, [](const std::string&) { return true; });
         return;
     }
     const std::string text = platform::TextFileOf(report.MaybeMixed);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    report.RecordName = FreeName(kind, [&](const std::string& name) {
+    report.RecordName = AsideName(file, kind, aside, [&](const std::string& name) {
         auto made = platform::TNewFile::TMade::Made;
         if (!Attempt([&] {
-                made = platform::TNewFile::Make(name + ".txt", std::span(bytes, text.size()), list);
+                made = platform::TNewFile::Make(name + ".txt", std::span(bytes, text.size()),
+                                                aside.List);
             })) {
             return true;
         }
@@ -348,7 +387,7 @@ void SyncBeforeTelling(TRecoveryReport& report, platform::TNewFile& list) {
 
 // A journal to act on: the units are examined first, then undone or finished.
 void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& report,
-            const TPulse& pulse, const TPulsesAhead& ahead) {
+            TAside& aside, const TPulse& pulse, const TPulsesAhead& ahead) {
     const std::vector<TJournalEntry>& entries = journal.Entries;
     // Each unit looked at, then put back or its undo history deleted: told again once known.
     Ahead(ahead, 2 * entries.size());
@@ -435,7 +474,7 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
     if (report.Failed == TFailure::None && !report.Left.empty()) {
         // The journal holds the left units' bytes from before: kept, not deleted.
         report.Record = TRecordFate::SetAside;
-        report.RecordName = FreeName("kept");
+        report.RecordName = AsideName(file, "kept", aside, [](const std::string&) { return true; });
     }
 }
 
@@ -478,16 +517,18 @@ bool TellAndRename(TLockedFile& file, TRecoveryReport& report, platform::TNewFil
 // the disk under its new name before the notice names it, and leaves its own name only after
 // the notice: a recovery cut short between the two finds it at its name again at the next
 // opening, and is done and told again.
-bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, platform::TNewFile& list,
-                  bool keepAsLock, const TTell& tell) {
+bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, TAside& aside, bool keepAsLock,
+                  const TTell& tell) {
+    platform::TNewFile& list = aside.List;
     if (report.Failed != TFailure::None) {
         DropList(report, list);
         Raise(report); // the journal stays at its name, for the next opening
     }
     if (report.Record == TRecordFate::SetAside) {
-        bool linked = false;
+        // A record that has its name already keeps it: told again under it, never given another.
+        bool linked = aside.Named;
         try {
-            linked = file.Link(report.RecordName);
+            linked = linked || file.Link(report.RecordName);
         } catch (const platform::Exception& error) {
             // Nothing was told yet. What was done to the units is, without a word of a name
             // the record does not have; a record that changed nothing is only said to stay.
@@ -533,7 +574,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
                  const TPulse& keepResponsive, const TPulsesAhead& pulsesAhead) {
     TRecoveryReport report;
     report.Session = std::string(session::LastPart(folder));
-    platform::TNewFile list; // of every unit that may be mixed, where a notice names too few
+    TAside aside; // the list of every unit that may be mixed, where a notice names too few
     TParsedJournal journal;
     {
         std::vector<std::uint8_t> content;
@@ -602,14 +643,15 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
             break;
         case TJournalState::Uncommitted:
         case TJournalState::Committed:
-            Follow(journal, file, report, keepResponsive, pulsesAhead);
+            Follow(journal, file, report, aside, keepResponsive, pulsesAhead);
             break;
         }
         if (!drop && (report.Found == TFound::Foreign || report.Found == TFound::Damaged)) {
             // Nothing was written: only the record moves, to a name the system said is free.
             report.Record = TRecordFate::SetAside;
             report.Warns = report.Found == TFound::Damaged;
-            NameSetAside(report, report.Found == TFound::Foreign ? "foreign" : "damaged", list);
+            NameSetAside(report, report.Found == TFound::Foreign ? "foreign" : "damaged", file,
+                         aside);
         }
     } catch (const platform::Exception& error) {
         // A unit, a listing or a name that could not be read or written: the record stays at
@@ -631,7 +673,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
         (void)Attempt([&] { held ? file.Sync() : platform::SyncDirectory(); });
         return held || !keepAsLock;
     }
-    return TellAndLetGo(file, report, list, keepAsLock, tell);
+    return TellAndLetGo(file, report, aside, keepAsLock, tell);
 }
 
 namespace {

@@ -334,6 +334,10 @@ SENTENCES = [
     ("record_stays", "error", r"The record of the last run of session " + S + r" \(\.traymixer-"
      r"journal\) could not be (?:set aside as \S+|removed) \(" + WHY + r"\); it (?:stays where it "
      r"is, and is looked at again|goes) when the folder is next opened or MIX 'EM UP is pressed"),
+    ("aside_not_removed", "error", r"The record of the last run of session " + S + r" was set "
+     r"aside as " + REC + r", but its old name \.traymixer-journal could not be removed \(" + WHY +
+     r"\); when the folder is next opened or MIX 'EM UP is pressed, this is told again and the "
+     r"old name removed"),
     ("cut_short_stays", "error", r"Cannot remove the record of a run of session " + S +
      r" \(\.traymixer-journal\) that was cut short: " + WHY),
     ("odd_stays", "error", r"Session " + S + r" holds a folder, a link or another special file "
@@ -615,6 +619,17 @@ class Judge:
         out = self._set_aside(head, before, after, "odd")
         if JOURNAL in before:
             out.append("told an odd entry held the record's name, it was a plain file")
+        return out
+
+    def check_aside_not_removed(self, head, tails, before, after, line):
+        record = head.group("record")
+        out = []
+        if record not in after or JOURNAL not in after:
+            out.append(f"told set aside as {record} and kept at its old name, it is not at both")
+        elif after[record] != after[JOURNAL] or (JOURNAL in before and
+                                                  after[JOURNAL] != before[JOURNAL]):
+            out.append(f"told set aside as {record} and kept at its old name, they do not both "
+                       "hold the record")
         return out
 
     def check_done(self, head, tails, before, after, line):

@@ -651,6 +651,17 @@ const TCase Cases[] = {
      "again when the folder is next opened or MIX 'EM UP is pressed. The units it names that may "
      "still be mixed are listed in .traymixer-journal.damaged.txt",
      false},
+    {"record set aside, its old name not removed",
+     [] {
+         TRecoveryReport r = Of(TFound::Damaged);
+         SetAside(r, ".traymixer-journal.damaged");
+         return Words(CannotRemove(r, "Permission denied"));
+     },
+     "The record of the last run of session Battle was set aside as .traymixer-journal.damaged, "
+     "but its old name .traymixer-journal could not be removed (Permission denied); when the "
+     "folder is next opened or MIX 'EM UP is pressed, this is told again and the old name "
+     "removed",
+     false},
     {"record not removed",
      [] { return Words(CannotRemove(Of(TFound::Committed), "Permission denied")); },
      "The record of the last run of session Battle (.traymixer-journal) could not be removed "

@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -353,6 +354,36 @@ TEST_F(RecoveryListTest, ListToldBeforeTheRecordMovedIsToldAgainInTheSameWords) 
     EXPECT_EQ(RecoveredNotice(Folder()), told);
     ExpectFolder(crashed, Aside, List);
     EXPECT_EQ(RecoveredNotice(Folder()), "");
+}
+
+// Stopped dead once the record had its second name, before the notice or after it: the next
+// opening tells it under that name, with the list beside it, in the same words; no other name
+// is given either.
+TEST_F(RecoveryListTest, RecordThatHasItsNameAlreadyIsToldUnderItWithItsList) {
+    for (const auto& [what, op, at] : {std::tuple("before the notice", FileOp::Sync, 2),
+                                       std::tuple("after the notice", FileOp::JournalRemove, 1)}) {
+        SCOPED_TRACE(what);
+        Restore(crashed);
+        std::vector<std::string> told;
+        {
+            RecordingHook hook;
+            hook.CrashAt(op, static_cast<std::size_t>(at));
+            try {
+                journal::RecoverSession(
+                    Folder(), [&](const journal::TNotice& notice) { told.push_back(notice.Text); });
+            } catch (const SimulatedCrash&) {
+            }
+        }
+        ASSERT_TRUE(fs::exists(dir / Aside));
+        ASSERT_TRUE(fs::exists(dir / List));
+        const std::string again = RecoveredNotice(Folder());
+        EXPECT_EQ(RecordNamed(again), Aside) << again;
+        EXPECT_EQ(ListNamed(again), List) << again;
+        if (!told.empty()) {
+            EXPECT_EQ(again, told[0]) << "told again, in the same words";
+        }
+        ExpectFolder(crashed, Aside, List);
+    }
 }
 
 // A list that must go again and cannot be deleted is left whole, and named by the error; the
