@@ -26,7 +26,11 @@
 //     it is told, then moved): a recovery killed on the way is done again, and told, at the
 //     next opening. A step that fails keeps the journal at its
 //     name with what is left to do, and the words say so.
-//     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly)
+//     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly) A record
+//     that has its set-aside name already keeps it. The list of the units past ten is made new,
+//     never over or through anything there, and is on the disk before a notice names it; one
+//     that no notice will name goes again, only the file that was made.
+//     (RecoverySetAsideTest.*, RecoveryListTest.*)
 //  7. What a notice says is what the files show: crash_truth_oracle_test judges every kind of
 //     notice against them with a model of a finished run of its own.
 //  8. A look, a listing or a read that fails is no answer: a unit is changed only when its bytes
@@ -333,11 +337,11 @@ std::string AsideName(TLockedFile& file, const std::string& kind, TAside& aside,
 
 // Gives a record that is not followed the name it is set aside under. Where more units may be
 // mixed than a notice names, all of them are written, as a text file of this system's own
-// tools, into a list made new beside it (never a
-// file that is there, never through a link), on the disk before any notice names it, and held
-// in `list` until then; its name and the record's are free together, but for a list there
-// already that holds exactly these names. Where it cannot be made or written whole, nothing of
-// it is left, and the notice names every one instead.
+// tools, into a list made new beside it (never a file that is there, never through a link), on
+// the disk before any notice names it, and held in `aside` until then; its name and the
+// record's are free together, but for a list there already that holds exactly these names.
+// Where it cannot be made or written whole, nothing of it is left, and the notice names every
+// one instead.
 void NameSetAside(TRecoveryReport& report, const std::string& kind, TLockedFile& file,
                   TAside& aside) {
     if (report.MaybeMixed.size() <= NamesShown) {
