@@ -431,7 +431,7 @@ class Judge:
         # A record set aside keeps its own name too where the invocation ended before it could
         # take that away, or said it could not: the next opening sets it aside and tells again.
         self.own_name_may_stay = killed or any(
-            k == "record_stays" and "could not be removed" in line
+            k in ("record_stays", "aside_not_removed") and "could not be removed" in line
             for line, ss in read for k, _ in ss)
         # Every file the program makes is made new: a record set aside, its list, or anyone's
         # file under such a name, stays as it was.
