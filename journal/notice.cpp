@@ -343,10 +343,21 @@ std::string CannotSetAside(const TRecoveryReport& report, const std::string& why
     return "The record of the last run of session " + ShownName(report.Session) + " (" + Journal +
            ") could not be set aside as " + ShownName(report.RecordName) + " (" + why +
            "); it stays where it is, and is looked at again when the folder is next opened or "
-           "MIX 'EM UP is pressed";
+           "MIX 'EM UP is pressed" +
+           (report.MaybeMixedList.empty()
+                ? ""
+                : ". The units it names that may still be mixed are listed in " +
+                      report.MaybeMixedList);
 }
 
 std::string CannotRemove(const TRecoveryReport& report, const std::string& why) {
+    if (report.Record == TRecordFate::SetAside) {
+        return "The record of the last run of session " + ShownName(report.Session) +
+               " was set aside as " + ShownName(report.RecordName) + ", but its old name " +
+               Journal + " could not be removed (" + why +
+               "); when the folder is next opened or MIX 'EM UP is pressed, this is told again "
+               "and the old name removed";
+    }
     return "The record of the last run of session " + ShownName(report.Session) + " (" + Journal +
            ") could not be removed (" + why +
            "); it goes when the folder is next opened or MIX 'EM UP is pressed";

@@ -27,7 +27,11 @@
 //     it is told, then moved): a recovery killed on the way is done again, and told, at the
 //     next opening. A step that fails keeps the journal at its
 //     name with what is left to do, and the words say so.
-//     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly)
+//     (RecoveryTest.RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTruly) A record
+//     that has its set-aside name already keeps it. The list of the units past ten is made new,
+//     never over or through anything there, and is on the disk before a notice names it; one
+//     that no notice will name goes again, only the file that was made.
+//     (RecoverySetAsideTest.*, RecoveryListTest.*)
 //  7. What a notice says is what the files show: crash_truth_oracle_test judges every kind of
 //     notice against them with a model of a finished run of its own.
 //  8. A look, a listing or a read that fails is no answer: a unit is changed only when its bytes
@@ -87,6 +91,7 @@
 #include <cstdio>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace journal {
 
@@ -326,41 +331,134 @@ std::string TimeStamp() {
 // A name to set the journal, or whatever has its name, aside under: a name already taken is
 // never replaced, and the time stamp and a count after it mean that names never run out. A name
 // is free only when the system said there is no such entry; raises when it could not tell.
-std::string FreeName(const std::string& kind) {
+// `beside`, asked of each name seen free, makes what goes beside the record under that name
+// with ".txt" after it: false where that name is taken, and then both take the next name.
+template <class Beside> std::string FreeName(const std::string& kind, Beside&& beside) {
     const std::string first = Journal + "." + kind;
     const std::string stamped = first + "-" + TimeStamp();
     for (std::uint64_t n = 0;; ++n) {
         const std::string name = n == 0   ? first
                                  : n == 1 ? stamped
                                           : stamped + "-" + std::to_string(n);
-        if (!platform::FileState(name).Exists) {
+        if (!platform::FileState(name).Exists && beside(name)) {
             return name;
         }
     }
 }
 
-// Where more units may be mixed than a notice names, all of them are written, one a line, into
-// a list beside the record set aside, which the notice names. Where it cannot be written, the
-// notice names every one instead.
-void ListEveryMaybeMixed(TRecoveryReport& report) {
+std::string FreeName(const std::string& kind) {
+    return FreeName(kind, [](const std::string&) { return true; });
+}
+
+// Whether the file `name` holds exactly `text`: read, never written; false where it cannot be
+// read (a link, a folder, another program's).
+bool HoldsExactly(const std::string& name, const std::string& text) {
+    std::vector<std::uint8_t> buffer(text.size() + 1);
+    platform::TReadResult read;
+    return Attempt([&] { read = platform::ReadFileExclusive(name, buffer); }) &&
+           read.Size == text.size() &&
+           std::equal(text.begin(), text.end(), buffer.begin(),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+// What a record set aside goes with: the list beside it, held until a notice names it, and
+// whether the name it is set aside under is one it has already.
+struct TAside {
+    platform::TNewFile List;
+    bool Named = false;
+};
+
+// The name of `kind` that the record held as `file` has already: a second name a recovery gave
+// it, cut short before it took the record's own name away. Empty where it has none; raises
+// where that could not be told.
+std::string NameAlreadyGiven(TLockedFile& file, const std::string& kind) {
+    if (!file.HasOtherNames()) {
+        return {};
+    }
+    const std::optional<platform::TFileIdentity> own = platform::FileIdentity(Journal);
+    const std::string first = Journal + "." + kind;
+    for (const platform::TListedFile& entry : platform::ListFilesMatching(first + "*")) {
+        if (own && entry.Name.starts_with(first) && platform::FileIdentity(entry.Name) == own) {
+            return entry.Name;
+        }
+    }
+    return {};
+}
+
+// The name to set the record aside under: the one of its kind it has already, told again and
+// never another given; else a free one. `beside` as FreeName has it.
+template <class Beside>
+std::string AsideName(TLockedFile& file, const std::string& kind, TAside& aside, Beside&& beside) {
+    if (std::string given = NameAlreadyGiven(file, kind); !given.empty()) {
+        aside.Named = true;
+        (void)beside(given); // a list beside it where one can be, else none
+        return given;
+    }
+    return FreeName(kind, std::forward<Beside>(beside));
+}
+
+// Gives a record that is not followed the name it is set aside under. Where more units may be
+// mixed than a notice names, all of them are written, as a text file of this system's own
+// tools, into a list made new beside it (never a file that is there, never through a link), on
+// the disk before any notice names it, and held in `aside` until then; its name and the
+// record's are free together, but for a list there already that holds exactly these names.
+// Where it cannot be made or written whole, nothing of it is left, and the notice names every
+// one instead.
+void NameSetAside(TRecoveryReport& report, const std::string& kind, TLockedFile& file,
+                  TAside& aside) {
     if (report.MaybeMixed.size() <= NamesShown) {
+        report.RecordName = AsideName(file, kind, aside, [](const std::string&) { return true; });
         return;
     }
-    const std::string list = report.RecordName + ".txt";
-    std::string text;
+    std::vector<std::string> shown; // a line break in a name ends no line
+    shown.reserve(report.MaybeMixed.size());
     for (const std::string& name : report.MaybeMixed) {
-        text += platform::ShownName(name); // a line break in a name ends no line
-        text += '\n';
+        shown.push_back(platform::ShownName(name));
     }
+    const std::string text = platform::TextFileOf(shown);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (Attempt([&] { platform::CreateFileExclusive(list, std::span(bytes, text.size())); })) {
-        report.MaybeMixedList = list;
+    report.RecordName = AsideName(file, kind, aside, [&](const std::string& name) {
+        auto made = platform::TNewFile::TMade::Made;
+        if (!Attempt([&] {
+                made = platform::TNewFile::Make(name + ".txt", std::span(bytes, text.size()),
+                                                aside.List);
+            })) {
+            return true;
+        }
+        if (made == platform::TNewFile::TMade::Taken && !HoldsExactly(name + ".txt", text)) {
+            return false;
+        }
+        // Made now; or made by an opening cut short (told, and stopped before the record's
+        // move where the folder has no second names), which this one tells again in its words.
+        report.MaybeMixedList = name + ".txt";
+        return true;
+    });
+}
+
+// Takes the list away again where no notice will name it: only the file that was made, by the
+// handle that holds it. One that cannot be deleted is whole and on the disk: still named, by
+// the notice or the error.
+void DropList(TRecoveryReport& report, platform::TNewFile& list) {
+    if (list.IsOpen() && Attempt([&] { list.Remove(); })) {
+        report.MaybeMixedList.clear();
     }
+}
+
+// Makes the folder's names durable before a notice names them: the record's second name (one
+// lost to a power cut is only set aside and told again at the next opening), and the list's,
+// which no notice names before it is on the disk: where the folder cannot be made durable, the
+// list goes again and the notice names every unit itself. The list is let go then, for the
+// player to open while the notice is shown.
+void SyncBeforeTelling(TRecoveryReport& report, platform::TNewFile& list) {
+    if (!Attempt([] { platform::SyncDirectory(); })) {
+        DropList(report, list);
+    }
+    list.Close();
 }
 
 // A journal to act on: the units are examined first, then undone or finished.
 void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& report,
-            const TPulse& pulse, const TPulsesAhead& ahead) {
+            TAside& aside, const TPulse& pulse, const TPulsesAhead& ahead) {
     const std::vector<TJournalEntry>& entries = journal.Entries;
     // Each unit looked at, then put back or its undo history deleted: told again once known.
     Ahead(ahead, 2 * entries.size());
@@ -452,7 +550,7 @@ void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& r
     if (report.Failed == TFailure::None && !report.Left.empty()) {
         // The journal holds the left units' bytes from before: kept, not deleted.
         report.Record = TRecordFate::SetAside;
-        report.RecordName = FreeName("kept");
+        report.RecordName = AsideName(file, "kept", aside, [](const std::string&) { return true; });
     }
 }
 
@@ -476,7 +574,11 @@ bool LetGo(TLockedFile& file, bool keepAsLock) {
 // Sets the record aside where its folder gives no file a second name: told first, then moved,
 // so that it never leaves its name untold; a recovery cut short between the two finds it at its
 // name at the next opening, and tells again.
-bool TellAndRename(TLockedFile& file, const TRecoveryReport& report, const TTell& tell) {
+bool TellAndRename(TLockedFile& file, TRecoveryReport& report, platform::TNewFile& list,
+                   const TTell& tell) {
+    if (list.IsOpen()) {
+        SyncBeforeTelling(report, list); // the list on the disk before the notice names it
+    }
     tell(NoticeOf(report));
     try {
         file.Rename(report.RecordName);
@@ -491,8 +593,9 @@ bool TellAndRename(TLockedFile& file, const TRecoveryReport& report, const TTell
 // the disk under its new name before the notice names it, and leaves its own name only after
 // the notice: a recovery cut short between the two finds it at its name again at the next
 // opening, and is done and told again.
-bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, const TTell& tell,
-                  const TPulse& pulse) {
+bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, TAside& aside, bool keepAsLock,
+                  const TTell& tell, const TPulse& pulse) {
+    platform::TNewFile& list = aside.List;
     // The record's own pulse, counted by Follow, comes once its name is settled for the notice.
     const bool followed = report.Found == TFound::Uncommitted || report.Found == TFound::Committed;
     const auto settled = [&] {
@@ -501,12 +604,14 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
         }
     };
     if (report.Failed != TFailure::None) {
+        DropList(report, list);
         Raise(report); // the journal stays at its name, for the next opening
     }
     if (report.Record == TRecordFate::SetAside) {
-        bool linked = false;
+        // A record that has its name already keeps it: told again under it, never given another.
+        bool linked = aside.Named;
         try {
-            linked = file.Link(report.RecordName);
+            linked = linked || file.Link(report.RecordName);
         } catch (const platform::Exception& error) {
             // Nothing was told yet. What was done to the units is, without a word of a name
             // the record does not have; a record that changed nothing is only said to stay.
@@ -515,16 +620,14 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, bool keepAsLock, c
                 done.Record = TRecordFate::AtItsName;
                 tell(NoticeOf(done));
             }
-            if (!report.MaybeMixedList.empty()) {
-                (void)Attempt([&] { (void)platform::DeleteFile(report.MaybeMixedList); });
-            }
+            DropList(report, list);
             throw EInOutError(CannotSetAside(report, error.Why()));
         }
         if (!linked) {
             settled();
-            return TellAndRename(file, report, tell);
+            return TellAndRename(file, report, list, tell);
         }
-        SyncDirectoryIfItCan(); // a name lost to a power cut is only set aside and told again
+        SyncBeforeTelling(report, list);
         settled();
         tell(NoticeOf(report));
         try {
@@ -557,6 +660,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
                  const TPulse& keepResponsive, const TPulsesAhead& pulsesAhead) {
     TRecoveryReport report;
     report.Session = std::string(session::LastPart(folder));
+    TAside aside; // the list of every unit that may be mixed, where a notice names too few
     TParsedJournal journal;
     {
         std::vector<std::uint8_t> content;
@@ -625,15 +729,15 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
             break;
         case TJournalState::Uncommitted:
         case TJournalState::Committed:
-            Follow(journal, file, report, keepResponsive, pulsesAhead);
+            Follow(journal, file, report, aside, keepResponsive, pulsesAhead);
             break;
         }
         if (!drop && (report.Found == TFound::Foreign || report.Found == TFound::Damaged)) {
             // Nothing was written: only the record moves, to a name the system said is free.
             report.Record = TRecordFate::SetAside;
             report.Warns = report.Found == TFound::Damaged;
-            report.RecordName = FreeName(report.Found == TFound::Foreign ? "foreign" : "damaged");
-            ListEveryMaybeMixed(report);
+            NameSetAside(report, report.Found == TFound::Foreign ? "foreign" : "damaged", file,
+                         aside);
         }
     } catch (const platform::Exception& error) {
         // A unit, a listing or a name that could not be read or written: the record stays at
@@ -655,7 +759,7 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
         (void)Attempt([&] { held ? file.Sync() : platform::SyncDirectory(); });
         return held || !keepAsLock;
     }
-    return TellAndLetGo(file, report, keepAsLock, tell, keepResponsive);
+    return TellAndLetGo(file, report, aside, keepAsLock, tell, keepResponsive);
 }
 
 namespace {

@@ -158,6 +158,37 @@ private:
     std::string name_;
 };
 
+// A file the program makes new in the working directory, held through its one handle from its
+// making until it is closed: never one that was there, never through a link.
+class TNewFile {
+public:
+    enum class TMade { Made, Taken };
+    // Makes `name` anew holding exactly `data`, its bytes on the disk (its name once
+    // SyncDirectory has run), and holds it. Taken, with nothing made, written or followed, where
+    // an entry of that name is there already, whatever it is (a file, a second name of one, a
+    // link, a folder). Raises EFCreateError when it cannot be made, written whole or synced;
+    // then what was made is taken away again. The hook hears its making (Create), its write
+    // (Write) and its sync (Sync).
+    static TMade Make(const std::string& name, std::span<const std::uint8_t> data, TNewFile& file);
+
+    TNewFile() = default;
+    TNewFile(TNewFile&& other) noexcept;
+    TNewFile& operator=(TNewFile&& other) noexcept;
+    TNewFile(const TNewFile&) = delete;
+    TNewFile& operator=(const TNewFile&) = delete;
+    ~TNewFile(); // closes it; never deletes it
+
+    bool IsOpen() const { return handle_ != -1; }
+    // Deletes the file it holds (the hook hears Delete), and only that file: should its name
+    // lead to another since, the other stays. Raises EInOutError when it could not be done.
+    void Remove();
+    void Close();
+
+private:
+    std::intptr_t handle_ = -1;
+    std::string name_;
+};
+
 // Gives the entry `name` of the working directory, whatever it is (a file, a folder, a link, a
 // FIFO), the name `newName`, which must not exist; a link is renamed itself, never followed.
 // Raises EInOutError when it could not be done.
@@ -291,6 +322,11 @@ std::string ParentDirectory(const std::string& path);
 // `folder` joined to `name` with the separator.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// A text file of `lines`, one a line, as this system's own tools read one: on Windows UTF-8
+// with its byte-order mark and CR LF line ends (Notepad before Windows 10 reads no other), on
+// POSIX plain UTF-8 with LF.
+std::string TextFileOf(const std::vector<std::string>& lines);
+
 // The characters that end a folder in a path: where the last part of a session's name starts.
 std::string_view PathDelimiters();
 // The separator this system puts between folders, and whether a path may start with a drive
@@ -308,17 +344,17 @@ bool SameDirectory(const std::string& a, const std::string& b);
 // by another program), to test what a run does then.
 enum class FileOp {
     Read,           // ReadFileExclusive, and ReadWholePlainFile's read
-    Create,         // CreateFileExclusive
-    Delete,         // DeleteFile
+    Create,         // CreateFileExclusive, TNewFile::Make
+    Delete,         // DeleteFile, TNewFile::Remove
     EnterDirectory, // EnterDirectory
     ListFolder,     // ListSubdirectories
     Open,           // THeldFile::OpenForUpdate, and OpenWholePlainFile's hold
-    Write,          // THeldFile::Overwrite
+    Write,          // THeldFile::Overwrite, and TNewFile::Make's write
     Lock,           // TLockedFile::Open
     JournalWrite,   // TLockedFile::WriteAt and Truncate
     JournalSync,    // TLockedFile::Sync
     JournalRemove,  // TLockedFile::Remove and Rename, RenameEntry, TOddEntry::Rename
-    Sync,           // SyncDirectory and SyncFileSystem
+    Sync,           // SyncDirectory and SyncFileSystem, and TNewFile::Make's sync
     Stat,           // FileState, FileIdentity, TLockedFile::HasOtherNames, TOddEntry::Look,
                     // and the look of ReadWholePlainFile and THeldFile::OpenWholePlainFile
     ListFiles,      // ListFilesMatching

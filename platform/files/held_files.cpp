@@ -74,4 +74,27 @@ TOddEntry::~TOddEntry() {
     }
 }
 
+TNewFile::TNewFile(TNewFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
+
+TNewFile& TNewFile::operator=(TNewFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, -1);
+        name_ = std::move(other.name_);
+    }
+    return *this;
+}
+
+TNewFile::~TNewFile() {
+    Close();
+}
+
+void TNewFile::Close() {
+    if (handle_ != -1) {
+        CloseFileHandle(handle_);
+    }
+    handle_ = -1;
+}
+
 } // namespace platform

@@ -36,7 +36,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 from check_session import files  # noqa: E402
-from judge import Judge, Session, tray_units  # noqa: E402
+from judge import JOURNAL, Judge, Session, tray_units  # noqa: E402
 import truth_oracle  # noqa: E402
 
 ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
@@ -173,16 +173,20 @@ class Recorder:
             self.ops.append(("sync all",))
 
 
-def record(cmd, folder, log):
+def record(cmd, folder, log, plan=None):
+    """The folder before `cmd`, its calls recorded, and the lines it printed; `plan`, a fault
+    plan it is handed."""
     before = files(folder)
-    subprocess.run(["strace", "-f", "-qq", "-xx", "-s", "1048576", "-y", "-o", log, "-e",
-                    "trace=" + ",".join(TRACED)] + cmd,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
+    env = dict(ENV, TRAYMIXER_FAULT_PLAN=plan) if plan else ENV
+    result = subprocess.run(["strace", "-f", "-qq", "-xx", "-s", "1048576", "-y", "-o", log, "-e",
+                             "trace=" + ",".join(TRACED)] + cmd,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
     recorder = Recorder(folder, before)
     with open(log) as f:
         for text in f:
             recorder.line(text)
-    return before, recorder
+    return before, recorder, truth_oracle.lines_of(
+        result.stdout.decode("latin-1").replace("\r", ""))
 
 
 def fates(op, size_before):
@@ -357,21 +361,20 @@ class Explorer:
             self.fail(where, state, problems, told + lines)
         return state
 
-    def crash_the_recovery(self, label, model, state, where):
-        """The recovery of `state`, recorded and crashed at each of its own points, then the
-        folder opened again: a recovery cut short is done and told again."""
+    def crash_the_recovery(self, label, model, state, where, limit=None, plan=None):
+        """The recovery of `state` (handed the fault plan `plan`), recorded and crashed at each
+        of its own points, then the folder opened again: a recovery cut short is done and told
+        again. What it printed before a point is what the player read."""
         write_state(self.session, state)
-        before, recorder = record([self.args.mix_bench, "--cancel", self.session], self.session,
-                                  self.session + ".log")
-        out = truth_oracle.lines_of(truth_oracle.run(
-            [self.args.mix_bench, "--cancel", self.session + ".copy"])) \
-            if truth_oracle.copy_to(self.session, self.session + ".copy") else []
+        before, recorder, out = record([self.args.mix_bench, "--cancel", self.session],
+                                       self.session, self.session + ".log", plan)
+        limit = limit or self.args.second_states
         self.second += 1
         judge = Judge(model, "Battle")
         for upto in range(len(recorder.ops) + 1):
             # What the player read before this point of the recovery: its lines once it printed.
             told = out if any(op[0] == "told" for op in recorder.ops[:upto]) else []
-            for chosen in choices(open_ops(recorder, upto), self.args.second_states, self.rng):
+            for chosen in choices(open_ops(recorder, upto), limit, self.rng):
                 if self.end and time.time() > self.end:
                     return
                 self.judge_state(judge, before, recorder, upto, chosen, told,
@@ -389,6 +392,40 @@ class Explorer:
         print(f"FAIL (seed {self.args.seed_used}): {where}{kept}: " + "; ".join(problems) +
               " | told: " + " / ".join(lines))
         sys.stdout.flush()
+
+
+LISTED = "15 tray units, a damaged record set aside with its list"
+# The openings of that record recorded, each crashed at every point: the names free, the list's
+# or the record's name taken, the list's write refused, a folder without second names (FAT).
+SET_ASIDES = [("names free", {}, None), ("list name taken", {"damaged.txt": b"mine\n"}, None),
+              ("set-aside name taken", {"damaged": b"mine\n"}, None),
+              ("the list's write refused", {}, "fail:Write:1:full"),
+              ("no second names", {}, "fail:JournalLink:1:unsupported"),
+              ("no second names, list name taken", {"damaged.txt": b"mine\n"},
+               "fail:JournalLink:1:unsupported")]
+
+
+def explore_set_asides(explorer, args, pristine, session, scratch):
+    """A run of fifteen tray units stopped after its twelfth unit write, its last entry's
+    checksum hit: a damaged record naming more units than a notice does. Its opening, for each
+    of SET_ASIDES, recorded and crashed at every point, each state opened again and judged."""
+    truth_oracle.copy_to(pristine, session)
+    model = Session(files(session))
+    truth_oracle.run([args.mix_bench, session], env={"TRAYMIXER_FAULT_PLAN": "kill:Write:13"})
+    state = files(session)
+    journal = bytearray(state[JOURNAL])
+    journal[-1] ^= 0x01
+    state[JOURNAL] = bytes(journal)
+    start = time.time()
+    for i, (label, taken, plan) in enumerate(SET_ASIDES):
+        if args.seconds:
+            # The stage's time shared between the cases, each its part.
+            explorer.end = start + (explorer.stage_end - start) * (i + 1) / len(SET_ASIDES)
+        case = dict(state, **{JOURNAL + "." + name: data for name, data in taken.items()})
+        before = explorer.second
+        explorer.crash_the_recovery(LISTED, model, case, label, args.states, plan)
+        print(f"{LISTED}, {label}: its opening crashed at every point "
+              f"({explorer.second - before} recorded)")
 
 
 def main():
@@ -432,6 +469,9 @@ def main():
                 with open(os.path.join(second, unit[:-4] + ".vcu"), "wb") as f:
                     f.write(b"undo")
             pristines["mixed before"] = second
+        listed = os.path.join(scratch, "listed")
+        truth_oracle.run([args.make_sample, listed, "30", "0.5"])
+        pristines[LISTED] = listed
         session = os.path.join(scratch, "Battle")
         explorer = Explorer(args, rng, session, end)
         begin = time.time()
@@ -439,9 +479,13 @@ def main():
             # The time given shared between the sessions, each its part.
             if args.seconds:
                 explorer.end = begin + args.seconds * (i + 1) / len(pristines)
+                explorer.stage_end = explorer.end
             truth_oracle.copy_to(pristine, session)
-            before, recorder = record([args.mix_bench, session], session,
-                                      os.path.join(scratch, "log"))
+            if label == LISTED:
+                explore_set_asides(explorer, args, pristine, session, scratch)
+                continue
+            before, recorder, _ = record([args.mix_bench, session], session,
+                                         os.path.join(scratch, "log"))
             print(f"{label}: {len(recorder.ops)} operations recorded")
             explorer.explore(label, Session(before), before, recorder, [], args.states)
         per_point, per_fate = explorer.per_point, explorer.per_fate

@@ -156,7 +156,25 @@ def named(unit, text):
 def more_count(text):
     return sum(int(n) for n in re.findall(r" and (\d+) more", text)) + \
         len(re.findall(r"One unit whose name cannot be read", text)) + \
-        sum(int(n) for n in re.findall(r"(\d+) units? whose names cannot be read", text))
+        sum(int(units or more) for units, more in
+            re.findall(r"(?:(\d+) units?|, and (\d+)) whose names cannot be read", text))
+
+
+# A list beside a record set aside, of every unit that may still be mixed.
+LIST = re.compile(re.escape(JOURNAL) + r"\.[\w.-]+\.txt")
+
+
+def list_lines(data):
+    """The names a list holds, one a line: UTF-8, a byte-order mark and CR LF line ends allowed
+    (as Windows' own tools write a text file); None when it is not such a text."""
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        return None
+    text = text.removeprefix("\ufeff")
+    if text and not text.endswith("\n"):
+        return None  # cut short
+    return text.replace("\r\n", "\n").split("\n")[:-1] if text else []
 
 
 class Session:
@@ -301,6 +319,9 @@ SENTENCES = [
      r"the folder is next opened or MIX 'EM UP is pressed, TrayMixer tries once more to delete "
      r"the undo histories of the units that still hold what the mix gave them\."),
     ("try_again", "tail", TRY_AGAIN + r"\.?"),
+    # After a record that could not be set aside: its list, which could not be taken away.
+    ("list_left", "tail", r"The units it names that may still be mixed are listed in "
+     r"(?P<list>\.traymixer-journal\.[\w.-]+?\.txt)\.?"),
     # Errors. Every one says the run, or the recovery, stopped.
     ("cannot_file", "error", r"Cannot (?:open|create) file (?P<file>.+?)(?: \(" + WHY + r"\))?"),
     ("cannot_folder", "error", r"Cannot open folder (?P<file>.+?): " + WHY),
@@ -328,6 +349,10 @@ SENTENCES = [
     ("record_stays", "error", r"The record of the last run of session " + S + r" \(\.traymixer-"
      r"journal\) could not be (?:set aside as \S+|removed) \(" + WHY + r"\); it (?:stays where it "
      r"is, and is looked at again|goes) when the folder is next opened or MIX 'EM UP is pressed"),
+    ("aside_not_removed", "error", r"The record of the last run of session " + S + r" was set "
+     r"aside as " + REC + r", but its old name \.traymixer-journal could not be removed \(" + WHY +
+     r"\); when the folder is next opened or MIX 'EM UP is pressed, this is told again and the "
+     r"old name removed"),
     ("cut_short_stays", "error", r"Cannot remove the record of a run of session " + S +
      r" \(\.traymixer-journal\) that was cut short: " + WHY),
     ("odd_stays", "error", r"Session " + S + r" holds a folder, a link or another special file "
@@ -402,6 +427,7 @@ class Judge:
         self.own_name_may_stay = False
         self.was_run = False
         self.odd_after = None
+        self.not_moved = set()
 
     def invocation(self, lines, before, after, was_run, killed=False, odd_after=None):
         """The contradictions: `before` the files when it began, `after` when it ended; `was_run`
@@ -425,8 +451,24 @@ class Judge:
         # A record set aside keeps its own name too where the invocation ended before it could
         # take that away, or said it could not: the next opening sets it aside and tells again.
         self.own_name_may_stay = killed or any(
-            k == "record_stays" and "could not be removed" in line
+            k in ("record_stays", "aside_not_removed") and "could not be removed" in line
             for line, ss in read for k, _ in ss)
+        # Every file the program makes is made new: a record set aside, its list, or anyone's
+        # file under such a name, stays as it was.
+        for name in sorted(before):
+            if name.startswith(JOURNAL + ".") and after.get(name) != before[name]:
+                problems.append(f"{name}, there before, was " +
+                                ("deleted" if name not in after else "written over"))
+        # A list no notice names is left only by an invocation killed before its notice.
+        listed = {m.group("list") for _, ss in read for k, m in ss
+                  if k in ("maybe_mixed", "list_left")}
+        if not killed:
+            problems += [f"{name} was made, and no notice names it" for name in sorted(after)
+                         if name not in before and LIST.fullmatch(name) and name not in listed]
+        # Told set aside, then not moved where the folder has no second names, as an error
+        # after it says: it stays at its own name, to be moved at the next opening.
+        self.not_moved = {m.group(1) for line, _ in read
+                          for m in re.finditer(r"could not be set aside as (\S+) \(", line)}
         told_error = any(where == "error" for line, ss in read for k, _ in ss[:1]
                          for key, where, _p in SENTENCES if key == k)
         recovery_told = any(k in ("undone", "undone_but", "finished", "finished_but", "damaged",
@@ -605,7 +647,12 @@ class Judge:
             out.append(f"told set aside as {record}, there is no such file")
         elif JOURNAL in before and after[record] != before[JOURNAL]:
             out.append(f"told set aside as {record}, it does not hold the record")
-        if JOURNAL in after and not self.own_name_may_stay:
+        if record not in after and (self.own_name_may_stay or record in self.not_moved) and \
+                after.get(JOURNAL) == before.get(JOURNAL):
+            # Told, then stopped or refused before the record's move where the folder has no
+            # second names: it is moved at the next opening.
+            out = []
+        elif JOURNAL in after and not self.own_name_may_stay:
             out.append(f"told {told} set aside, the record is still at its name")
         for name in set(before) | set(after):
             if not name.startswith(JOURNAL) and before.get(name) != after.get(name):
@@ -651,6 +698,17 @@ class Judge:
             return ["told an odd entry holds the record's name and could not be set aside, "
                     "nothing has it"]
         return []
+
+    def check_aside_not_removed(self, head, tails, before, after, line):
+        record = head.group("record")
+        out = []
+        if record not in after or JOURNAL not in after:
+            out.append(f"told set aside as {record} and kept at its old name, it is not at both")
+        elif after[record] != after[JOURNAL] or (JOURNAL in before and
+                                                  after[JOURNAL] != before[JOURNAL]):
+            out.append(f"told set aside as {record} and kept at its old name, they do not both "
+                       "hold the record")
+        return out
 
     def check_done(self, head, tails, before, after, line):
         """A finished run: every tray unit dealt; the undo histories gone but for those a
@@ -710,12 +768,38 @@ class Judge:
                for u in _names_in(match, self.s.tray) if self.s.state(u, before) == "before"]
         listing = match.group("list")
         if listing:
-            if listing not in after:
-                out.append(f"told the units are all listed in {listing}, there is no such file")
-            else:
-                text = after[listing].decode("utf-8", "replace")
-                out += [f"told {u} is listed in {listing}, it is not"
-                        for u in _names_in(match, self.s.all_tray) if not named(u, text)]
+            out += self.list_problems(listing, match, after)
+            if listing in after:
+                lines = list_lines(after[listing]) or []
+                out += [f"told {u} may still be mixed (listed in {listing}), it holds its bytes "
+                        "from before" for u in lines if u in self.s.tray and
+                        self.s.state(u, before) == "before"]
+                told = re.search(r"These (\d+) units", match.group(0))
+                unread = re.search(r", and (\d+) whose names cannot be read", match.group(0))
+                count = int(told.group(1)) - (int(unread.group(1)) if unread else 0) \
+                    if told else len(lines)
+                if len(lines) != count:
+                    out.append(f"told {count} units are listed in {listing}, it lists "
+                               f"{len(lines)}")
+        return out
+
+    def tail_list_left(self, match, before, after, line):
+        return self.list_problems(match.group("list"), match, after)
+
+    def list_problems(self, listing, match, snapshot):
+        """A list named: there, whole, one unit of the session a line, none twice, every unit
+        the notice names in it."""
+        if listing not in snapshot:
+            return [f"told the units are all listed in {listing}, there is no such file"]
+        lines = list_lines(snapshot[listing])
+        if lines is None:
+            return [f"told the units are all listed in {listing}, it is no whole text"]
+        out = [f"{listing} lists {u!r}, no tray unit of the session" for u in lines
+               if u not in self.s.all_tray]
+        if len(set(lines)) != len(lines):
+            out.append(f"{listing} lists a unit twice")
+        out += [f"told {u} is listed in {listing}, it is not"
+                for u in _names_in(match, self.s.all_tray) if u not in lines]
         return out
 
     def tail_changed_since(self, match, before, after, line):
@@ -756,6 +840,17 @@ class Judge:
             problems.append("the journal is still at its name after the last opening")
         problems += [f"{n}, no tray unit, changed" for n in
                      self.s.others_unchanged(self.s.p, snapshot)]
+        # A list is on the disk before a notice names it: whatever came after, it is there,
+        # and the units it lists are named.
+        lists = []
+        for line in lines:
+            for key, match in read_line(line, self.table) or []:
+                if key in ("maybe_mixed", "list_left") and match.group("list"):
+                    problems += [p + " (at the end)" for p in
+                                 self.list_problems(match.group("list"), match, snapshot)]
+                    lists.append("\n".join(list_lines(snapshot.get(match.group("list"), b""))
+                                           or []))
+        lines = lines + lists
         half = self.s.half(snapshot)
         states = self.s.states(snapshot)
         if not half and any(st == "dealt" for st in states.values()):

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The judges must be able to fail: the crash-state explorer and the truth oracle are run against
 # openings that lie (a recovery that only removes the record and says every unit is back, one
-# that says nothing, one that says what no table knows) and must count contradictions each time.
+# that says nothing, one that says what no table knows, one that recovers truly and then leaves
+# a list of names that no notice names) and must count contradictions each time.
 # usage: judge_self_test.sh MIX_BENCH MAKE_SAMPLE_SESSION
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -10,11 +11,17 @@ make_sample=$(realpath "$2")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
-for lie in back silent unknown; do
+for lie in back silent unknown unlisted; do
     liar=$scratch/liar-$lie
     # The run is the real one; only the opening after a crash lies.
     cat >"$liar" <<LIAR
 #!/usr/bin/env bash
+if [ "\$1" = --cancel ] && [ $lie = unlisted ]; then
+    "$mix_bench" "\$@"
+    status=\$?
+    echo "Tiger_1.vct" >"\$2/.traymixer-journal.damaged.txt"
+    exit \$status
+fi
 if [ "\$1" = --cancel ]; then
     rm -f "\$2/.traymixer-journal"
     case $lie in

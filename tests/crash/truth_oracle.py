@@ -207,6 +207,80 @@ def device_session(make_sample, folder):
             f.write(b"undo")
 
 
+# What may hold the names a damaged record and its list are set aside under before the folder is
+# opened: a file, a second name of an off-tray unit or of a file outside the folder, a link out
+# of it, to a file or to none, a folder.
+SQUATS = ["none", "none", "none", "list: a file", "list: a unit's second name",
+          "list: an outside file's second name", "list: a link to an outside file",
+          "list: a link to no file", "list: a folder", "set-aside name: a file",
+          "both names: files", "kept name: a file"]
+THEIRS = b"the player's own\n"
+
+
+def squat(session, rng):
+    """Puts one squatter at the set-aside names, at random; its kind, and a check, for the end of
+    the round, that nothing outside the folder was written or made and every link and folder
+    left is still what it was."""
+    kind = rng.choice(SQUATS)
+    outside = session + ".outside"
+    shutil.rmtree(outside, ignore_errors=True)
+    os.makedirs(outside)
+    diary, made = os.path.join(outside, "diary.txt"), os.path.join(outside, "made.txt")
+    with open(diary, "wb") as f:
+        f.write(THEIRS)
+    aside = os.path.join(session, JOURNAL + ".damaged")
+    listing = aside + ".txt"
+
+    def plain(path):
+        with open(path, "wb") as f:
+            f.write(THEIRS)
+    snap = files(session)
+    off_tray = sorted(n for n in snap if n.lower().endswith(".vct") and n not in tray_units(snap))
+    if kind == "list: a file":
+        plain(listing)
+    elif kind == "list: a unit's second name" and off_tray:
+        os.link(os.path.join(session, rng.choice(off_tray)), listing)
+    elif kind == "list: an outside file's second name":
+        os.link(diary, listing)
+    elif kind == "list: a link to an outside file":
+        os.symlink(diary, listing)
+    elif kind == "list: a link to no file":
+        os.symlink(made, listing)
+    elif kind == "list: a folder":
+        os.mkdir(listing)
+    elif kind == "set-aside name: a file":
+        plain(aside)
+    elif kind == "both names: files":
+        plain(aside)
+        plain(listing)
+    elif kind == "kept name: a file":
+        plain(os.path.join(session, JOURNAL + ".kept"))
+
+    def left_alone():
+        problems = []
+        with open(diary, "rb") as f:
+            if f.read() != THEIRS:
+                problems.append("a file outside the folder was written through a name in it")
+        if os.path.lexists(made):
+            problems.append("a file was made outside the folder through a link in it")
+        if kind.startswith("list: a link") and not os.path.islink(listing):
+            problems.append(f"the link {os.path.basename(listing)} is gone or replaced")
+        if kind == "list: a folder" and not os.path.isdir(listing):
+            problems.append(f"the folder {os.path.basename(listing)} is gone or replaced")
+        return problems
+    return kind, left_alone
+
+
+# The faults of a recovery that sets a damaged record aside with its list: the list's making,
+# write and sync refused, the folder's sync, the record's second name refused or unknown to the
+# folder's file system (FAT), the list's deletion refused; or the recovery killed at any call.
+LIST_FAULTS = ["", "", "fail:Create:1", "fail:Write:1:full", "fail:Write:1", "fail:Sync:1",
+               "fail:Sync:2", "fail:JournalLink:1", "fail:JournalLink:1:unsupported",
+               "fail:JournalLink:1,fail:Delete:1", "fail:JournalLink:1:unsupported,fail:Sync:1",
+               "fail:JournalLink:1:unsupported,kill:JournalRemove:1",
+               "fail:JournalLink:1:unsupported,fail:JournalRemove:1", "kill:any"]
+
+
 class Sitting:
     def __init__(self, mix_bench, seed, plan=False):
         self.mix_bench = mix_bench  # the command that starts it, its launcher first
@@ -218,6 +292,8 @@ class Sitting:
         table[label] = table.get(label, 0) + 1
 
     def round(self, rng, name, pristine, counts, session):
+        if counts.get("tray", 0) > 10 and rng.random() < 0.5:
+            return self.list_round(rng, name, pristine, counts, session)
         if self.plan:
             return self.plan_round(rng, name, pristine, counts, session)
         mix_bench = self.mix_bench[0]
@@ -383,9 +459,10 @@ class Sitting:
         shutil.rmtree(probe, ignore_errors=True)
         return n if looked else 1
 
-    def judge(self, name, kind, what, session, before, invocations, damaged, blind):
+    def judge(self, name, kind, what, session, before, invocations, damaged, blind,
+              left_alone=None):
         """The round's invocations, (lines, before, after, was_run, killed) each, and the folder
-        as the last clean opening left it, judged."""
+        as the last clean opening left it, judged; `left_alone` checks what is outside it."""
         final = files(session)
         model = Session(before, damaged)
         judge = Judge(model, os.path.basename(session))
@@ -397,7 +474,7 @@ class Sitting:
         if blind:
             final_problems = [p for p in final_problems if not p.startswith(("half mixed",
                                                                                "finished, yet"))]
-        problems += final_problems
+        problems += final_problems + (left_alone() if left_alone else [])
         self.count(self.rounds, kind)
         self.count(self.kinds, "session: " + name)
         if problems:
@@ -478,6 +555,70 @@ class Sitting:
         self.judge(name, kind, what, session, before, invocations, damaged, blind)
 
 
+    def list_round(self, rng, name, pristine, counts, session):
+        """A run of more than ten tray units stopped in its deal once more than ten were dealt,
+        its record damaged (a bit flipped past its header), the names it and its list are set
+        aside under maybe taken, then opened with a fault in the list's making or in the
+        record's set-aside, or killed at any call; then opened again. The run is stopped by a
+        plan on both kinds of sitting: strace cannot count the deal's writes apart."""
+        shutil.rmtree(session, ignore_errors=True)
+        shutil.copytree(pristine, session, symlinks=True)
+        before = files(session)
+        kind = "set-aside with a list"
+        deal = rng.randrange(2 ** 32)
+        what = [name, kind, f"TRAYMIXER_SEED={deal}"]
+        invocations = []
+        open_cmd = self.mix_bench + ["--cancel", session]
+
+        def invoke(cmd, was_run, plan=None):
+            start = files(session)
+            env = {"TRAYMIXER_SEED": str(deal)}
+            if plan:
+                env["TRAYMIXER_FAULT_PLAN"] = plan
+            lines = lines_of(run(cmd, env=env))
+            killed = plan is not None and "kill:" in plan
+            invocations.append((lines, start, files(session), was_run, killed))
+
+        plan = f"kill:Write:{rng.randint(12, counts['tray'] + 1)}"
+        what.append("plan " + plan)
+        invoke(self.mix_bench + [session], True, plan)
+        path = os.path.join(session, JOURNAL)
+        if os.path.exists(path):
+            with open(path, "r+b") as f:
+                data = bytearray(f.read())
+                at = rng.randrange(24, len(data))
+                data[at] ^= 1 << rng.randrange(8)
+                f.seek(0)
+                f.write(bytes(data))
+            what.append(f"bit flipped at {at}")
+        taken, left_alone = squat(session, rng)
+        what.append("taken: " + taken)
+        self.count(self.kinds, "names taken: " + taken)
+        fault = rng.choice(LIST_FAULTS)
+        if fault == "kill:any":
+            look = session + ".look"
+            copy_to(session, look)
+            try:
+                calls = count_plan_calls(self.mix_bench + ["--cancel", look],
+                                         {"TRAYMIXER_SEED": str(deal)})
+            except SystemExit as untold:
+                # An opening that cannot count its calls: a failure of the round, not of all.
+                self.failures += 1
+                print(f"FAIL (seed {self.seed}): {', '.join(what)}: {untold}")
+                return
+            finally:
+                shutil.rmtree(look, ignore_errors=True)
+            fault = f"kill:any:{rng.randint(1, max(1, sum(calls.values())))}"
+        self.count(self.kinds, "list recovery: " + (re.sub(r":\d+$", "", fault)
+                                                    if fault.startswith("kill:any") else
+                                                    fault or "clean"))
+        if fault:
+            what.append("recovery plan " + fault)
+            invoke(open_cmd, False, fault)
+        invoke(open_cmd, False)
+        self.judge(name, kind, what, session, before, invocations, None, False, left_alone)
+
+
 def copy_to(session, folder):
     shutil.rmtree(folder, ignore_errors=True)
     shutil.copytree(session, folder, symlinks=True)
@@ -510,7 +651,7 @@ def main():
     scratch = tempfile.mkdtemp()
     try:
         pristines = {}
-        for n, share in ((8, 0.5), (20, 0.3)):
+        for n, share in ((8, 0.5), (20, 0.3), (30, 0.5)):
             folder = os.path.join(scratch, f"pristine{n}")
             run(make_sample + [folder, str(n), str(share)])
             pristines[f"{n} units"] = folder
@@ -530,13 +671,16 @@ def main():
         session = os.path.join(scratch, "Battle")
         counts = {}
         for name, folder in pristines.items():
-            if args.plan:
+            if args.plan or len(tray_units(files(folder))) > 10:
+                # A session of more than ten tray units is stopped by plans in its list rounds.
                 copy_to(folder, session)
-                counts[name] = {"run": count_plan_calls(mix_bench + [session], setup_env)}
+                counts[name] = {"run": count_plan_calls(mix_bench + [session], setup_env),
+                                "tray": len(tray_units(files(folder)))}
+            if args.plan:
                 continue
             copy_to(folder, session)
-            counts[name] = {"run write": count_calls(mix_bench + [session], WRITE_KINDS,
-                                                     session)}
+            counts[name] = dict(counts.get(name, {}), **{"run write": count_calls(
+                mix_bench + [session], WRITE_KINDS, session)})
             copy_to(folder, session)
             counts[name]["run read"] = count_calls(mix_bench + [session], READ_KINDS, session)
         sitting = Sitting(mix_bench, seed, args.plan)

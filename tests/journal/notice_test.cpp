@@ -709,6 +709,29 @@ const TCase Cases[] = {
      ".traymixer-journal.kept (Permission denied); it stays where it is, and is looked at again "
      "when the folder is next opened or MIX 'EM UP is pressed",
      false},
+    {"record not set aside, its list left",
+     [] {
+         TRecoveryReport r = Of(TFound::Damaged);
+         SetAside(r, ".traymixer-journal.damaged");
+         r.MaybeMixedList = ".traymixer-journal.damaged.txt";
+         return Words(CannotSetAside(r, "Input/output error"));
+     },
+     "The record of the last run of session Battle (.traymixer-journal) could not be set aside as "
+     ".traymixer-journal.damaged (Input/output error); it stays where it is, and is looked at "
+     "again when the folder is next opened or MIX 'EM UP is pressed. The units it names that may "
+     "still be mixed are listed in .traymixer-journal.damaged.txt",
+     false},
+    {"record set aside, its old name not removed",
+     [] {
+         TRecoveryReport r = Of(TFound::Damaged);
+         SetAside(r, ".traymixer-journal.damaged");
+         return Words(CannotRemove(r, "Permission denied"));
+     },
+     "The record of the last run of session Battle was set aside as .traymixer-journal.damaged, "
+     "but its old name .traymixer-journal could not be removed (Permission denied); when the "
+     "folder is next opened or MIX 'EM UP is pressed, this is told again and the old name "
+     "removed",
+     false},
     {"record not removed",
      [] { return Words(CannotRemove(Of(TFound::Committed), "Permission denied")); },
      "The record of the last run of session Battle (.traymixer-journal) could not be removed "

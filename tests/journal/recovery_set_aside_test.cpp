@@ -159,7 +159,13 @@ TEST_F(RecoverySetAsideTest, NoticeNamesARecordSetAsideOnlyWhereItIs) {
                 ASSERT_EQ(told.size(), 1u);
                 EXPECT_EQ(RecordNames(told[0]), std::vector<std::string>{aside}) << told[0];
                 EXPECT_EQ(ReadBytes(dir / aside), record);
-                EXPECT_NE(error.find(Journal + ") could not be removed ("), std::string::npos)
+                // What the next opening does: tells it again, and takes the old name away.
+                EXPECT_NE(error.find(" was set aside as " + aside + ", but its old name " +
+                                     Journal + " could not be removed ("),
+                          std::string::npos)
+                    << error;
+                EXPECT_TRUE(error.ends_with("when the folder is next opened or MIX 'EM UP is "
+                                            "pressed, this is told again and the old name removed"))
                     << error;
             }
 
@@ -168,7 +174,10 @@ TEST_F(RecoverySetAsideTest, NoticeNamesARecordSetAsideOnlyWhereItIs) {
             ASSERT_EQ(again.size(), 1u);
             const std::vector<std::string> names = RecordNames(again[0]);
             ASSERT_EQ(names.size(), 1u) << again[0];
-            EXPECT_TRUE(names[0].starts_with(aside)) << again[0];
+            EXPECT_EQ(names[0], aside) << again[0];
+            if (step == FileOp::JournalRemove) {
+                EXPECT_EQ(again[0], told[0]) << "told again, in the same words";
+            }
             EXPECT_FALSE(fs::exists(dir / Journal));
             EXPECT_EQ(ReadBytes(dir / names[0]), record);
             // The units as the first recovery left them: the second only told again.
@@ -185,8 +194,8 @@ TEST_F(RecoverySetAsideTest, NoticeNamesARecordSetAsideOnlyWhereItIs) {
 }
 
 // Stopped dead once the notice was given, before the record left its own name: the next
-// opening finds it there, recovers again without changing a unit, and sets it aside again
-// under a name of its own, telling so.
+// opening finds it there, recovers again without changing a unit, and tells it again in the
+// same words, under the name it has already: never given another.
 TEST_F(RecoverySetAsideTest, RecoveryStoppedBetweenTheTwoNamesIsToldAgain) {
     for (const std::string kind : {"damaged", "kept"}) {
         SCOPED_TRACE(kind);
@@ -200,21 +209,14 @@ TEST_F(RecoverySetAsideTest, RecoveryStoppedBetweenTheTwoNamesIsToldAgain) {
         EXPECT_EQ(ReadBytes(dir / Journal), record);
         const Snapshot stopped = TakeSnapshot(dir.Path());
 
-        const std::string again = RecoveredNotice(Folder());
-        const std::vector<std::string> names = RecordNames(again);
-        ASSERT_EQ(names.size(), 1u) << again;
-        EXPECT_NE(names[0], aside) << "a name already taken is never given again";
-        EXPECT_TRUE(names[0].starts_with(aside + "-")) << again;
-        EXPECT_EQ(again.substr(0, again.find(aside)), told[0].substr(0, told[0].find(aside)))
-            << "told in the same words";
+        EXPECT_EQ(RecoveredNotice(Folder()), told[0]) << "told again, in the same words";
         EXPECT_FALSE(fs::exists(dir / Journal));
         EXPECT_EQ(ReadBytes(dir / aside), record);
-        EXPECT_EQ(ReadBytes(dir / names[0]), record);
-        Snapshot now = TakeSnapshot(dir.Path());
-        now.erase(names[0]);
         Snapshot was = stopped;
         was.erase(Journal);
-        EXPECT_EQ(Difference(now, was), "") << "no unit changed by the second recovery";
+        EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), was), "")
+            << "no unit changed, and no other name given, by the second recovery";
+        EXPECT_EQ(RecoveredNotice(Folder()), "");
     }
 }
 

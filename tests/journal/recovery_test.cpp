@@ -758,7 +758,14 @@ TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
     std::set<std::string> listed;
     std::istringstream lines([&] {
         const Bytes text = ReadBytes(dir / ".traymixer-journal.damaged.txt");
-        return std::string(text.begin(), text.end());
+        std::string whole(text.begin(), text.end());
+#ifdef _WIN32
+        // As Windows' own tools read a text file: its byte-order mark and CR LF line ends.
+        EXPECT_TRUE(whole.starts_with("\xEF\xBB\xBF")) << whole;
+        whole.erase(0, 3);
+        std::erase(whole, '\r');
+#endif
+        return whole;
     }());
     for (std::string line; std::getline(lines, line);) {
         listed.insert(line);

@@ -597,6 +597,73 @@ void TLockedFile::Rename(const std::string& newName) {
     name_ = newName;
 }
 
+TNewFile::TMade TNewFile::Make(const std::string& name, std::span<const std::uint8_t> data,
+                               TNewFile& file) {
+    if (NoticeFileOperation(FileOp::Create, name)) {
+        throw EFCreateError(name, InjectedFailureText());
+    }
+    // O_EXCL: made here or not at all; with it an entry of any kind, a link too, is never
+    // followed, opened or cut.
+    Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!fd.valid()) {
+        if (errno == EEXIST) {
+            return TMade::Taken;
+        }
+        throw EFCreateError(name, Why(errno));
+    }
+    TNewFile made;
+    made.handle_ = fd.release();
+    made.name_ = name;
+    // What cannot be written whole or synced goes again: no file is left that nobody asked for.
+    const auto refused = [&made, &name](const std::string& why) {
+        try {
+            made.Remove();
+        } catch (const Exception&) {
+            // Left for the player to see: the refusal of the write is still the one to tell.
+        }
+        return EFCreateError(name, why);
+    };
+    const int handle = static_cast<int>(made.handle_);
+    if (NoticeFileOperation(FileOp::Write, name)) {
+        throw refused(InjectedFailureText());
+    }
+    if (!WriteAllAt(handle, data, 0)) {
+        throw refused(Why(errno));
+    }
+    if (NoticeFileOperation(FileOp::Sync, name)) {
+        throw refused(InjectedFailureText());
+    }
+    if (::fdatasync(handle) != 0) {
+        throw refused(Why(errno));
+    }
+    file = std::move(made);
+    return TMade::Made;
+}
+
+void TNewFile::Remove() {
+    if (NoticeFileOperation(FileOp::Delete, name_)) {
+        throw Injected("delete", name_);
+    }
+    // Only while its name leads to the file made: one another program put there is left alone.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(static_cast<int>(handle_), &held) != 0) {
+        throw Refused("delete", name_, errno);
+    }
+    if (::fstatat(AT_FDCWD, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (IsNoEntry(errno)) {
+            Close();
+            return;
+        }
+        throw Refused("delete", name_, errno);
+    }
+    if (named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+        ::unlink(name_.c_str()) != 0 && !IsNoEntry(errno)) {
+        throw Refused("delete", name_, errno);
+    }
+    Close();
+}
+
 void CloseFileHandle(std::intptr_t handle) {
     ::close(static_cast<int>(handle));
 }
@@ -933,6 +1000,15 @@ std::string ParentDirectory(const std::string& path) {
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+std::string TextFileOf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    return text;
 }
 
 std::string_view PathDelimiters() {

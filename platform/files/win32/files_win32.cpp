@@ -188,6 +188,13 @@ bool WriteAll(HANDLE file, std::span<const std::uint8_t> data) {
     return true;
 }
 
+// Deletes the file an open handle holds, through that handle: whatever its name leads to now.
+bool DeleteHeld(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition{TRUE}; // its one member, which the system's macro renamed
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+}
+
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
@@ -857,10 +864,68 @@ void TLockedFile::Remove() {
         throw Injected("remove", name_);
     }
     // Through the handle that holds it: no one else can open the file, not even to delete it.
-    FILE_DISPOSITION_INFO disposition{TRUE}; // its one member, which the system's macro renamed
-    if (!::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileDispositionInfo,
-                                      &disposition, sizeof disposition)) {
+    if (!DeleteHeld(reinterpret_cast<HANDLE>(handle_))) {
         throw Refused("remove", name_);
+    }
+    Close();
+}
+
+TNewFile::TMade TNewFile::Make(const std::string& name, std::span<const std::uint8_t> data,
+                               TNewFile& file) {
+    if (NoticeFileOperation(FileOp::Create, name)) {
+        throw EFCreateError(name, InjectedFailureText());
+    }
+    if (IsDeviceName(name)) {
+        throw Refused<EFCreateError>(name, ERROR_INVALID_NAME);
+    }
+    const std::wstring path = SystemName<EFCreateError>(name);
+    // CREATE_NEW: made here or not at all, nothing there opened or cut.
+    Handle made(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
+                              nullptr, CREATE_NEW, OpenFlags, nullptr));
+    if (!made.valid()) {
+        const DWORD error = LastErrorCode();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+            return TMade::Taken;
+        }
+        throw Refused<EFCreateError>(name, error);
+    }
+    // Wine makes a new file where a dangling link of its Unix system points: made, but not
+    // here, it goes again at once, and the name counts as taken.
+    DWORD attributes = 0;
+    if (!AttributesOf(made, attributes) || !IsPlainFile(attributes) || !IsNamedFile(made, path)) {
+        (void)DeleteHeld(made.get());
+        return TMade::Taken;
+    }
+    // What cannot be written whole or synced goes again: no file is left that nobody asked for.
+    const auto refused = [&made, &name](const std::string& why) {
+        (void)DeleteHeld(made.get());
+        return EFCreateError(name, why);
+    };
+    if (NoticeFileOperation(FileOp::Write, name)) {
+        throw refused(InjectedFailureText());
+    }
+    if (!WriteAll(made.get(), data)) {
+        throw refused(Why(LastErrorCode()));
+    }
+    if (NoticeFileOperation(FileOp::Sync, name)) {
+        throw refused(InjectedFailureText());
+    }
+    if (!::FlushFileBuffers(made.get())) {
+        throw refused(Why(LastErrorCode()));
+    }
+    file = TNewFile();
+    file.handle_ = reinterpret_cast<std::intptr_t>(made.release());
+    file.name_ = name;
+    return TMade::Made;
+}
+
+void TNewFile::Remove() {
+    if (NoticeFileOperation(FileOp::Delete, name_)) {
+        throw Injected("delete", name_);
+    }
+    // Through the handle that holds it, whatever its name leads to now.
+    if (!DeleteHeld(reinterpret_cast<HANDLE>(handle_))) {
+        throw Refused("delete", name_);
     }
     Close();
 }
@@ -1521,6 +1586,15 @@ std::string ParentDirectory(const std::string& path) {
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder.empty() || IsSeparator(folder.back()) ? folder + name : folder + "\\" + name;
+}
+
+std::string TextFileOf(const std::vector<std::string>& lines) {
+    std::string text = "\xEF\xBB\xBF";
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
 }
 
 std::string_view PathDelimiters() {
