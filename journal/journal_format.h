@@ -35,6 +35,10 @@ namespace journal {
 inline constexpr std::string_view JournalName = ".traymixer-journal";
 // The same, for the file services and the words.
 inline const std::string Journal(JournalName);
+// The name a run's emptied journal has for the moment between its close and its removal, on a
+// file system that would keep it under a hidden name while it is open; an empty plain file of
+// this name is removed by the next opening.
+inline const std::string EndedJournal = Journal + ".ended";
 inline constexpr std::uint32_t JournalVersion = 3;
 // The version before, without the flags byte: recovered as well.
 inline constexpr std::uint32_t PreviousJournalVersion = 2;

@@ -909,6 +909,12 @@ void RenameEntry(const std::string& name, const std::string& newName) {
     }
 }
 
+bool RemovedFilesStayWhileOpen() {
+    // Windows removes a file marked for deletion at its last close, and shows no other name for
+    // it meanwhile; under Wine its server removes the Unix name only once it has closed the file.
+    return false;
+}
+
 void SyncDirectory() {
     if (NoticeFileOperation(FileOp::Sync, ".")) {
         throw Injected("save", "the folder");
