@@ -197,10 +197,11 @@ bool IsHiddenName(std::string_view name) {
 // Gives the entry `name` the name `newName`, which must not exist; false, errno set, when
 // refused. Where the file system does not take RENAME_NOREPLACE (the FUSE drivers of exFAT and
 // NTFS answer EINVAL, older kernels ENOSYS), the name is looked at and, when the system says no
-// such entry is there, a plain rename follows. The limit: a program that takes no lock could make
-// an entry of that name between the look and the rename, and the rename would replace it. Our
-// own runs do not: every name set aside is made under the session's lock, or by a run that found
-// no lock to take.
+// such entry is there, a plain rename follows. The limit: another program could make an entry
+// of that name between the look and the rename, and the rename would replace it. A record is
+// set aside under the session's lock, so no run of ours does that there; an odd entry at the
+// journal's name is moved before any lock can be taken, where two openings at once could each
+// find the same name free.
 bool RenameNoReplace(const std::string& name, const std::string& newName) {
     if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
