@@ -806,9 +806,9 @@ namespace {
 enum class TSecondNames { Given, NotGiven, NotTold };
 
 // FAT and exFAT give no file a second name, and say so; NTFS does, and since Windows 7 says so
-// (FILE_SUPPORTS_HARD_LINKS). Wine 8 gives no answer on a folder of another mount than its root
-// (ERROR_INVALID_FUNCTION), and on its root names "NTFS" without the flag, where its links work:
-// an answer without the flag is taken for no second names only where it names a FAT file system.
+// (FILE_SUPPORTS_HARD_LINKS). Wine 8 names every mount "NTFS" without the flag, whether its links
+// work (ext4, ntfs-3g) or not (exFAT): an answer without the flag is taken for no second names
+// only where it names a FAT file system, and is otherwise no answer.
 TSecondNames SecondNamesOf(HANDLE file) {
     DWORD flags = 0;
     std::array<wchar_t, MAX_PATH + 1> system{};
@@ -944,9 +944,18 @@ void RenameEntry(const std::string& name, const std::string& newName) {
 }
 
 bool RemovedFilesStayWhileOpen() {
-    // Windows removes a file marked for deletion at its last close, and shows no other name for
-    // it meanwhile; under Wine its server removes the Unix name only once it has closed the file.
-    return false;
+    // Windows shows no other name for a file marked for deletion. Under Wine, its server removes
+    // the Unix name at the handle's last close while the program's own descriptor of the file is
+    // still open, and a FUSE driver then keeps the file as ".fuse_hidden...". Wine 8 names every
+    // mount "NTFS" with the same flags, FUSE or not, and gives no volume serial number but for
+    // its root mount: a volume without one is taken for a mount that may be FUSE. Closing first
+    // is as safe anywhere else.
+    const Handle folder(::CreateFileW(L".", FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    DWORD serial = 0;
+    return folder.valid() && !::GetVolumeInformationByHandleW(folder.get(), nullptr, 0, &serial,
+                                                              nullptr, nullptr, nullptr, 0);
 }
 
 void SyncDirectory() {
