@@ -10,8 +10,8 @@
 # or loop devices are not allowed (not root, a container without them). Everything mounted is
 # unmounted and every loop device let go however the test ends.
 # usage: real_mounts_test.sh MIX_BENCH MAKE_SAMPLE_SESSION [LAUNCHER...]
-# With a LAUNCHER (wine), the kills are aimed at every twelfth call of the kinds the Windows
-# program makes itself, as kill_at_every_call.sh does under Wine.
+# With a LAUNCHER (wine), the kills are aimed at the kinds of call the Windows program makes
+# itself, as kill_at_every_call.sh does under Wine; KILL_STRIDE and KILL_UNITS are passed on to it.
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
 mix_bench=$(realpath "$1")
