@@ -38,6 +38,10 @@ namespace journal {
 inline constexpr std::string_view JournalName = ".traymixer-journal";
 // The same, for the file services and the words.
 inline const std::string Journal(JournalName);
+// The name a run's emptied journal has for the moment between its close and its removal, on a
+// file system that would keep it under a hidden name while it is open; an empty plain file of
+// this name is removed by the next opening.
+inline const std::string EndedJournal = Journal + ".ended";
 inline constexpr std::uint32_t JournalVersion = 4;
 // The layout of version 4 without the ended mark: recovered as well.
 inline constexpr std::uint32_t UnendedJournalVersion = 3;

@@ -323,7 +323,12 @@ TNotice DoneNotice(const TRunEnd& end) {
                 "opened or MIX 'EM UP is pressed, TrayMixer tries once more to delete the undo " +
                 "histories of the units that still hold what the mix gave them.";
     }
-    return {text, end.Warns};
+    if (!end.RecordLeft.empty()) {
+        text += " The record of the run (" + end.RecordLeft + ") could not be removed (" +
+                end.RecordLeftWhy + "); it goes when the folder is next opened or MIX 'EM UP " +
+                "is pressed.";
+    }
+    return {text, end.Warns || !end.RecordLeft.empty()};
 }
 
 std::string WithPutBack(const std::string& error, const TRecoveryReport& report) {

@@ -812,8 +812,21 @@ void SetAsideOddEntry(const std::string& folder, const TTell& tell) {
     }
 }
 
+void DropEndedJournal() {
+    if (!platform::RemovedFilesStayWhileOpen()) {
+        return; // no run's end leaves one here
+    }
+    (void)Attempt([] {
+        const platform::TFileState ended = platform::FileState(EndedJournal);
+        if (ended.Exists && ended.PlainFile && ended.Size == 0) {
+            (void)platform::DeleteFile(EndedJournal);
+        }
+    });
+}
+
 void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& keepResponsive,
                     const TPulsesAhead& pulsesAhead) {
+    DropEndedJournal();
     SetAsideOddEntry(folder, tell);
     if (!JournalEntryState(folder).Exists) {
         return; // looked for, nothing opened

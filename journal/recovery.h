@@ -41,6 +41,12 @@ bool RecoverHeld(platform::TLockedFile& file, const std::string& folder, bool ke
 // and nothing is told. Raises EInOutError saying what to do when it cannot be moved.
 void SetAsideOddEntry(const std::string& folder, const TTell& tell);
 
+// Removes the empty file a run's end leaves at EndedJournal when it is killed between the
+// journal's rename and its removal, where the file system keeps removed open files (see
+// TSessionJournal::End); anything else of that name is left alone. Only tried: what is left is
+// an empty file, which no run reads.
+void DropEndedJournal();
+
 // Gives each unit a journal names its bytes from before the deal back, when its file holds
 // those, the ones the deal gave it, or a mix of the two (a write cut short); then makes them
 // durable. Pulses `RollBackPulses` times: once before each unit, and for the sync that makes

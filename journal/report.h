@@ -113,6 +113,9 @@ struct TRunEnd {
     // The record of the run stays at its name for the next opening to finish: something above
     // was left undone.
     bool RecordKept = false;
+    // The name the record of the run was left at when it could not be removed, and why.
+    std::string RecordLeft;
+    std::string RecordLeftWhy;
     // Its notice warns.
     bool Warns = false;
 };

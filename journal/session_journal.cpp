@@ -37,6 +37,7 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
     };
     // A journal that is not followed is set aside under another name; the session's lock is
     // then made anew.
+    DropEndedJournal();
     for (int attempt = 0; attempt < 3; ++attempt) {
         SetAsideOddEntry(folder, tell);
         TLockedFile file;
@@ -144,9 +145,9 @@ TRecoveryReport TSessionJournal::PutBack(std::span<const TJournalEntry> written,
         report.Record = TRecordFate::AtItsName;
         return report;
     }
-    if (std::string why; !TryEnd(why)) {
+    if (TRecordLeft left; !TryEnd(left)) {
         report.Record = TRecordFate::AtItsName;
-        report.Why = why;
+        report.Why = left.Why;
     }
     if (keepResponsive) {
         keepResponsive(); // the journal's end
@@ -154,16 +155,55 @@ TRecoveryReport TSessionJournal::PutBack(std::span<const TJournalEntry> written,
     return report;
 }
 
-bool TSessionJournal::TryEnd(std::string& why) {
+bool TSessionJournal::EndClosedFirst(TRecordLeft& left) {
+    // The journal is the session's lock, and the lock goes with the close: before it, the session
+    // is brought to a state no run can misread, and the lock's name is taken from the file.
+    //  1. Emptied, durably: a journal with nothing in it is one no run acted on. A run that takes
+    //     it takes it as its lock, an opening drops it without a word; unit by unit the session is
+    //     already as this run leaves it.
+    //  2. Renamed, still locked, to a name of its own: from here no run finds it where the lock
+    //     is looked for, and one that opened it before and takes its lock after the close finds
+    //     the journal's name no longer its file, and makes the lock anew (TLockedFile::Open).
+    //     A removal by name after the close could instead take the name of a file another run
+    //     had just taken as its lock, and leave that run writing its journal where no opening
+    //     looks.
+    //  3. Closed, then removed by that name, with nothing holding it.
+    // Killed between 2 and 3, the run leaves that empty file, which the next opening removes.
+    if (!Attempt([&] {
+            file_.Truncate(0);
+            file_.Sync();
+        })) {
+        return false; // as it was: taken away while held, as elsewhere
+    }
+    DropEndedJournal();
+    if (!Attempt([&] { file_.Rename(EndedJournal); }, &left.Why)) {
+        left.Name = Journal; // empty at its name: the next opening drops it
+        file_.Close();
+        return true;
+    }
+    file_.Close();
+    if (!Attempt([&] { (void)platform::DeleteFile(EndedJournal); }, &left.Why)) {
+        left.Name = EndedJournal;
+        return true;
+    }
+    (void)Attempt([] { platform::SyncDirectory(); });
+    return true;
+}
+
+bool TSessionJournal::TryEnd(TRecordLeft& left) {
     if (!refusal_.empty()) {
         return true; // no journal was made
     }
-    if (Attempt([&] { file_.Remove(); }, &why)) {
+    if (file_.IsOpen() && platform::RemovedFilesStayWhileOpen() && EndClosedFirst(left)) {
+        return true;
+    }
+    if (Attempt([&] { file_.Remove(); }, &left.Why)) {
         // Should a power cut bring the name back, the next opening finds every unit as the
         // journal's end left it, and says so.
         (void)Attempt([] { platform::SyncDirectory(); });
         return true;
     }
+    left.Name = Journal;
     // An empty journal left behind is dropped without a word when the folder is next opened.
     return file_.IsOpen() && Attempt([&] {
                file_.Truncate(0);
@@ -171,9 +211,10 @@ bool TSessionJournal::TryEnd(std::string& why) {
            });
 }
 
-void TSessionJournal::End() {
-    std::string why;
-    (void)TryEnd(why);
+TRecordLeft TSessionJournal::End() {
+    TRecordLeft left;
+    (void)TryEnd(left);
+    return left;
 }
 
 void TSessionJournal::Keep() {

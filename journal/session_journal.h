@@ -12,6 +12,12 @@
 
 namespace journal {
 
+// Where a run's record was left when its name could not be taken away: Name empty when it went.
+struct TRecordLeft {
+    std::string Name;
+    std::string Why; // the system's words
+};
+
 // A session of the working directory held by a run: its journal file, locked.
 class TSessionJournal {
 public:
@@ -42,8 +48,9 @@ public:
     // Ends the journal of a run whose units are as the journal's end has them (not yet written,
     // or dealt and committed): the name goes and the lock with it. Where the name cannot go,
     // the journal is emptied instead; where neither can be done, the next opening finds the
-    // run as it is and says so, so nothing here is an error. Of a session not held, nothing.
-    void End();
+    // run as it is and says so, so nothing here is an error; what is left is told, for the run's
+    // notice to name. Of a session not held, nothing.
+    TRecordLeft End();
     // Lets the journal go and leaves it at its name, committed and marked as a run that ended,
     // for the next opening to finish: for a run whose undo histories could not all be deleted.
     void Keep();
@@ -62,8 +69,11 @@ private:
     TSessionJournal(platform::TLockedFile file, std::string folder, std::string refusal = {});
     // Takes a mark that may be on the disk away again, durably; the mark as it is left.
     TMark DropCommitMark(std::string& why);
-    // End, telling whether it was done; `why` gets the system's words when not.
-    bool TryEnd(std::string& why);
+    // End, telling whether the record is gone or empty; `left` says where a name stays.
+    bool TryEnd(TRecordLeft& left);
+    // End where the file system keeps a removed open file under a hidden name: the journal is
+    // closed before its name is removed. False, with nothing changed, where it cannot be emptied.
+    bool EndClosedFirst(TRecordLeft& left);
 
     platform::TLockedFile file_;
     std::string folder_;

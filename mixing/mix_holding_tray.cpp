@@ -383,7 +383,7 @@ void MixHoldingTray(const MixContext& context) {
                 journal.Write(entries);
             }
         } catch (const std::exception&) {
-            journal.End(); // no unit was written: the session is as it was
+            (void)journal.End(); // no unit was written: the session is as it was
             throw;
         }
         // From here: a pulse for each unit dealt, the deal's sync (as many as the units it makes
@@ -402,8 +402,11 @@ void MixHoldingTray(const MixContext& context) {
         if (end.RecordKept) {
             journal.Keep(); // the next opening deletes what is left, as a recovery does
         } else {
-            // Should the journal stay, the next opening of the folder finishes the run again.
-            journal.End();
+            // Should the journal stay, the next opening of the folder finishes the run again;
+            // a name left is told with the rest.
+            const journal::TRecordLeft left = journal.End();
+            end.RecordLeft = left.Name;
+            end.RecordLeftWhy = left.Why;
         }
         KeepResponsive(context);
     }

@@ -225,6 +225,13 @@ private:
     std::uint32_t refused_ = 0; // Windows: why it cannot be moved, found when it was looked at
 };
 
+// Whether the working directory's file system keeps a removed file that is still open under a
+// hidden name of its own until its last close: FUSE drivers (exFAT, NTFS through ntfs-3g) rename
+// it to ".fuse_hidden...", and a full disk can keep that entry for good. Where this is so, a file
+// is best closed before its name is removed. False where it cannot be told: the other order is
+// as safe, and only leaves that entry where the driver cannot remove it.
+bool RemovedFilesStayWhileOpen();
+
 // Makes the entries of the working directory (names made, renamed, removed) durable. Raises
 // EInOutError when the system reports a failure.
 void SyncDirectory();

@@ -23,7 +23,9 @@ command -v strace >/dev/null || { echo "missing strace"; exit 1; }
 export ASAN_OPTIONS=detect_leaks=0
 . "$here/../support/outcomes.sh"
 
-scratch=$(mktemp -d)
+# SCRATCH_DIR: where the sessions are made (a mount of another file system), in place of
+# TMPDIR, which Wine keeps its server's socket in.
+scratch=$(mktemp -d ${SCRATCH_DIR:+-p "$SCRATCH_DIR"})
 trap 'rm -rf "$scratch"' EXIT
 "${launcher[@]}" "$make_sample" "$scratch/pristine" "${KILL_UNITS:-40}" 0.25 >/dev/null
 session=$scratch/Battle

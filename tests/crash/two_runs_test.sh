@@ -12,7 +12,9 @@ second=$3
 command -v strace >/dev/null || { echo "missing strace"; exit 1; }
 export ASAN_OPTIONS=detect_leaks=0 # LeakSanitizer cannot work under ptrace
 run() { if [[ $1 == *.exe ]]; then wine "$@"; else "$@"; fi; }
-scratch=$(mktemp -d)
+# SCRATCH_DIR: where the sessions are made (a mount of another file system), in place of
+# TMPDIR, which Wine keeps its server's socket in.
+scratch=$(mktemp -d ${SCRATCH_DIR:+-p "$SCRATCH_DIR"})
 trap 'rm -rf "$scratch"' EXIT
 run "$make_sample" "$scratch/pristine" 20 0.5 >/dev/null
 cp -a "$scratch/pristine" "$scratch/Battle"

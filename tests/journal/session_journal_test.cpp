@@ -85,6 +85,37 @@ TEST_F(SessionJournalTest, RunStoppedDeadAtAnyStepIsUndoneOrFinishedWhenTheFolde
     }
 }
 
+// The journal's name cannot be taken away at the end of a run: "Done" says so with the reason,
+// never alone, and the record left, emptied where it could be, is gone after the next opening.
+TEST_F(SessionJournalTest, JournalThatCannotBeRemovedIsNamedAfterDone) {
+    for (const bool emptied : {true, false}) {
+        SCOPED_TRACE(emptied ? "emptied instead" : "not even emptied");
+        Restore(before);
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        notices.clear();
+        {
+            RecordingHook hook;
+            hook.Fail(FileOp::JournalRemove, 1, SIZE_MAX);
+            if (!emptied) {
+                hook.Fail(FileOp::JournalWrite, 3, SIZE_MAX); // the entries, the mark, then these
+            }
+            Run();
+        }
+        EXPECT_EQ(notices, std::vector<std::string>{
+                               "Done shuffling Session " + Session() + ". The record of the run (" +
+                               Journal + ") could not be removed (" + IoErrorText() +
+                               "); it goes when the folder is next opened or MIX 'EM UP is "
+                               "pressed."});
+        ASSERT_TRUE(fs::exists(dir / Journal));
+        EXPECT_EQ(fs::file_size(dir / Journal) == 0, emptied);
+        const std::string recovered = testing_support::RecoveredNotice(Folder());
+        EXPECT_EQ(recovered.empty(), emptied) << recovered;
+        EXPECT_FALSE(fs::exists(dir / Journal));
+        EXPECT_EQ(WholeRunProblems(), "");
+    }
+}
+
 TEST_F(SessionJournalTest, RunFindingAJournalRecoversItFirstThenMixes) {
     RunAndCrashAt(FileOp::Write, 2);
     notices.clear();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -206,6 +207,32 @@ std::uint32_t NameCount(nlink_t links) {
 // Whether the system's folders hide an entry of this name: a dot-file.
 bool IsHiddenName(std::string_view name) {
     return !name.empty() && name.front() == '.';
+}
+
+// Gives the entry `name` the name `newName`, which must not exist; false, errno set, when
+// refused. Where the file system does not take RENAME_NOREPLACE (the FUSE drivers of exFAT and
+// NTFS answer EINVAL, older kernels ENOSYS), the name is looked at and, when the system says no
+// such entry is there, a plain rename follows. The limit: another program could make an entry
+// of that name between the look and the rename, and the rename would replace it. A record is
+// set aside under the session's lock, so no run of ours does that there; an odd entry at the
+// journal's name is moved before any lock can be taken, where two openings at once could each
+// find the same name free.
+bool RenameNoReplace(const std::string& name, const std::string& newName) {
+    if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (!IsNoEntry(errno)) {
+        return false; // not known to be free: never taken for free
+    }
+    return ::renameat(AT_FDCWD, name.c_str(), AT_FDCWD, newName.c_str()) == 0;
 }
 
 // What one open of an entry found where a plain file of a given size, not hidden, is wanted:
@@ -591,7 +618,7 @@ void TLockedFile::Rename(const std::string& newName) {
     if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
         throw Injected("rename", name_);
     }
-    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) != 0) {
+    if (!RenameNoReplace(name_, newName)) {
         throw Refused("rename", name_, errno);
     }
     name_ = newName;
@@ -687,7 +714,7 @@ void RenameEntry(const std::string& name, const std::string& newName) {
         throw Injected("rename", name);
     }
     // rename never follows the entry it moves, whatever its kind.
-    if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) != 0) {
+    if (!RenameNoReplace(name, newName)) {
         throw Refused("rename", name, errno);
     }
 }
@@ -742,7 +769,7 @@ bool TOddEntry::Rename(const std::string& newName) {
         return false;
     }
     // rename never follows the entry it moves, whatever its kind.
-    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) != 0) {
+    if (!RenameNoReplace(name_, newName)) {
         // Refused for the entry gone in the gap, or for the new name taken by its move there.
         const int refused = errno;
         if (::fstatat(AT_FDCWD, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
@@ -755,13 +782,20 @@ bool TOddEntry::Rename(const std::string& newName) {
     struct stat moved {};
     if (::fstatat(AT_FDCWD, newName.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
         (moved.st_dev != held.st_dev || moved.st_ino != held.st_ino)) {
-        if (::renameat2(AT_FDCWD, newName.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) !=
-            0) {
+        if (!RenameNoReplace(newName, name_)) {
             throw Refused("rename", newName, errno);
         }
         return false;
     }
     return true;
+}
+
+bool RemovedFilesStayWhileOpen() {
+    // The one magic number of every FUSE mount, fuseblk too; libfuse hides a removed open file
+    // unless mounted with hard_remove, which a reader of the mount cannot tell.
+    constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
+    struct statfs fs {};
+    return ::statfs(".", &fs) == 0 && fs.f_type == FuseMagic;
 }
 
 void SyncDirectory() {

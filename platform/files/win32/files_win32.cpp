@@ -11,6 +11,7 @@
 #include <windows.h>
 #undef DeleteFile // the system's macro would rename ours
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -964,6 +965,32 @@ std::wstring NativePath(const std::wstring& path) {
 
 } // namespace
 
+namespace {
+
+// What the volume of an open file says of second names.
+enum class TSecondNames { Given, NotGiven, NotTold };
+
+// FAT and exFAT give no file a second name, and say so; NTFS does, and since Windows 7 says so
+// (FILE_SUPPORTS_HARD_LINKS). Wine 8 names every mount "NTFS" without the flag, whether its links
+// work (ext4, ntfs-3g) or not (exFAT): an answer without the flag is taken for no second names
+// only where it names a FAT file system, and is otherwise no answer.
+TSecondNames SecondNamesOf(HANDLE file) {
+    DWORD flags = 0;
+    std::array<wchar_t, MAX_PATH + 1> system{};
+    if (!::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, system.data(),
+                                         static_cast<DWORD>(system.size()))) {
+        return TSecondNames::NotTold;
+    }
+    if ((flags & FILE_SUPPORTS_HARD_LINKS) != 0) {
+        return TSecondNames::Given;
+    }
+    const std::wstring_view name(system.data());
+    return name == L"FAT" || name == L"FAT32" || name == L"exFAT" ? TSecondNames::NotGiven
+                                                                  : TSecondNames::NotTold;
+}
+
+} // namespace
+
 bool TLockedFile::Link(const std::string& newName) {
     if (NoticeFileOperation(FileOp::JournalLink, name_)) {
         if (InjectedAs(InjectedError::NotSupported)) {
@@ -973,6 +1000,10 @@ bool TLockedFile::Link(const std::string& newName) {
     }
     if (IsDeviceName(newName)) {
         throw Refused("link", name_, ERROR_INVALID_NAME);
+    }
+    const TSecondNames secondNames = SecondNamesOf(reinterpret_cast<HANDLE>(handle_));
+    if (secondNames == TSecondNames::NotGiven) {
+        return false;
     }
     // Through the handle that holds it: CreateHardLinkW opens the file again, which its share
     // mode refuses. The name is made never over an entry, in the working directory, where the
@@ -996,8 +1027,11 @@ bool TLockedFile::Link(const std::string& newName) {
         return true;
     }
     const DWORD error = ::RtlNtStatusToDosError(result);
-    // FAT and exFAT, and shares whose server makes no second names.
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+    // FAT and exFAT, and shares whose server makes no second names; and a volume that did not
+    // say it gives them refusing one: Wine words the EPERM of a FUSE driver without links so.
+    // The order without a second name holds wherever a rename works.
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+        (error == ERROR_ACCESS_DENIED && secondNames == TSecondNames::NotTold)) {
         return false;
     }
     throw Refused("link", name_, error);
@@ -1088,6 +1122,21 @@ bool IdentityOf(HANDLE handle, TFileIdentity& identity) {
 }
 
 } // namespace
+
+bool RemovedFilesStayWhileOpen() {
+    // Windows shows no other name for a file marked for deletion. Under Wine, its server removes
+    // the Unix name at the handle's last close while the program's own descriptor of the file is
+    // still open, and a FUSE driver then keeps the file as ".fuse_hidden...". Wine 8 names every
+    // mount "NTFS" with the same flags, FUSE or not, and gives no volume serial number but for
+    // its root mount: a volume without one is taken for a mount that may be FUSE. Closing first
+    // is as safe anywhere else.
+    const Handle folder(::CreateFileW(L".", FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    DWORD serial = 0;
+    return folder.valid() && !::GetVolumeInformationByHandleW(folder.get(), nullptr, 0, &serial,
+                                                              nullptr, nullptr, nullptr, 0);
+}
 
 void SyncDirectory() {
     if (NoticeFileOperation(FileOp::Sync, ".")) {
