@@ -34,8 +34,11 @@ work = {}  # per run: the signals heard before each file operation's mark
 touches = []
 for first, props, head in signals:
     if first and first.startswith("mark:"):
-        runs[first[5:]] = current
-        work[first[5:]] = touches
+        # A mark is sent again until the monitor's log shows it, so a slow log holds it twice
+        # or more in a row: the first ends the run.
+        if first[5:] not in runs:
+            runs[first[5:]] = current
+            work[first[5:]] = touches
         current = []
         touches = []
     elif first == "work:":
