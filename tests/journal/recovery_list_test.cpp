@@ -93,34 +93,8 @@ protected:
         return Between(text, ", all listed in ", ". ");
     }
 
-    // The names a list holds, one a line, as a text file of this system's own tools: on Windows
-    // UTF-8 with its byte-order mark and CR LF line ends, on POSIX LF alone.
     std::multiset<std::string> Listed(const std::string& name) const {
-#ifdef _WIN32
-        const std::string mark = "\xEF\xBB\xBF";
-        const std::string end = "\r\n";
-#else
-        const std::string mark;
-        const std::string end = "\n";
-#endif
-        const Bytes bytes = ReadBytes(dir / name);
-        std::string text(bytes.begin(), bytes.end());
-        EXPECT_TRUE(text.starts_with(mark)) << "no byte-order mark";
-        EXPECT_EQ(text.starts_with("\xEF\xBB\xBF"), !mark.empty()) << "a byte-order mark";
-        text.erase(0, text.starts_with(mark) ? mark.size() : 0);
-        std::multiset<std::string> names;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t stop = text.find(end, at);
-            if (stop == std::string::npos) {
-                ADD_FAILURE() << "a line without its end: " << text.substr(at);
-                break;
-            }
-            const std::string line = text.substr(at, stop - at);
-            EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "another line end";
-            names.insert(line);
-            at = stop + end.size();
-        }
-        return names;
+        return ListedNames(dir / name);
     }
 
     // Where every unit is named by the notice itself: no list, and every dealt unit in its words.

@@ -755,22 +755,9 @@ TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
     EXPECT_NE(notice.find(" and 2 more, all listed in .traymixer-journal.damaged.txt."),
               std::string::npos)
         << notice;
-    std::set<std::string> listed;
-    std::istringstream lines([&] {
-        const Bytes text = ReadBytes(dir / ".traymixer-journal.damaged.txt");
-        std::string whole(text.begin(), text.end());
-#ifdef _WIN32
-        // As Windows' own tools read a text file: its byte-order mark and CR LF line ends.
-        EXPECT_TRUE(whole.starts_with("\xEF\xBB\xBF")) << whole;
-        whole.erase(0, 3);
-        std::erase(whole, '\r');
-#endif
-        return whole;
-    }());
-    for (std::string line; std::getline(lines, line);) {
-        listed.insert(line);
-    }
-    EXPECT_EQ(listed, dealt);
+    const std::multiset<std::string> listed = ListedNames(dir / ".traymixer-journal.damaged.txt");
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), dealt);
+    EXPECT_EQ(listed.size(), dealt.size()) << "a name listed twice";
     EXPECT_EQ(ReadBytes(dir / ".traymixer-journal.damaged"), journal) << "set aside untouched";
 }
 
@@ -845,15 +832,7 @@ TEST_F(RecoveryTest, DamagedRecordListsAndNamesUnitsAsTheyAreShown) {
             EXPECT_EQ(notice.find(name.Name), std::string::npos) << name.Shown << " in " << notice;
         }
     }
-    std::multiset<std::string> listed;
-    std::istringstream lines([&] {
-        const Bytes text = ReadBytes(dir / ".traymixer-journal.damaged.txt");
-        return std::string(text.begin(), text.end());
-    }());
-    for (std::string line; std::getline(lines, line);) {
-        listed.insert(line);
-    }
-    EXPECT_EQ(listed, dealt);
+    EXPECT_EQ(ListedNames(dir / ".traymixer-journal.damaged.txt"), dealt);
 }
 
 // A damaged record is set aside only under a name the system said is free: where a look at a

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -90,6 +91,34 @@ Bytes ReadBytes(const fs::path& path) {
         throw std::runtime_error("cannot read " + path.string());
     }
     return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::multiset<std::string> ListedNames(const fs::path& path) {
+#ifdef _WIN32
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string end = "\r\n";
+#else
+    const std::string mark;
+    const std::string end = "\n";
+#endif
+    const Bytes bytes = ReadBytes(path);
+    std::string text(bytes.begin(), bytes.end());
+    EXPECT_TRUE(text.starts_with(mark)) << "no byte-order mark";
+    EXPECT_EQ(text.starts_with("\xEF\xBB\xBF"), !mark.empty()) << "a byte-order mark";
+    text.erase(0, text.starts_with(mark) ? mark.size() : 0);
+    std::multiset<std::string> names;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t stop = text.find(end, at);
+        if (stop == std::string::npos) {
+            ADD_FAILURE() << "a line without its end: " << text.substr(at);
+            break;
+        }
+        const std::string line = text.substr(at, stop - at);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "another line end";
+        names.insert(line);
+        at = stop + end.size();
+    }
+    return names;
 }
 
 Bytes RecordBytes(const session::TUnitRecord& record) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ std::string LongestCjkUnitName(const std::filesystem::path& folder);
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadBytes(const std::filesystem::path& path);
 Bytes RecordBytes(const session::TUnitRecord& record);
+// The names a list beside a damaged record holds, one a line, read as a text file of this
+// system's own tools: on Windows UTF-8 with its byte-order mark and CR LF line ends, on POSIX LF
+// alone. A list in the other form, or a line without its end, fails the test that reads it.
+std::multiset<std::string> ListedNames(const std::filesystem::path& path);
 session::TUnitRecord ReadRecord(const std::filesystem::path& path);
 
 // Every entry of a folder: name -> content (links as "link to TARGET", folders as "folder",
