@@ -30,29 +30,33 @@ private:
     std::chrono::steady_clock::time_point now_;
 };
 
-// Every file operation takes a while, as on a slow disk, by the test's clock; it is told to
-// `touched` first.
-class SlowDisk : public RecordingHook {
+// Every file operation takes `step` of the test's clock, and is told to `touched` first.
+class TimedDisk : public RecordingHook {
 public:
-    static constexpr auto OperationTime = std::chrono::milliseconds(3);
-
-    explicit SlowDisk(TestClock& clock, std::function<void()> touched = {})
-        : clock_(clock), touched_(std::move(touched)) {}
+    TimedDisk(TestClock& clock, std::chrono::steady_clock::duration step,
+              std::function<void()> touched = {})
+        : clock_(clock), step_(step), touched_(std::move(touched)) {}
     void Before(platform::FileOp op, const std::string& name) override {
         if (touched_) {
             touched_();
         }
         RecordingHook::Before(op, name);
-        clock_.Advance(OperationTime);
+        clock_.Advance(step_);
     }
 
 private:
     TestClock& clock_;
+    std::chrono::steady_clock::duration step_;
     std::function<void()> touched_;
 };
 
 class ProgressRunTest : public WindowTest {
 protected:
+    // A slow disk's file operation outlasts the few hundredths of a second between two repaints,
+    // so that every pulse of a long run tells the desktop how far the work is, and a progress at
+    // its end one pulse too soon shows; a quick disk's takes a few thousandths.
+    static constexpr auto SlowOperation = std::chrono::milliseconds(50);
+    static constexpr auto QuickOperation = std::chrono::milliseconds(3);
     TestClock clock;
     static constexpr int LongRunUnits = 200;
 
@@ -78,7 +82,7 @@ protected:
         TForm1 form;
         form.DirectoryListBox1.OpenDirectory(session.string());
         Opened(form);
-        SlowDisk disk(clock, TouchedBefore(1)); // after the question
+        TimedDisk disk(clock, SlowOperation, TouchedBefore(1)); // after the question
         if (failingWrite > 0) {
             disk.Fail(platform::FileOp::Write, failingWrite);
         }
@@ -110,7 +114,7 @@ protected:
         ASSERT_TRUE(fs::exists(session / ".traymixer-journal"));
         form.DirectoryListBox1.OpenDirectory((root / "Other").string());
         platform::testing::ShownBoxes().clear();
-        SlowDisk disk(clock, TouchedBefore(0));
+        TimedDisk disk(clock, SlowOperation, TouchedBefore(0));
         platform::testing::AnswerNextBoxes({true});
         const auto start = clock.Now();
         form.DirectoryListBox1.OpenDirectory(session.string());
@@ -123,13 +127,13 @@ protected:
         EXPECT_FALSE(fs::exists(session / ".traymixer-journal"));
     }
 
-    // A run of four units, over in a moment.
+    // A run of four units on a quick disk, over in a moment.
     void ShortRun() {
         TForm1 form;
         form.DirectoryListBox1.OpenDirectory(session.string());
         Opened(form);
         platform::testing::ShownBoxes().clear();
-        SlowDisk disk(clock);
+        TimedDisk disk(clock, QuickOperation);
         platform::testing::AnswerNextBoxes({true, true});
         const auto start = clock.Now();
         form.Button1.Click();
