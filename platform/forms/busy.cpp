@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <utility>
 
 namespace platform {
 
@@ -33,6 +34,17 @@ struct BusyState {
 BusyState& State() {
     static BusyState state;
     return state;
+}
+
+// A test's own clock while it sets one; the steady clock otherwise.
+testing::TBusyClock& TestClock() {
+    static testing::TBusyClock clock;
+    return clock;
+}
+
+std::chrono::steady_clock::time_point Now() {
+    const testing::TBusyClock& clock = TestClock();
+    return clock ? clock() : std::chrono::steady_clock::now();
 }
 
 // From `base` to the end as the pulses told to come arrive: never back, never past 1.
@@ -63,7 +75,7 @@ void Start() {
     busy::Engage();
     busy::Drain();
     BusyState& state = State();
-    state.lastPulse = state.started = std::chrono::steady_clock::now();
+    state.lastPulse = state.started = Now();
     state.told = false; // the work after a box tells its own pulses
 }
 
@@ -100,11 +112,11 @@ void TBusy::Pulse() {
     }
     BusyState& state = State();
     ++state.since;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Now();
     if (now - state.lastPulse >= PulseInterval) {
         ShowHowFar(now);
         busy::Drain();
-        state.lastPulse = std::chrono::steady_clock::now();
+        state.lastPulse = Now();
     } else if (state.told && state.since == state.ahead) {
         ShowHowFar(now); // the end, reached between two repaints, shows at once
     }
@@ -122,7 +134,11 @@ void TBusy::PulsesAhead(std::size_t pulses) {
 }
 
 void testing::NextPulseAtOnce() {
-    State().lastPulse = std::chrono::steady_clock::now() - PulseInterval;
+    State().lastPulse = Now() - PulseInterval;
+}
+
+void testing::UseBusyClock(TBusyClock clock) {
+    TestClock() = std::move(clock);
 }
 
 busy::Lifted::Lifted() : wasEngaged_(Engaged()) {

@@ -3,6 +3,7 @@
 // here; each backend (platform/qt, platform/win32) implements these classes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -222,6 +223,10 @@ std::vector<TShownBox>& ShownBoxes();
 // The busy state's next pulse repaints however soon it comes, as if the interval between two
 // repaints had passed: the windows are painted between two units without the test waiting.
 void NextPulseAtOnce();
+// The clock the busy state reads for its repaints and for when its progress first shows: a
+// test's own, which moves only as the test moves it; an empty one for the steady clock again.
+using TBusyClock = std::function<std::chrono::steady_clock::time_point()>;
+void UseBusyClock(TBusyClock clock);
 } // namespace testing
 
 // The program's name as its title: the file name without folders, cut at its first ".", every

@@ -1,35 +1,63 @@
 // Runs through the main window as each backend's test of the progress outside the window needs
 // them: one long enough to show it (a disk slow enough that a few hundred units take seconds),
-// the same ending in an error, a recovery as long, and one too short to show anything.
+// the same ending in an error, a recovery as long, and one too short to show anything. The
+// seconds are the busy state's, on a clock of the test's own that only the file operations move:
+// a run is as long on a loaded machine as on an idle one, and no test waits for it.
 #pragma once
 
 #include "tests/window/window_fixture.h"
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <utility>
 
 namespace window_testing {
 
-// Every file operation waits a while, as on a slow disk, and is told to `touched` first.
-class SlowDisk : public RecordingHook {
+// The busy state's clock while one lives: it stands still but for what the test moves it on by.
+class TestClock {
 public:
-    explicit SlowDisk(std::function<void()> touched = {}) : touched_(std::move(touched)) {}
+    TestClock() {
+        platform::testing::UseBusyClock([this] { return now_; });
+    }
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+    ~TestClock() { platform::testing::UseBusyClock(nullptr); }
+
+    void Advance(std::chrono::steady_clock::duration by) { now_ += by; }
+    std::chrono::steady_clock::time_point Now() const { return now_; }
+
+private:
+    std::chrono::steady_clock::time_point now_;
+};
+
+// Every file operation takes `step` of the test's clock, and is told to `touched` first.
+class TimedDisk : public RecordingHook {
+public:
+    TimedDisk(TestClock& clock, std::chrono::steady_clock::duration step,
+              std::function<void()> touched = {})
+        : clock_(clock), step_(step), touched_(std::move(touched)) {}
     void Before(platform::FileOp op, const std::string& name) override {
         if (touched_) {
             touched_();
         }
         RecordingHook::Before(op, name);
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        clock_.Advance(step_);
     }
 
 private:
+    TestClock& clock_;
+    std::chrono::steady_clock::duration step_;
     std::function<void()> touched_;
 };
 
 class ProgressRunTest : public WindowTest {
 protected:
+    // A slow disk's file operation outlasts the few hundredths of a second between two repaints,
+    // so that every pulse of a long run tells the desktop how far the work is, and a progress at
+    // its end one pulse too soon shows; a quick disk's takes a few thousandths.
+    static constexpr auto SlowOperation = std::chrono::milliseconds(50);
+    static constexpr auto QuickOperation = std::chrono::milliseconds(3);
+    TestClock clock;
     static constexpr int LongRunUnits = 200;
 
     // The form of a run, made and opened on the session, before MIX 'EM UP is pressed.
@@ -54,15 +82,15 @@ protected:
         TForm1 form;
         form.DirectoryListBox1.OpenDirectory(session.string());
         Opened(form);
-        SlowDisk disk(TouchedBefore(1)); // after the question
+        TimedDisk disk(clock, SlowOperation, TouchedBefore(1)); // after the question
         if (failingWrite > 0) {
             disk.Fail(platform::FileOp::Write, failingWrite);
         }
         platform::testing::ShownBoxes().clear();
         platform::testing::AnswerNextBoxes({true, true});
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = clock.Now();
         form.Button1.Click();
-        ASSERT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        ASSERT_GT(clock.Now() - start, std::chrono::milliseconds(1500));
         const auto& boxes = platform::testing::ShownBoxes();
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes.back().Kind,
@@ -86,9 +114,11 @@ protected:
         ASSERT_TRUE(fs::exists(session / ".traymixer-journal"));
         form.DirectoryListBox1.OpenDirectory((root / "Other").string());
         platform::testing::ShownBoxes().clear();
-        SlowDisk disk(TouchedBefore(0));
+        TimedDisk disk(clock, SlowOperation, TouchedBefore(0));
         platform::testing::AnswerNextBoxes({true});
+        const auto start = clock.Now();
         form.DirectoryListBox1.OpenDirectory(session.string());
+        ASSERT_GT(clock.Now() - start, std::chrono::milliseconds(1500));
         const auto& boxes = platform::testing::ShownBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].Kind, platform::TBoxKind::Notice) << boxes[0].Text;
@@ -97,16 +127,18 @@ protected:
         EXPECT_FALSE(fs::exists(session / ".traymixer-journal"));
     }
 
-    // A run of four units, over in a moment.
+    // A run of four units on a quick disk, over in a moment.
     void ShortRun() {
         TForm1 form;
         form.DirectoryListBox1.OpenDirectory(session.string());
         Opened(form);
         platform::testing::ShownBoxes().clear();
+        TimedDisk disk(clock, QuickOperation);
         platform::testing::AnswerNextBoxes({true, true});
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = clock.Now();
         form.Button1.Click();
-        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+        ASSERT_GT(clock.Now() - start, std::chrono::steady_clock::duration::zero());
+        ASSERT_LT(clock.Now() - start, std::chrono::milliseconds(800));
         ASSERT_FALSE(platform::testing::ShownBoxes().empty());
         EXPECT_EQ(platform::testing::ShownBoxes().back().Kind, platform::TBoxKind::Notice);
     }
