@@ -2,7 +2,7 @@
 //
 //  1. No unit byte is written before the journal and its folder are on the disk, so a journal
 //     that is missing or cut short was never acted on by a unit write of its run.
-//     (crash_durable_order_test; RecoveryTest.RunStoppedDeadAtAnyStepIsUndoneOrFinished...)
+//     (crash_durable_order_test; SessionJournalTest.RunStoppedDeadAtAnyStepIsUndoneOrFinished...)
 //  2. Undo histories go only after the commit mark is on the disk, so an undo history that the
 //     journal says a unit had, and which is gone, shows the run was committed: such a run is
 //     finished, never undone. (RecoveryTest.CommitShownByAGoneUndoHistoryIsFinished)
