@@ -79,6 +79,7 @@
 #include "journal/attempt.h"
 #include "journal/checksum.h"
 #include "journal/deal_check.h"
+#include "journal/journal_reader.h"
 #include "platform/errors.h"
 #include "platform/shown_name.h"
 #include "session/deal.h"
