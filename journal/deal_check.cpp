@@ -14,7 +14,7 @@ using session::TUnitRecord;
 
 bool IsUnitFileName(std::string_view name) {
     return name.size() <= layout::MaxNameLength && platform::IsBareFileName(name) &&
-           session::HasUnitFileExtension(name) && !platform::IsDeviceName(name);
+           session::IsUnitFileName(name);
 }
 
 bool IsSoundEntry(const TJournalEntry& entry) {

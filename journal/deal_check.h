@@ -11,8 +11,9 @@
 
 namespace journal {
 
-// A name a run could have written: one the unit-file list of this system would hold, by the
-// file layer's one rule of which names open a device.
+// A name a run could have written: no longer than a journal's names, a name of the folder itself
+// (no folder part, not "." or ".."), and a unit file's name as the unit list takes it
+// (session::IsUnitFileName).
 bool IsUnitFileName(std::string_view name);
 
 // Whether an entry could be a run's: a unit's name, and no more bytes than a deal changes, in

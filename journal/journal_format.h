@@ -16,9 +16,8 @@
 //            was done and kept its record only for the undo histories it could not delete;
 //            zeros where it goes, or after a part of it, are no mark, as for the commit
 // The length in the header tells a journal cut short while it was written (before any unit
-// was) from one damaged since. A journal is foreign only when its header is whole and names
-// another version; one of ours that fails any check is damaged. Versions 3 (without the ended
-// mark) and 2 (without the flags either) are still read.
+// was) from one damaged since. Versions 3 (without the ended mark) and 2 (without the flags
+// either) are still read. What a journal read says of its run is journal_reader's.
 #pragma once
 
 #include "platform/little_endian.h"
@@ -62,14 +61,6 @@ struct TJournalEntry {
     bool operator==(const TJournalEntry&) const = default;
 };
 
-// A unit name read in a journal whose entry failed a check, or was cut short: the unit may have
-// been written, but what it was given cannot be known.
-struct TUncheckedName {
-    std::string Name;
-    bool BeforeKnown = false; // the entry's checksum of the record before the deal was read
-    std::uint32_t BeforeChecksum = 0;
-};
-
 // The unit names of the entries, in their order.
 std::vector<std::string> UnitNames(std::span<const TJournalEntry> entries);
 
@@ -77,38 +68,10 @@ std::vector<std::uint8_t> EncodeJournal(std::span<const TJournalEntry> entries);
 std::span<const std::uint8_t> CommitMark();
 std::span<const std::uint8_t> EndedMark();
 
-enum class TJournalState {
-    Torn,        // shorter than its sound header says, or no header yet: cut short while it
-                 // was written, unless a unit it names shows otherwise
-    Damaged,     // ours, but failing a check: what the run did cannot be known
-    Foreign,     // a whole header of another version: not ours to read
-    Uncommitted, // whole: a run was dealing, or had dealt but not yet committed
-    Committed,   // every unit was dealt; undo histories may be left to delete
-};
-
-struct TParsedJournal {
-    TJournalState State = TJournalState::Torn;
-    // Uncommitted and Committed: every entry. Torn and Damaged: the entries that could still be
-    // read whole with their own checksums holding, to tell which units may be mixed.
-    std::vector<TJournalEntry> Entries;
-    // Torn and Damaged: the other unit names that can still be read.
-    std::vector<TUncheckedName> Unchecked;
-    // How many entries the journal has: its header's count where that can be trusted; else,
-    // for a damaged one, those its body's own layout shows, never fewer than the entries
-    // found whole nor more than the body could hold.
-    std::size_t EntryCount = 0;
-    // Committed: the run said it was done, and kept its record only for the undo histories it
-    // could not delete.
-    bool RunEnded = false;
-};
-
-// Reads a journal; never trusts what it reads.
-TParsedJournal ParseJournal(std::span<const std::uint8_t> bytes);
-
 // The largest journal a run of this version writes: a file beyond it is read only that far.
 std::size_t MaxJournalSize();
 
-// The parts of the layout that the salvage of a damaged journal reads by as well.
+// The parts of the layout that the reader, and the salvage of a damaged journal, read by.
 namespace layout {
 
 inline constexpr std::array<std::uint8_t, 8> Magic = {'T', 'r', 'a', 'y', 'M', 'i', 'x', 'J'};

@@ -2,7 +2,7 @@
 //
 //  1. No unit byte is written before the journal and its folder are on the disk, so a journal
 //     that is missing or cut short was never acted on by a unit write of its run.
-//     (crash_durable_order_test; RecoveryTest.RunStoppedDeadAtAnyStepIsUndoneOrFinished...)
+//     (crash_durable_order_test; SessionJournalTest.RunStoppedDeadAtAnyStepIsUndoneOrFinished...)
 //  2. Undo histories go only after the commit mark is on the disk, so an undo history that the
 //     journal says a unit had, and which is gone, shows the run was committed: such a run is
 //     finished, never undone. (RecoveryTest.CommitShownByAGoneUndoHistoryIsFinished)
@@ -49,21 +49,22 @@
 //                TakeForRun                     Write
 //   absent ---------------------> being written ---------> uncommitted
 //     ^                            |         |              |   ^   |
-//     |  End: nothing dealt yet    |         |              |   |   | Commit; or Follow, where
-//     +----------------------------+         | killed in    |   |   | an undo history is gone
-//     |                                      | Write        |   |   v
-//     |  RecoverHeld: cut short before       v              |   |  committed <--+ Keep: undo
-//     +--- any unit was written ---------- damaged          |   |   |  |  |     | histories
+//     |  End: nothing dealt yet    |         |              |   |   | Commit; or
+//     +----------------------------+         | killed in    |   |   | ShowsCommitted, where
+//     |                                      | Write        |   |   | an undo history is gone
+//     |                                      |              |   |   v
+//     |  CutShortBeforeAnyWrite, then        v              |   |  committed <--+ Keep: undo
+//     +--- LetGoOrRaise ------------------ damaged          |   |   |  |  |     | histories
 //     |                                    (ParseJournal:   |   |   |  |  +-----+ left
 //     |                                    torn, or failing |   +---+  |
 //     |                                    a check)         |  DropCommitMark (PutBack)
 //     |                                     |   ^           |          |
 //     |  PutBack: RollBackUnits, TryEnd;    |   |           |          |
-//     |  RecoverHeld: Follow,               |   |           |          |
+//     |  RecoverHeld: Follow, Undo,         |   |           |          |
 //     +--- RollBackUnits, TellAndLetGo -----|---|-----------+          |
-//     |                                     |   | Follow: an entry no  |
-//     |  End after DeleteUndoHistories;     |   | deal writes, from    |
-//     |  RecoverHeld: Follow,               |   | either state         |
+//     |                                     |   | ExamineUnits: an     |
+//     |  End after DeleteUndoHistories;     |   | entry no deal writes |
+//     |  RecoverHeld: Follow, Finish,       |   | from either state    |
 //     +--- DeleteUndoFiles, TellAndLetGo ---|---|----------------------+
 //     |                                     |
 //   removed: absent again                   | TellAndLetGo
@@ -71,13 +72,14 @@
 //   foreign (ParseJournal: -----------> set aside: .foreign, .damaged, .kept; never deleted
 //   another version)     TellAndLetGo     ^              ^
 //   odd: a folder, a link or a FIFO ------+              | TellAndLetGo: units changed since,
-//   of its name        SetAsideOddEntry                  | left as they are (Follow, from
-//                                                        | uncommitted or committed)
+//   of its name        SetAsideOddEntry                  | left as they are (KeepLeft, after
+//                                                        | Undo or Finish)
 #include "journal/recovery.h"
 
 #include "journal/attempt.h"
 #include "journal/checksum.h"
 #include "journal/deal_check.h"
+#include "journal/journal_reader.h"
 #include "platform/errors.h"
 #include "platform/shown_name.h"
 #include "session/deal.h"
@@ -456,126 +458,208 @@ void SyncBeforeTelling(TRecoveryReport& report, platform::TNewFile& list) {
     list.Close();
 }
 
-// A journal to act on: the units are examined first, then undone or finished.
-void Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& report,
-            TAside& aside, const TPulse& pulse, const TPulsesAhead& ahead) {
-    const std::vector<TJournalEntry>& entries = journal.Entries;
-    // Each unit looked at, then put back or its undo history deleted: told again once known.
-    Ahead(ahead, 2 * entries.size());
+// The units of a journal to follow, each looked at (ExamineUnits): what each holds now; nothing
+// where an entry has a name no file here can have, or what no deal writes: the journal is not
+// what a run of ours left.
+std::optional<std::vector<TUnitNow>> ExamineUnits(const std::vector<TJournalEntry>& entries,
+                                                  const TPulse& pulse) {
     std::vector<TUnitNow> now(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         TRecord before;
         const std::optional<TUnitNow> examined = ExamineIfItCanBe(entries[i], before);
-        now[i] = examined.value_or(TUnitNow::Changed);
-        if (!examined || (now[i] != TUnitNow::Changed && !IsDealOf(entries[i], before))) {
-            // A name no file here can have, or what no deal writes: the journal is not what a
-            // run of ours left.
-            report.Found = TFound::Damaged;
-            (void)LookForMixed(journal, report, pulse, ahead);
-            return;
+        if (!examined || (*examined != TUnitNow::Changed && !IsDealOf(entries[i], before))) {
+            return std::nullopt;
         }
+        now[i] = *examined;
         Pulse(pulse);
     }
-    // Which undo histories are there, from one listing that succeeded: a failed one raises, and
-    // is never taken for a folder without them.
+    return now;
+}
+
+// The undo histories of each entry's unit.
+using TUndoOf = std::vector<std::vector<std::string>>;
+
+// Which undo histories are there, from one listing that succeeded: a failed one raises, and is
+// never taken for a folder without them.
+TUndoOf ListUndoHistories(const std::vector<TJournalEntry>& entries) {
     const session::TUndoFiles undo = session::TUndoFiles::List();
-    std::vector<std::vector<std::string>> undoOf;
+    TUndoOf undoOf;
     undoOf.reserve(entries.size());
     for (const TJournalEntry& entry : entries) {
         undoOf.push_back(undo.Of(entry.Name));
     }
-    bool committed = journal.State == TJournalState::Committed;
-    if (!committed) {
-        bool undoGoneOfDealt = false;
-        bool notDealt = false;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            undoGoneOfDealt = undoGoneOfDealt || (entries[i].HadUndoHistory &&
-                                                  HoldsItsDeal(now[i]) && undoOf[i].empty());
-            notDealt = notDealt || now[i] == TUnitNow::Before || now[i] == TUnitNow::Between;
-        }
-        // A unit not dealt says the deal never ended; then the undo history went some other way.
-        committed = undoGoneOfDealt && !notDealt;
+    return undoOf;
+}
+
+// Whether the run was committed (ShowsCommitted): its journal has the commit mark, or an undo
+// history that a unit holding its deal had is gone (they go only after the mark is on the disk)
+// and no unit shows that the deal never ended (then the undo history went some other way).
+bool ShowsCommitted(const TParsedJournal& journal, const std::vector<TUnitNow>& now,
+                    const TUndoOf& undoOf) {
+    if (journal.State == TJournalState::Committed) {
+        return true;
     }
-    if (committed) {
-        report.Found = TFound::Committed;
-        std::vector<std::string> toDelete;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (HoldsItsDeal(now[i])) {
-                for (std::string& name : undoOf[i]) {
-                    toDelete.push_back(std::move(name));
-                }
-            } else {
-                report.Left.push_back(entries[i].Name);
+    const std::vector<TJournalEntry>& entries = journal.Entries;
+    bool undoGoneOfDealt = false;
+    bool notDealt = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        undoGoneOfDealt = undoGoneOfDealt ||
+                          (entries[i].HadUndoHistory && HoldsItsDeal(now[i]) && undoOf[i].empty());
+        notDealt = notDealt || now[i] == TUnitNow::Before || now[i] == TUnitNow::Between;
+    }
+    return undoGoneOfDealt && !notDealt;
+}
+
+// Finishes a committed run (Finish): the undo histories of the units that hold their deal are
+// deleted; any other unit is left as it is, and named.
+void Finish(const TParsedJournal& journal, const std::vector<TUnitNow>& now, TUndoOf& undoOf,
+            TRecoveryReport& report, const TPulse& pulse, const TPulsesAhead& ahead) {
+    const std::vector<TJournalEntry>& entries = journal.Entries;
+    report.Found = TFound::Committed;
+    std::vector<std::string> toDelete;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (HoldsItsDeal(now[i])) {
+            for (std::string& name : undoOf[i]) {
+                toDelete.push_back(std::move(name));
             }
+        } else {
+            report.Left.push_back(entries[i].Name);
         }
-        // A pulse for each undo history, one for the folder's sync, and the record's.
-        Ahead(ahead, toDelete.size() + 1 + RecordPulses);
-        report.Finished = report.Left.empty() || report.Left.size() < entries.size();
-        report.RunEnded = journal.RunEnded;
-        // An undo history that cannot be deleted (read-only, held by another program) is left
-        // and named: it would stop every later opening and run of the session otherwise, and
-        // the deal it belongs to is on the disk.
-        report.UndoLeft = session::DeleteUndoFiles(toDelete, pulse, &report.UndoLeftWhy);
-        if (toDelete.size() > report.UndoLeft.size()) {
-            try {
-                platform::SyncDirectory();
-            } catch (const platform::Exception& error) {
-                Fail(report, TFailure::Folder, error.Why());
-            }
-        }
-        Pulse(pulse);
-    } else {
-        report.Found = TFound::Uncommitted;
-        // What is undone is what the disk holds: a mark taken away only in memory could
-        // otherwise come back under units already put back.
+    }
+    // A pulse for each undo history, one for the folder's sync, and the record's.
+    Ahead(ahead, toDelete.size() + 1 + RecordPulses);
+    report.Finished = report.Left.empty() || report.Left.size() < entries.size();
+    report.RunEnded = journal.RunEnded;
+    // An undo history that cannot be deleted (read-only, held by another program) is left and
+    // named: it would stop every later opening and run of the session otherwise, and the deal
+    // it belongs to is on the disk.
+    report.UndoLeft = session::DeleteUndoFiles(toDelete, pulse, &report.UndoLeftWhy);
+    if (toDelete.size() > report.UndoLeft.size()) {
         try {
-            file.Sync();
+            platform::SyncDirectory();
         } catch (const platform::Exception& error) {
-            Fail(report, TFailure::SaveRecord, error.Why());
-            return;
-        }
-        Ahead(ahead, RollBackPulses(entries.size()) + RecordPulses);
-        report.Left = RollBackUnits(entries, pulse);
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].HadUndoHistory && undoOf[i].empty() &&
-                std::find(report.Left.begin(), report.Left.end(), entries[i].Name) ==
-                    report.Left.end()) {
-                report.UndoGone.push_back(entries[i].Name);
-            }
+            Fail(report, TFailure::Folder, error.Why());
         }
     }
-    if (report.Failed == TFailure::None) {
-        report.Warns = !report.Left.empty() || !report.UndoLeft.empty();
+    Pulse(pulse);
+}
+
+// Undoes a run that was never committed (Undo): every unit put back (RollBackUnits), or left as
+// it is and named where it was changed since.
+void Undo(const std::vector<TJournalEntry>& entries, const TUndoOf& undoOf, TLockedFile& file,
+          TRecoveryReport& report, const TPulse& pulse, const TPulsesAhead& ahead) {
+    report.Found = TFound::Uncommitted;
+    // What is undone is what the disk holds: a mark taken away only in memory could otherwise
+    // come back under units already put back.
+    try {
+        file.Sync();
+    } catch (const platform::Exception& error) {
+        Fail(report, TFailure::SaveRecord, error.Why());
+        return;
     }
-    if (report.Failed == TFailure::None && !report.Left.empty()) {
-        // The journal holds the left units' bytes from before: kept, not deleted.
+    Ahead(ahead, RollBackPulses(entries.size()) + RecordPulses);
+    report.Left = RollBackUnits(entries, pulse);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].HadUndoHistory && undoOf[i].empty() &&
+            std::find(report.Left.begin(), report.Left.end(), entries[i].Name) ==
+                report.Left.end()) {
+            report.UndoGone.push_back(entries[i].Name);
+        }
+    }
+}
+
+// Warns where a unit or an undo history was left, and keeps the journal where a unit was
+// (KeepLeft): it holds the left units' bytes from before, so it is set aside, never deleted.
+void KeepLeft(TRecoveryReport& report, TLockedFile& file, TAside& aside) {
+    report.Warns = !report.Left.empty() || !report.UndoLeft.empty();
+    if (!report.Left.empty()) {
         report.Record = TRecordFate::SetAside;
         report.RecordName = AsideName(file, "kept", aside, [](const std::string&) { return true; });
     }
 }
 
+// How following a journal ended.
+enum class TFollowed {
+    Done,    // undone or finished, or stopped by a step that failed, as the report says
+    Damaged, // an entry shows it is not what a run of ours left: its units looked at, no more
+};
+
+// A journal to act on: its units examined, whether it was committed decided, and then the run
+// undone or finished.
+TFollowed Follow(const TParsedJournal& journal, TLockedFile& file, TRecoveryReport& report,
+                 TAside& aside, const TPulse& pulse, const TPulsesAhead& ahead) {
+    // Each unit looked at, then put back or its undo history deleted: told again once known.
+    Ahead(ahead, 2 * journal.Entries.size());
+    const std::optional<std::vector<TUnitNow>> now = ExamineUnits(journal.Entries, pulse);
+    if (!now) {
+        report.Found = TFound::Damaged;
+        (void)LookForMixed(journal, report, pulse, ahead);
+        return TFollowed::Damaged;
+    }
+    TUndoOf undoOf = ListUndoHistories(journal.Entries);
+    if (ShowsCommitted(journal, *now, undoOf)) {
+        Finish(journal, *now, undoOf, report, pulse, ahead);
+    } else {
+        Undo(journal.Entries, undoOf, file, report, pulse, ahead);
+    }
+    if (report.Failed == TFailure::None) {
+        KeepLeft(report, file, aside);
+    }
+    return TFollowed::Done;
+}
+
+// Whether a journal that is not followed was cut short while it was written, before any unit
+// was (CutShortBeforeAnyWrite): nothing to undo. So when it is torn, no unit it names holds its
+// deal, and every unit it counts is named or the deal shows it never began; or when it was cut
+// before any name in it was whole. Its units are looked at for what may be mixed either way.
+bool CutShortBeforeAnyWrite(const TParsedJournal& journal, TRecoveryReport& report,
+                            const TPulse& pulse, const TPulsesAhead& ahead) {
+    const bool neverBegan = LookForMixed(journal, report, pulse, ahead);
+    return journal.State == TJournalState::Torn && report.MaybeMixed.empty() &&
+           (neverBegan || report.UnnamedMaybeMixed == 0 ||
+            (journal.Entries.empty() && journal.Unchecked.empty()));
+}
+
+// Sets aside a journal that is not followed: nothing was written, so only the record moves, to
+// a name the system said is free.
+void SetAsideUnfollowed(TRecoveryReport& report, TLockedFile& file, TAside& aside) {
+    report.Record = TRecordFate::SetAside;
+    report.Warns = report.Found == TFound::Damaged;
+    NameSetAside(report, report.Found == TFound::Foreign ? "foreign" : "damaged", file, aside);
+}
+
 // Takes the journal's name away; a run that keeps the file as its lock empties it instead. A
 // file with a name besides its own (a record that a recovery cut short had set aside) is never
 // emptied, nor written again as a lock: its own name goes, and the run makes its lock anew.
-// True when the file is still held as the lock.
-bool LetGo(TLockedFile& file, bool keepAsLock) {
-    bool alone = false;
-    if (keepAsLock) {
-        (void)Attempt([&] { alone = !file.HasOtherNames(); }); // not known: taken as not alone
+// Where that cannot be done, raises what `cannot` makes of the reason. Then makes it durable
+// where the system lets it: should a power cut bring the name back, the next opening finds
+// every unit as this recovery left it, and does and says the same again.
+template <class Cannot>
+TRecovered LetGoOrRaise(TLockedFile& file, bool keepAsLock, Cannot&& cannot) {
+    bool held = false;
+    try {
+        bool alone = false;
+        if (keepAsLock) {
+            (void)Attempt([&] { alone = !file.HasOtherNames(); }); // not known: taken as not alone
+        }
+        if (alone) {
+            file.Truncate(0);
+            held = true;
+        } else {
+            file.Remove();
+        }
+    } catch (const platform::Exception& error) {
+        throw cannot(error.Why());
     }
-    if (alone) {
-        file.Truncate(0);
-        return true;
-    }
-    file.Remove();
-    return false;
+    (void)Attempt([&] { held ? file.Sync() : platform::SyncDirectory(); });
+    return held ? TRecovered::HeldAsLock : TRecovered::LetGo;
 }
 
 // Sets the record aside where its folder gives no file a second name: told first, then moved,
 // so that it never leaves its name untold; a recovery cut short between the two finds it at its
 // name at the next opening, and tells again.
-bool TellAndRename(TLockedFile& file, TRecoveryReport& report, platform::TNewFile& list,
-                   const TTell& tell) {
+TRecovered TellAndRename(TLockedFile& file, TRecoveryReport& report, platform::TNewFile& list,
+                         const TTell& tell) {
     if (list.IsOpen()) {
         SyncBeforeTelling(report, list); // the list on the disk before the notice names it
     }
@@ -586,15 +670,15 @@ bool TellAndRename(TLockedFile& file, TRecoveryReport& report, platform::TNewFil
         throw EInOutError(CannotSetAside(report, error.Why()));
     }
     SyncDirectoryIfItCan(); // a rename lost to a power cut is only done again
-    return false;
+    return TRecovered::LetGo;
 }
 
 // Tells what was done, then lets the journal go as the notice said. A record set aside is on
 // the disk under its new name before the notice names it, and leaves its own name only after
 // the notice: a recovery cut short between the two finds it at its name again at the next
 // opening, and is done and told again.
-bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, TAside& aside, bool keepAsLock,
-                  const TTell& tell, const TPulse& pulse) {
+TRecovered TellAndLetGo(TLockedFile& file, TRecoveryReport& report, TAside& aside, bool keepAsLock,
+                        const TTell& tell, const TPulse& pulse) {
     platform::TNewFile& list = aside.List;
     // The record's own pulse, counted by Follow, comes once its name is settled for the notice.
     const bool followed = report.Found == TFound::Uncommitted || report.Found == TFound::Committed;
@@ -636,108 +720,88 @@ bool TellAndLetGo(TLockedFile& file, TRecoveryReport& report, TAside& aside, boo
             throw EInOutError(CannotRemove(report, error.Why()));
         }
         SyncDirectoryIfItCan();
-        return false;
+        return TRecovered::LetGo;
     }
     settled();
     if (const TNotice notice = NoticeOf(report); !notice.Text.empty()) {
         tell(notice);
     }
-    bool held = false;
+    return LetGoOrRaise(file, keepAsLock, [&](const std::string& why) {
+        return EInOutError(CannotRemove(report, why));
+    });
+}
+
+// Reads the record `file` holds and what it says of itself; nothing where it is empty (made by
+// a run that died before it wrote it, or just now by this one). Raises where it cannot be read.
+std::optional<TParsedJournal> ReadJournal(TLockedFile& file, TRecoveryReport& report) {
+    std::vector<std::uint8_t> content;
+    TLockedFile::TRead read = TLockedFile::TRead::Read;
     try {
-        held = LetGo(file, keepAsLock);
+        read = file.ReadAll(content, MaxJournalSize());
     } catch (const platform::Exception& error) {
-        throw EInOutError(CannotRemove(report, error.Why()));
+        Fail(report, TFailure::ReadRecord, error.Why());
+        Raise(report);
     }
-    // Gone from its name: should a power cut bring it back, the next opening finds every unit
-    // as this recovery left it, and says so again.
-    (void)Attempt([&] { held ? file.Sync() : platform::SyncDirectory(); });
-    return held || !keepAsLock;
+    if (read == TLockedFile::TRead::TooLong) {
+        TParsedJournal journal;
+        journal.State = TJournalState::Damaged; // longer than any run of ours writes
+        return journal;
+    }
+    if (content.empty()) {
+        return std::nullopt;
+    }
+    return ParseJournal(content);
 }
 
 } // namespace
 
-bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, const TTell& tell,
-                 const TPulse& keepResponsive, const TPulsesAhead& pulsesAhead) {
+TRecovered RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock,
+                       const TTell& tell, const TPulse& keepResponsive,
+                       const TPulsesAhead& pulsesAhead) {
     TRecoveryReport report;
     report.Session = std::string(session::LastPart(folder));
-    TAside aside; // the list of every unit that may be mixed, where a notice names too few
-    TParsedJournal journal;
-    {
-        std::vector<std::uint8_t> content;
-        TLockedFile::TRead read = TLockedFile::TRead::Read;
-        try {
-            read = file.ReadAll(content, MaxJournalSize());
-        } catch (const platform::Exception& error) {
-            Fail(report, TFailure::ReadRecord, error.Why());
-            Raise(report);
+    const std::optional<TParsedJournal> read = ReadJournal(file, report);
+    if (!read) {
+        if (keepAsLock) {
+            return TRecovered::HeldAsLock;
         }
-        switch (read) {
-        case TLockedFile::TRead::TooLong:
-            journal.State = TJournalState::Damaged; // longer than any run of ours writes
-            break;
-        case TLockedFile::TRead::Read:
-            if (content.empty()) {
-                // Made by a run that died before it wrote it, or just now by this one.
-                if (!keepAsLock) {
-                    // An empty record left is dropped again at the next opening.
-                    (void)Attempt([&] {
-                        file.Remove();
-                        platform::SyncDirectory();
-                    });
-                }
-                return true;
-            }
-            journal = ParseJournal(content);
-            break;
-        }
+        // An empty record left is dropped again at the next opening.
+        (void)Attempt([&] {
+            file.Remove();
+            platform::SyncDirectory();
+        });
+        return TRecovered::LetGo;
     }
+    const TParsedJournal& journal = *read;
     report.Units = journal.Entries.size();
     report.NamesNone = journal.Entries.empty() && journal.Unchecked.empty();
-    // What the journal says of itself; following it may find it committed after all, or no
-    // record of ours.
-    switch (journal.State) {
-    case TJournalState::Foreign:
-        report.Found = TFound::Foreign;
-        break;
-    case TJournalState::Torn:
-    case TJournalState::Damaged:
-        report.Found = TFound::Damaged;
-        break;
-    case TJournalState::Uncommitted:
-        report.Found = TFound::Uncommitted;
-        break;
-    case TJournalState::Committed:
-        report.Found = TFound::Committed;
-        break;
-    }
+    TAside aside; // the list of every unit that may be mixed, where a notice names too few
     bool drop = false;
     try {
+        // What the journal says of itself; following it may find it committed after all, or
+        // no record of ours.
         switch (journal.State) {
         case TJournalState::Foreign:
+            report.Found = TFound::Foreign;
+            SetAsideUnfollowed(report, file, aside);
             break;
         case TJournalState::Torn:
         case TJournalState::Damaged:
-            // Cut short while it was written, before any unit was: nothing to undo. So when no
-            // unit it names holds its deal, and every unit it counts is named or the deal shows
-            // it never began; or when it was cut before any name in it was whole.
-            if (const bool neverBegan = LookForMixed(journal, report, keepResponsive, pulsesAhead);
-                journal.State == TJournalState::Torn && report.MaybeMixed.empty() &&
-                (neverBegan || report.UnnamedMaybeMixed == 0 ||
-                 (journal.Entries.empty() && journal.Unchecked.empty()))) {
-                drop = true;
+            report.Found = TFound::Damaged;
+            drop = CutShortBeforeAnyWrite(journal, report, keepResponsive, pulsesAhead);
+            if (!drop) {
+                SetAsideUnfollowed(report, file, aside);
             }
             break;
         case TJournalState::Uncommitted:
         case TJournalState::Committed:
-            Follow(journal, file, report, aside, keepResponsive, pulsesAhead);
+            report.Found =
+                journal.State == TJournalState::Committed ? TFound::Committed : TFound::Uncommitted;
+            if (Follow(journal, file, report, aside, keepResponsive, pulsesAhead) ==
+                TFollowed::Damaged) {
+                SetAsideUnfollowed(report, file, aside);
+            }
             break;
-        }
-        if (!drop && (report.Found == TFound::Foreign || report.Found == TFound::Damaged)) {
-            // Nothing was written: only the record moves, to a name the system said is free.
-            report.Record = TRecordFate::SetAside;
-            report.Warns = report.Found == TFound::Damaged;
-            NameSetAside(report, report.Found == TFound::Foreign ? "foreign" : "damaged", file,
-                         aside);
         }
     } catch (const platform::Exception& error) {
         // A unit, a listing or a name that could not be read or written: the record stays at
@@ -749,15 +813,9 @@ bool RecoverHeld(TLockedFile& file, const std::string& folder, bool keepAsLock, 
     }
     if (drop) {
         // Cut short while it was written, before any unit was: nothing to undo, nothing to tell.
-        bool held = false;
-        try {
-            held = LetGo(file, keepAsLock);
-        } catch (const platform::Exception& error) {
-            throw EInOutError(CannotRemoveCutShort(report.Session), error.Why());
-        }
-        // Should a power cut bring it back, the next opening drops it again.
-        (void)Attempt([&] { held ? file.Sync() : platform::SyncDirectory(); });
-        return held || !keepAsLock;
+        return LetGoOrRaise(file, keepAsLock, [&](const std::string& why) {
+            return EInOutError(CannotRemoveCutShort(report.Session), why);
+        });
     }
     return TellAndLetGo(file, report, aside, keepAsLock, tell, keepResponsive);
 }

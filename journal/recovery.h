@@ -29,11 +29,22 @@ using TPulsesAhead = std::function<void(std::size_t)>;
 void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& keepResponsive = {},
                     const TPulsesAhead& pulsesAhead = {});
 
+// What RecoverHeld left of the journal's file.
+enum class TRecovered {
+    // Emptied (or empty already) at the journal's name, and held as the lock of the run that
+    // asked for it (`keepAsLock`).
+    HeldAsLock,
+    // Not held as a lock: the journal's name taken away, or the record set aside under another
+    // (an empty record that could not be removed is dropped again at the next opening). A run
+    // makes its lock anew.
+    LetGo,
+};
+
 // Recovers the journal held in `file`, as RecoverSession does. `keepAsLock`: a run holds it,
-// and keeps it, emptied, as its lock. False when the file no longer has the journal's name.
-bool RecoverHeld(platform::TLockedFile& file, const std::string& folder, bool keepAsLock,
-                 const TTell& tell, const TPulse& keepResponsive,
-                 const TPulsesAhead& pulsesAhead = {});
+// and keeps it, emptied, as its lock where it can: the result says whether it did.
+TRecovered RecoverHeld(platform::TLockedFile& file, const std::string& folder, bool keepAsLock,
+                       const TTell& tell, const TPulse& keepResponsive,
+                       const TPulsesAhead& pulsesAhead = {});
 
 // Something other than a plain file where the journal goes (a folder, a link, a FIFO) is moved
 // away without being read, so that it never blocks the session, and told: the entry looked at,

@@ -3,7 +3,7 @@
 // were, so that every unit its run may have dealt is named or counted.
 #pragma once
 
-#include "journal/journal_format.h"
+#include "journal/parsed_journal.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -58,7 +58,8 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
         if (opened != TLockedFile::TOpen::Held) {
             throw EInOutError(AnotherRun(folder));
         }
-        if (RecoverHeld(file, folder, true, tell, keepResponsive, pulsesAhead)) {
+        if (RecoverHeld(file, folder, true, tell, keepResponsive, pulsesAhead) ==
+            TRecovered::HeldAsLock) {
             return TSessionJournal(std::move(file), folder);
         }
     }

@@ -71,6 +71,10 @@ bool HasUnitFileExtension(std::string_view name) {
                       [](char a, char b) { return platform::AsciiLower(a) == b; });
 }
 
+bool IsUnitFileName(std::string_view name) {
+    return HasUnitFileExtension(name) && !platform::IsDeviceName(name);
+}
+
 void UnitFileList::ChooseSessionDirectory(const std::string& path) {
     if (!directory_.empty() && platform::SameDirectory(path, directory_)) {
         return;
@@ -79,8 +83,7 @@ void UnitFileList::ChooseSessionDirectory(const std::string& path) {
     pattern += UnitFileExtension;
     std::vector<std::string> names;
     for (platform::TSearchRec& entry : platform::EnterDirectory(path, pattern)) {
-        if (entry.PlainFile && !entry.Hidden && !entry.System && HasUnitFileExtension(entry.Name) &&
-            !platform::IsDeviceName(entry.Name)) {
+        if (entry.PlainFile && !entry.Hidden && !entry.System && IsUnitFileName(entry.Name)) {
             names.push_back(std::move(entry.Name));
         }
     }

@@ -50,6 +50,10 @@ private:
 // Whether `name` ends in ".vct", ASCII case ignored.
 bool HasUnitFileExtension(std::string_view name);
 
+// Whether `name` is a unit file's, as the unit list takes it: it ends in ".vct" (ASCII case
+// ignored), and the system opens a file for it, not a device (platform::IsDeviceName).
+bool IsUnitFileName(std::string_view name);
+
 // 'Tiger.vct' -> 'Tiger.vcu': the name less its last four characters, then ".vcu".
 std::string UndoFileName(std::string_view name);
 

@@ -5,6 +5,7 @@
 // damaged is counted to have, and the unit names of this system it accepts.
 #include "journal/checksum.h"
 #include "journal/journal_format.h"
+#include "journal/journal_reader.h"
 #include "platform/little_endian.h"
 #include "session/deal.h"
 #include "session/session_directory.h"

@@ -4,6 +4,7 @@
 // not be given its name beside it. Each hostile folder is a record of our own writer, its
 // checksums valid, which holds what no run writes: one entry too few for the tray's positions.
 #include "journal/journal_format.h"
+#include "journal/journal_reader.h"
 #include "journal/recovery.h"
 #include "platform/errors.h"
 #include "tests/support/other_program.h"

@@ -2,6 +2,7 @@
 // name until the notice was given, so that a recovery cut short is done and told again; and the
 // units a damaged record names, named as the folder spells them.
 #include "journal/journal_format.h"
+#include "journal/journal_reader.h"
 #include "journal/recovery.h"
 #include "journal/session_journal.h"
 #include "mixing/mix_holding_tray.h"

@@ -4,6 +4,7 @@
 // failing, and the notices that say what was done.
 #include "journal/checksum.h"
 #include "journal/journal_format.h"
+#include "journal/journal_reader.h"
 #include "journal/session_journal.h"
 #include "mixing/mix_holding_tray.h"
 #include "platform/ascii_case.h"

@@ -4,6 +4,7 @@
 // to the run that holds it; and a run failing at a look or a read putting back what it wrote.
 #include "journal/checksum.h"
 #include "journal/journal_format.h"
+#include "journal/journal_reader.h"
 #include "journal/session_journal.h"
 #include "mixing/mix_holding_tray.h"
 #include "platform/ascii_case.h"

@@ -1,4 +1,5 @@
 #include "journal/journal_format.h"
+#include "journal/journal_reader.h"
 #include "journal/recovery.h"
 #include "journal/session_journal.h"
 #include "mixing/mix_holding_tray.h"

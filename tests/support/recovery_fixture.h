@@ -3,6 +3,7 @@
 #pragma once
 
 #include "journal/journal_format.h"
+#include "journal/journal_reader.h"
 #include "mixing/mix_holding_tray.h"
 #include "mixing/random_source.h"
 #include "platform/string_list.h"
