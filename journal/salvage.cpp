@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace journal {
 
@@ -53,41 +55,32 @@ public:
         return name;
     }
 
-    // The first place from `from` up to `to` where a name could begin one, or `to`.
-    std::size_t NextName(std::size_t from, std::size_t to) {
-        for (std::size_t at = NextLength(from, to); at < to; at = NextLength(at + 1, to)) {
-            if (NameAt(at)) {
-                return at;
+    // Each place of the body where a name could begin one, in order.
+    template <typename Found> void EachName(Found found) {
+        static_assert(MaxNameLength >> 8 == 2, "the high byte of a name's length is at most 2");
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        std::size_t at = 0;
+        // Eight places a step, by their second bytes: each below 3 sets its high bit, and
+        // some after it may too, which NameAt turns away.
+        for (; at + 1 + 8 <= body_.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, body_.data() + at + 1, sizeof word);
+            for (std::uint64_t low = (word - ones * 3) & ~word & highs; low != 0; low &= low - 1) {
+                const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(low)) / 8;
+                if (NameAt(place)) {
+                    found(place);
+                }
             }
         }
-        return to;
+        for (; at + 1 < body_.size(); ++at) {
+            if (body_[at + 1] <= MaxNameLength >> 8 && NameAt(at)) {
+                found(at);
+            }
+        }
     }
 
 private:
-    // The first place from `from` up to `to` whose two bytes could be a name's length (no more
-    // than MaxNameLength, so the second is at most 2), or `to`; eight bytes a step.
-    std::size_t NextLength(std::size_t from, std::size_t to) const {
-        static_assert(MaxNameLength >> 8 == 2, "the high byte of a name's length is at most 2");
-        std::size_t at = from;
-        constexpr std::uint64_t ones = 0x0101010101010101u;
-        constexpr std::uint64_t highs = 0x8080808080808080u;
-        while (at + 1 + 8 <= std::min(to + 1, body_.size())) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, body_.data() + at + 1, sizeof word);
-            // Whether any of the eight bytes is below 3.
-            if (((word - ones * 3) & ~word & highs) != 0) {
-                break;
-            }
-            at += 8;
-        }
-        for (; at < to && at + 1 < body_.size(); ++at) {
-            if (body_[at + 1] <= MaxNameLength >> 8) {
-                return at;
-            }
-        }
-        return to;
-    }
-
     // The first byte from `from` on that no name holds, or the end of the body: found once for
     // every place before it.
     std::size_t FirstUnnamable(std::size_t from) {
@@ -107,20 +100,105 @@ private:
     std::size_t firstUnnamable_ = 0;
 };
 
+// The places of a body where a unit name could begin an entry, found once for the whole body
+// (a bit for each byte), so that each reading of it that follows only looks them up: the
+// salvage and the counts of both layouts pass over the same places.
+class TNamePlaces {
+public:
+    explicit TNamePlaces(std::span<const std::uint8_t> body)
+        : body_(body), bits_((body.size() + 63) / 64) {
+        TNameFinder(body).EachName([this](std::size_t at) { bits_[at / 64] |= Bit(at % 64); });
+    }
+
+    // The unit name at `at`, where one could begin an entry there.
+    std::optional<std::string_view> NameAt(std::size_t at) const {
+        if (at >= body_.size() || (bits_[at / 64] & Bit(at % 64)) == 0) {
+            return std::nullopt;
+        }
+        return std::string_view(reinterpret_cast<const char*>(body_.data() + at + 2),
+                                platform::ReadLittleEndian16(body_.subspan(at)));
+    }
+
+    // The first place from `from` up to `to` where a name could begin one, or `to`.
+    std::size_t NextName(std::size_t from, std::size_t to) const {
+        if (from >= to) {
+            return to;
+        }
+        std::size_t word = from / 64;
+        std::uint64_t bits = bits_[word] & ~(Bit(from % 64) - 1);
+        while (bits == 0) {
+            if (++word >= bits_.size() || word * 64 >= to) {
+                return to;
+            }
+            bits = bits_[word];
+        }
+        return std::min(to, word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+
+private:
+    static constexpr std::uint64_t Bit(std::size_t n) { return std::uint64_t{1} << n; }
+
+    std::span<const std::uint8_t> body_;
+    std::vector<std::uint64_t> bits_;
+};
+
+// Whether the bytes at one place are those some bytes before them, the stretch over which the
+// body repeats itself at that distance kept as it grows: a damaged body holding one name or
+// entry over and over has each byte compared once, however many of them lie over it.
+class TRepeats {
+public:
+    explicit TRepeats(std::span<const std::uint8_t> body) : body_(body) {}
+
+    // Whether the `length` bytes at `at` are the ones `distance` bytes before them.
+    bool Same(std::size_t at, std::size_t length, std::size_t distance) {
+        if (distance != distance_ || at < from_ || at > to_) {
+            distance_ = distance;
+            from_ = at;
+            to_ = at;
+        }
+        const std::size_t end = at + length;
+        while (to_ + 8 <= end) {
+            std::uint64_t here = 0;
+            std::uint64_t before = 0;
+            std::memcpy(&here, body_.data() + to_, sizeof here);
+            std::memcpy(&before, body_.data() + to_ - distance, sizeof before);
+            if (here != before) {
+                break;
+            }
+            to_ += 8;
+        }
+        while (to_ < end && body_[to_] == body_[to_ - distance]) {
+            ++to_;
+        }
+        return to_ >= end;
+    }
+
+private:
+    std::span<const std::uint8_t> body_;
+    // Each byte from from_ up to to_ is the one distance_ before it.
+    std::size_t distance_ = 0;
+    std::size_t from_ = 0;
+    std::size_t to_ = 0;
+};
+
 // The length of an entry of `layout` at the start of `bytes` as its length fields give it,
 // where they are ones a run writes and the entry fits; whatever its name and checksums hold.
 std::optional<std::size_t> LengthAt(std::span<const std::uint8_t> bytes, std::uint32_t layout) {
-    Reader reader(bytes);
-    std::uint16_t nameLength = 0;
-    std::uint8_t count = 0;
-    std::span<const std::uint8_t> skipped;
-    const std::size_t flags = layout == PreviousJournalVersion ? 0 : 1;
-    if (!reader.U16(nameLength) || nameLength == 0 || nameLength > MaxNameLength ||
-        !reader.Take(nameLength + 4 + flags, skipped) || !reader.U8(count) ||
-        count > MaxDealtBytes || !reader.Take(count * 4u + 4, skipped)) {
+    if (bytes.size() < 2) {
         return std::nullopt;
     }
-    return reader.Position();
+    const std::size_t name = platform::ReadLittleEndian16(bytes);
+    const std::size_t flags = layout == PreviousJournalVersion ? 0 : 1;
+    const std::size_t countAt = 2 + name + 4 + flags;
+    if (name == 0 || name > MaxNameLength || countAt >= bytes.size() ||
+        bytes[countAt] > MaxDealtBytes) {
+        return std::nullopt;
+    }
+    const std::size_t length = countAt + 1 + bytes[countAt] * std::size_t{4} + 4;
+    if (length > bytes.size()) {
+        return std::nullopt;
+    }
+    return length;
 }
 
 // The entry of `layout` at the start of `bytes`, where it is whole, its checksum holds and a run
@@ -164,8 +242,9 @@ private:
 // layout, for the units whose names the damage hid: every dealt unit must be named or counted.
 class TEntryCounter {
 public:
-    TEntryCounter(std::span<const std::uint8_t> body, std::uint32_t layout)
-        : body_(body), layout_(layout), names_(body) {}
+    TEntryCounter(std::span<const std::uint8_t> body, std::uint32_t layout,
+                  const TNamePlaces& names)
+        : body_(body), layout_(layout), names_(names) {}
 
     // The entries from `from` to `to`, the start of an entry found whole or the end of the body:
     // each one its lengths lead over, and where they lead no further, one at least as far as
@@ -196,7 +275,9 @@ private:
     // Where the entries end: the next entry found whole, or the end of the body, or there what
     // is left of the body is what a run leaves after its entries.
     bool IsEnd(std::size_t at, std::size_t to) const {
-        return at >= to || (to == body_.size() && TailOf(body_.subspan(at)) != TTail::Other);
+        // Only the last few bytes can be a tail: the call is spared everywhere else.
+        return at >= to || (to == body_.size() && body_.size() - at <= CommitMark().size() &&
+                            TailOf(body_.subspan(at)) != TTail::Other);
     }
 
     // Where lengths and names are both damaged, a unit's name may still end whole: the end of
@@ -207,12 +288,22 @@ private:
         std::size_t ends = 0;
         const auto* const begin = reinterpret_cast<const char*>(body_.data());
         for (std::size_t at = from; at + extension <= to; ++at) {
-            // An extension begins with its dot: the places between are passed over at once.
-            const void* const dot = std::memchr(begin + at, '.', to - at - extension + 1);
-            if (dot == nullptr) {
+            // An extension begins with its dot: the places between are passed over at once,
+            // the few between two names without a call.
+            const std::size_t last = to - extension;
+            while (at <= last && at < from + 16 && begin[at] != '.') {
+                ++at;
+            }
+            if (at > last) {
                 break;
             }
-            at = static_cast<std::size_t>(static_cast<const char*>(dot) - begin);
+            if (begin[at] != '.') {
+                const void* const dot = std::memchr(begin + at, '.', last - at + 1);
+                if (dot == nullptr) {
+                    break;
+                }
+                at = static_cast<std::size_t>(static_cast<const char*>(dot) - begin);
+            }
             const std::span<const std::uint8_t> bytes = body_.subspan(at, to - at);
             const std::string_view text(reinterpret_cast<const char*>(bytes.data()), extension);
             Reader reader(bytes.subspan(extension));
@@ -229,7 +320,7 @@ private:
 
     std::span<const std::uint8_t> body_;
     std::uint32_t layout_;
-    TNameFinder names_;
+    const TNamePlaces& names_;
     std::size_t breaks_ = 0;
 };
 
@@ -237,9 +328,9 @@ private:
 // those found whole, and between them those their lengths show, in either layout.
 class TCount {
 public:
-    explicit TCount(std::span<const std::uint8_t> body)
-        : size_(body.size()), current_(body, JournalVersion),
-          previous_(body, PreviousJournalVersion) {}
+    TCount(std::span<const std::uint8_t> body, const TNamePlaces& names)
+        : size_(body.size()), current_(body, JournalVersion, names),
+          previous_(body, PreviousJournalVersion, names) {}
 
     // An entry of `layout` found whole from `start` to `end`.
     void Whole(std::size_t start, std::size_t end, std::uint32_t layout) {
@@ -294,10 +385,16 @@ private:
 // past a damaged one (in either layout, since the header that names it may be the damage).
 // Each name is kept once; `count`, where given, hears where the entries found whole lie.
 void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version,
-                    TParsedJournal& parsed, TCount* count) {
-    TNameFinder names(body);
+                    const TNamePlaces& names, TParsedJournal& parsed, TCount* count) {
     TKeptNames entryNames;
     TKeptNames uncheckedNames;
+    // The last whole entry and the last name that began none: what repeats them is told by
+    // its bytes alone, neither read nor looked up again.
+    TRepeats wholeRepeats(body);
+    std::optional<std::size_t> lastWhole;
+    std::uint32_t lastWholeLayout = version;
+    TRepeats nameRepeats(body);
+    std::optional<std::size_t> lastUnchecked;
     const std::uint32_t other = version == JournalVersion ? PreviousJournalVersion : JournalVersion;
     std::size_t at = names.NextName(0, body.size());
     while (at < body.size()) {
@@ -305,27 +402,46 @@ void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version,
         const std::string_view name = *names.NameAt(at);
         bool whole = false;
         for (const std::uint32_t layout : {version, other}) {
+            std::optional<std::size_t> length;
             TJournalEntry entry;
-            if (const std::optional<std::size_t> length =
-                    SoundEntryAt(body.subspan(at), layout, entry)) {
-                if (entryNames.Keep(name)) {
+            bool kept = false;
+            if (lastWhole && layout == lastWholeLayout) {
+                const std::size_t lastLength = *LengthAt(body.subspan(*lastWhole), layout);
+                if (LengthAt(body.subspan(at), layout) == lastLength &&
+                    wholeRepeats.Same(at, lastLength, at - *lastWhole)) {
+                    length = lastLength; // the last whole entry again: its name is told
+                }
+            }
+            if (!length) {
+                length = SoundEntryAt(body.subspan(at), layout, entry);
+                kept = length && entryNames.Keep(name);
+            }
+            if (length) {
+                if (kept) {
                     parsed.Entries.push_back(std::move(entry));
                 }
                 if (count != nullptr) {
                     count->Whole(at, at + *length, layout);
                 }
+                lastWhole = at;
+                lastWholeLayout = layout;
                 at += *length;
                 whole = true;
                 break;
             }
         }
         if (!whole) {
-            if (uncheckedNames.Keep(name)) {
+            const bool repeated = lastUnchecked &&
+                                  names.NameAt(*lastUnchecked)->size() == name.size() &&
+                                  nameRepeats.Same(at + 2, name.size(), at - *lastUnchecked);
+            // A repeat of the last name was kept then, or there was no room for it.
+            if (!repeated && uncheckedNames.Keep(name)) {
                 TUncheckedName unchecked{std::string(name), false, 0};
                 Reader reader(body.subspan(at + 2 + name.size()));
                 unchecked.BeforeKnown = reader.U32(unchecked.BeforeChecksum);
                 parsed.Unchecked.push_back(std::move(unchecked));
             }
+            lastUnchecked = at;
             ++at;
         }
         at = names.NextName(at, body.size());
@@ -347,7 +463,7 @@ void TellEachNameOnce(TParsedJournal& parsed) {
 TParsedJournal Damaged(std::span<const std::uint8_t> body, std::uint32_t version,
                        std::size_t count) {
     TParsedJournal parsed{TJournalState::Damaged, {}, {}, count};
-    ReadWhatIsLeft(body, version, parsed, nullptr);
+    ReadWhatIsLeft(body, version, TNamePlaces(body), parsed, nullptr);
     TellEachNameOnce(parsed);
     return parsed;
 }
@@ -355,8 +471,9 @@ TParsedJournal Damaged(std::span<const std::uint8_t> body, std::uint32_t version
 TParsedJournal DamagedUncounted(std::span<const std::uint8_t> body, std::uint32_t version,
                                 std::optional<std::uint32_t> headerCount) {
     TParsedJournal parsed{TJournalState::Damaged, {}, {}, 0};
-    TCount count(body);
-    ReadWhatIsLeft(body, version, parsed, &count);
+    const TNamePlaces names(body);
+    TCount count(body, names);
+    ReadWhatIsLeft(body, version, names, parsed, &count);
     parsed.EntryCount = count.Entries(headerCount);
     TellEachNameOnce(parsed);
     return parsed;
