@@ -55,15 +55,15 @@ public:
         return name;
     }
 
-    // Each place of the body where a name could begin one, in order.
-    template <typename Found> void EachName(Found found) {
+    // Each place from `from` up to `to` where a name could begin one, in order.
+    template <typename Found> void EachName(std::size_t from, std::size_t to, Found found) {
         static_assert(MaxNameLength >> 8 == 2, "the high byte of a name's length is at most 2");
         constexpr std::uint64_t ones = 0x0101010101010101u;
         constexpr std::uint64_t highs = 0x8080808080808080u;
-        std::size_t at = 0;
+        std::size_t at = from;
         // Eight places a step, by their second bytes: each below 3 sets its high bit, and
         // some after it may too, which NameAt turns away.
-        for (; at + 1 + 8 <= body_.size(); at += 8) {
+        for (; at + 8 <= to && at + 1 + 8 <= body_.size(); at += 8) {
             std::uint64_t word = 0;
             std::memcpy(&word, body_.data() + at + 1, sizeof word);
             for (std::uint64_t low = (word - ones * 3) & ~word & highs; low != 0; low &= low - 1) {
@@ -73,7 +73,7 @@ public:
                 }
             }
         }
-        for (; at + 1 < body_.size(); ++at) {
+        for (; at < to && at + 1 < body_.size(); ++at) {
             if (body_[at + 1] <= MaxNameLength >> 8 && NameAt(at)) {
                 found(at);
             }
@@ -100,19 +100,19 @@ private:
     std::size_t firstUnnamable_ = 0;
 };
 
-// The places of a body where a unit name could begin an entry, found once for the whole body
-// (a bit for each byte), so that each reading of it that follows only looks them up: the
-// salvage and the counts of both layouts pass over the same places.
+// The places of a body where a unit name could begin an entry (a bit for each byte), found a
+// block at a time the first time a reading of the body looks there, so that the salvage and
+// the counts of both layouts pass over the same places, and the stretches they all jump over
+// are never looked at.
 class TNamePlaces {
 public:
     explicit TNamePlaces(std::span<const std::uint8_t> body)
-        : body_(body), bits_((body.size() + 63) / 64) {
-        TNameFinder(body).EachName([this](std::size_t at) { bits_[at / 64] |= Bit(at % 64); });
-    }
+        : body_(body), finder_(body), bits_((body.size() + 63) / 64),
+          found_((body.size() + BlockBytes - 1) / BlockBytes) {}
 
     // The unit name at `at`, where one could begin an entry there.
-    std::optional<std::string_view> NameAt(std::size_t at) const {
-        if (at >= body_.size() || (bits_[at / 64] & Bit(at % 64)) == 0) {
+    std::optional<std::string_view> NameAt(std::size_t at) {
+        if (at >= body_.size() || (Word(at / 64) & Bit(at % 64)) == 0) {
             return std::nullopt;
         }
         return std::string_view(reinterpret_cast<const char*>(body_.data() + at + 2),
@@ -120,26 +120,41 @@ public:
     }
 
     // The first place from `from` up to `to` where a name could begin one, or `to`.
-    std::size_t NextName(std::size_t from, std::size_t to) const {
+    std::size_t NextName(std::size_t from, std::size_t to) {
         if (from >= to) {
             return to;
         }
         std::size_t word = from / 64;
-        std::uint64_t bits = bits_[word] & ~(Bit(from % 64) - 1);
+        std::uint64_t bits = Word(word) & ~(Bit(from % 64) - 1);
         while (bits == 0) {
             if (++word >= bits_.size() || word * 64 >= to) {
                 return to;
             }
-            bits = bits_[word];
+            bits = Word(word);
         }
         return std::min(to, word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
     }
 
 private:
+    static constexpr std::size_t BlockBytes = 4096;
     static constexpr std::uint64_t Bit(std::size_t n) { return std::uint64_t{1} << n; }
 
+    // The bits of the 64 places from `word` * 64, their block found first.
+    std::uint64_t Word(std::size_t word) {
+        const std::size_t block = word * 64 / BlockBytes;
+        if (!found_[block]) {
+            found_[block] = true;
+            const std::size_t from = block * BlockBytes;
+            finder_.EachName(from, std::min(body_.size(), from + BlockBytes),
+                             [this](std::size_t at) { bits_[at / 64] |= Bit(at % 64); });
+        }
+        return bits_[word];
+    }
+
     std::span<const std::uint8_t> body_;
+    TNameFinder finder_;
     std::vector<std::uint64_t> bits_;
+    std::vector<bool> found_;
 };
 
 // Whether the bytes at one place are those some bytes before them, the stretch over which the
@@ -179,6 +194,55 @@ private:
     std::size_t distance_ = 0;
     std::size_t from_ = 0;
     std::size_t to_ = 0;
+};
+
+// The most bytes one step of a reading of the body looks at from where it stands: an entry of
+// the longest name and the most dealt bytes, which holds every name that could begin there.
+constexpr std::size_t StepReach = 2 + MaxNameLength + 4 + 1 + 1 + MaxDealtBytes * 4 + 4;
+
+// How many whole periods a reading of the body may jump over where the body repeats itself: a
+// reading whose every step looks at most StepReach bytes on, and goes as the bytes there say
+// whatever came before, goes from a place as it went from the place a period before, so long
+// as the body repeats itself at that distance as far as it looks. Each byte is compared once
+// for a distance, and once a stretch was too short for a jump no jump is looked for in it.
+class TJumps {
+public:
+    explicit TJumps(std::span<const std::uint8_t> body) : body_(body) {}
+
+    // How many periods of `period` bytes the reading standing at `at`, which stood at `at` -
+    // `period` before, can jump, reading no further than `limit`.
+    std::size_t Periods(std::size_t at, std::size_t period, std::size_t limit) {
+        if (at < noJumpBefore_ || period == 0 || period > at) {
+            return 0;
+        }
+        if (period != period_ || at < from_ || at > to_) {
+            period_ = period;
+            from_ = at;
+            to_ = at;
+            while (to_ + 8 <= body_.size() &&
+                   std::memcmp(body_.data() + to_, body_.data() + to_ - period, 8) == 0) {
+                to_ += 8;
+            }
+            while (to_ < body_.size() && body_[to_] == body_[to_ - period]) {
+                ++to_;
+            }
+        }
+        const std::size_t end = std::min(to_, limit);
+        const std::size_t periods = end >= at + StepReach ? (end - at - StepReach) / period : 0;
+        if (periods == 0) {
+            noJumpBefore_ = end;
+        }
+        return periods;
+    }
+
+private:
+    std::span<const std::uint8_t> body_;
+    // Each byte from from_ up to to_, the first that is not or the end, is the one period_
+    // before it.
+    std::size_t period_ = 0;
+    std::size_t from_ = 0;
+    std::size_t to_ = 0;
+    std::size_t noJumpBefore_ = 0;
 };
 
 // The length of an entry of `layout` at the start of `bytes` as its length fields give it,
@@ -242,8 +306,7 @@ private:
 // layout, for the units whose names the damage hid: every dealt unit must be named or counted.
 class TEntryCounter {
 public:
-    TEntryCounter(std::span<const std::uint8_t> body, std::uint32_t layout,
-                  const TNamePlaces& names)
+    TEntryCounter(std::span<const std::uint8_t> body, std::uint32_t layout, TNamePlaces& names)
         : body_(body), layout_(layout), names_(names) {}
 
     // The entries from `from` to `to`, the start of an entry found whole or the end of the body:
@@ -252,7 +315,23 @@ public:
     std::size_t Between(std::size_t from, std::size_t to) {
         std::size_t count = 0;
         std::size_t at = from;
+        // The step before: where it stood, and what it counted.
+        std::optional<std::size_t> last;
+        std::size_t lastCount = 0;
+        std::size_t lastBreaks = 0;
         while (!IsEnd(at, to)) {
+            if (last) {
+                // Where the body repeats the last step, the steps over each whole period
+                // count as it did.
+                const std::size_t period = at - *last;
+                const std::size_t periods = jumps_.Periods(at, period, to);
+                count += periods * (count - lastCount);
+                breaks_ += periods * (breaks_ - lastBreaks);
+                at += periods * period;
+            }
+            last = at;
+            lastCount = count;
+            lastBreaks = breaks_;
             if (const std::optional<std::size_t> length =
                     LengthAt(body_.subspan(at, to - at), layout_)) {
                 ++count;
@@ -270,6 +349,7 @@ public:
     // How often the lengths led nowhere: seldom in the layout the run wrote, at every entry in
     // the other.
     std::size_t Breaks() const { return breaks_; }
+    void AddBreaks(std::size_t breaks) { breaks_ += breaks; }
 
 private:
     // Where the entries end: the next entry found whole, or the end of the body, or there what
@@ -320,7 +400,8 @@ private:
 
     std::span<const std::uint8_t> body_;
     std::uint32_t layout_;
-    const TNamePlaces& names_;
+    TNamePlaces& names_;
+    TJumps jumps_{body_};
     std::size_t breaks_ = 0;
 };
 
@@ -328,7 +409,7 @@ private:
 // those found whole, and between them those their lengths show, in either layout.
 class TCount {
 public:
-    TCount(std::span<const std::uint8_t> body, const TNamePlaces& names)
+    TCount(std::span<const std::uint8_t> body, TNamePlaces& names)
         : size_(body.size()), current_(body, JournalVersion, names),
           previous_(body, PreviousJournalVersion, names) {}
 
@@ -339,6 +420,29 @@ public:
         if (whole_++ == 0) {
             firstLayout_ = layout;
         }
+    }
+
+    // What the counts stand at, to tell what a stretch of the body added to them.
+    struct TTally {
+        std::size_t Whole = 0;
+        std::size_t Current = 0;
+        std::size_t Previous = 0;
+        std::size_t CurrentBreaks = 0;
+        std::size_t PreviousBreaks = 0;
+    };
+    TTally Tally() const {
+        return {whole_, currentCount_, previousCount_, current_.Breaks(), previous_.Breaks()};
+    }
+
+    // The same as `before` to `after` added `times` over, the last entry found whole ending at
+    // `end`: the body repeats the stretch between them.
+    void Repeat(const TTally& before, const TTally& after, std::size_t times, std::size_t end) {
+        whole_ += times * (after.Whole - before.Whole);
+        currentCount_ += times * (after.Current - before.Current);
+        previousCount_ += times * (after.Previous - before.Previous);
+        current_.AddBreaks(times * (after.CurrentBreaks - before.CurrentBreaks));
+        previous_.AddBreaks(times * (after.PreviousBreaks - before.PreviousBreaks));
+        at_ = end;
     }
 
     // The entries, once the whole body was read, in the layout of the ones found whole or else
@@ -384,8 +488,8 @@ private:
 // holding, read on from each one found, and the names of the others, looked for byte by byte
 // past a damaged one (in either layout, since the header that names it may be the damage).
 // Each name is kept once; `count`, where given, hears where the entries found whole lie.
-void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version,
-                    const TNamePlaces& names, TParsedJournal& parsed, TCount* count) {
+void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version, TNamePlaces& names,
+                    TParsedJournal& parsed, TCount* count) {
     TKeptNames entryNames;
     TKeptNames uncheckedNames;
     // The last whole entry and the last name that began none: what repeats them is told by
@@ -395,6 +499,10 @@ void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version,
     std::uint32_t lastWholeLayout = version;
     TRepeats nameRepeats(body);
     std::optional<std::size_t> lastUnchecked;
+    // Where the body repeats the stretch from one of them on, the steps over each period go as
+    // they went, and tell no name that was not told: they are jumped over, and only counted.
+    TJumps wholeJumps(body);
+    TJumps nameJumps(body);
     const std::uint32_t other = version == JournalVersion ? PreviousJournalVersion : JournalVersion;
     std::size_t at = names.NextName(0, body.size());
     while (at < body.size()) {
@@ -405,11 +513,13 @@ void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version,
             std::optional<std::size_t> length;
             TJournalEntry entry;
             bool kept = false;
+            bool repeat = false;
             if (lastWhole && layout == lastWholeLayout) {
                 const std::size_t lastLength = *LengthAt(body.subspan(*lastWhole), layout);
                 if (LengthAt(body.subspan(at), layout) == lastLength &&
                     wholeRepeats.Same(at, lastLength, at - *lastWhole)) {
                     length = lastLength; // the last whole entry again: its name is told
+                    repeat = true;
                 }
             }
             if (!length) {
@@ -420,8 +530,26 @@ void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version,
                 if (kept) {
                     parsed.Entries.push_back(std::move(entry));
                 }
+                const std::optional<TCount::TTally> before =
+                    count != nullptr ? std::optional(count->Tally()) : std::nullopt;
                 if (count != nullptr) {
                     count->Whole(at, at + *length, layout);
+                }
+                // From the last whole entry to this one, the steps between only told names, and
+                // where the body repeats them, they go again: this entry's names and counts
+                // over each period.
+                const std::size_t period = repeat ? at - *lastWhole : 0;
+                const std::size_t periods =
+                    repeat ? wholeJumps.Periods(at, period, body.size()) : 0;
+                if (periods > 0) {
+                    if (count != nullptr) {
+                        count->Repeat(*before, count->Tally(), periods,
+                                      at + periods * period + *length);
+                    }
+                    if (lastUnchecked && *lastUnchecked > *lastWhole) {
+                        lastUnchecked = *lastUnchecked + periods * period;
+                    }
+                    at += periods * period;
                 }
                 lastWhole = at;
                 lastWholeLayout = layout;
@@ -440,6 +568,17 @@ void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version,
                 Reader reader(body.subspan(at + 2 + name.size()));
                 unchecked.BeforeKnown = reader.U32(unchecked.BeforeChecksum);
                 parsed.Unchecked.push_back(std::move(unchecked));
+            }
+            // The step from the last name to this one told nothing else: where the body
+            // repeats it, each period's step only tells this name again.
+            const std::size_t period = at - lastUnchecked.value_or(at);
+            const std::size_t periods = repeated && (!lastWhole || *lastWhole < *lastUnchecked)
+                                            ? nameJumps.Periods(at, period, body.size())
+                                            : 0;
+            if (periods > 1) {
+                lastUnchecked = at + (periods - 1) * period;
+                at += periods * period;
+                continue;
             }
             lastUnchecked = at;
             ++at;
@@ -463,7 +602,8 @@ void TellEachNameOnce(TParsedJournal& parsed) {
 TParsedJournal Damaged(std::span<const std::uint8_t> body, std::uint32_t version,
                        std::size_t count) {
     TParsedJournal parsed{TJournalState::Damaged, {}, {}, count};
-    ReadWhatIsLeft(body, version, TNamePlaces(body), parsed, nullptr);
+    TNamePlaces names(body);
+    ReadWhatIsLeft(body, version, names, parsed, nullptr);
     TellEachNameOnce(parsed);
     return parsed;
 }
@@ -471,7 +611,7 @@ TParsedJournal Damaged(std::span<const std::uint8_t> body, std::uint32_t version
 TParsedJournal DamagedUncounted(std::span<const std::uint8_t> body, std::uint32_t version,
                                 std::optional<std::uint32_t> headerCount) {
     TParsedJournal parsed{TJournalState::Damaged, {}, {}, 0};
-    const TNamePlaces names(body);
+    TNamePlaces names(body);
     TCount count(body, names);
     ReadWhatIsLeft(body, version, names, parsed, &count);
     parsed.EntryCount = count.Entries(headerCount);
