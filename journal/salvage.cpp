@@ -142,19 +142,24 @@ private:
     // The bits of the 64 places from `word` * 64, their block found first.
     std::uint64_t Word(std::size_t word) {
         const std::size_t block = word * 64 / BlockBytes;
-        if (!found_[block]) {
-            found_[block] = true;
-            const std::size_t from = block * BlockBytes;
-            finder_.EachName(from, std::min(body_.size(), from + BlockBytes),
-                             [this](std::size_t at) { bits_[at / 64] |= Bit(at % 64); });
+        if (found_[block] == 0) {
+            Find(block);
         }
         return bits_[word];
+    }
+
+    // Apart from Word, which every step asks, so that asking stays cheap.
+    [[gnu::noinline]] void Find(std::size_t block) {
+        found_[block] = 1;
+        const std::size_t from = block * BlockBytes;
+        finder_.EachName(from, std::min(body_.size(), from + BlockBytes),
+                         [this](std::size_t at) { bits_[at / 64] |= Bit(at % 64); });
     }
 
     std::span<const std::uint8_t> body_;
     TNameFinder finder_;
     std::vector<std::uint64_t> bits_;
-    std::vector<bool> found_;
+    std::vector<std::uint8_t> found_;
 };
 
 // Whether the bytes at one place are those some bytes before them, the stretch over which the
@@ -205,6 +210,7 @@ constexpr std::size_t StepReach = 2 + MaxNameLength + 4 + 1 + 1 + MaxDealtBytes 
 // whatever came before, goes from a place as it went from the place a period before, so long
 // as the body repeats itself at that distance as far as it looks. Each byte is compared once
 // for a distance, and once a stretch was too short for a jump no jump is looked for in it.
+// Where a jump is looked for changes only how fast the reading goes, never where.
 class TJumps {
 public:
     explicit TJumps(std::span<const std::uint8_t> body) : body_(body) {}
@@ -213,6 +219,10 @@ public:
     // `period` before, can jump, reading no further than `limit`.
     std::size_t Periods(std::size_t at, std::size_t period, std::size_t limit) {
         if (at < noJumpBefore_ || period == 0 || period > at) {
+            return 0;
+        }
+        if (skips_ > 0) {
+            --skips_;
             return 0;
         }
         if (period != period_ || at < from_ || at > to_) {
@@ -231,6 +241,9 @@ public:
         const std::size_t periods = end >= at + StepReach ? (end - at - StepReach) / period : 0;
         if (periods == 0) {
             noJumpBefore_ = end;
+            skips_ = std::size_t{1} << std::min<std::size_t>(misses_++, 6);
+        } else {
+            misses_ = 0;
         }
         return periods;
     }
@@ -243,6 +256,10 @@ private:
     std::size_t from_ = 0;
     std::size_t to_ = 0;
     std::size_t noJumpBefore_ = 0;
+    // After each look in a row that found no jump, twice as many steps (up to 64) are not
+    // looked at: a body that does not repeat itself is hardly slowed.
+    std::size_t misses_ = 0;
+    std::size_t skips_ = 0;
 };
 
 // The length of an entry of `layout` at the start of `bytes` as its length fields give it,
@@ -530,8 +547,7 @@ void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version, T
                 if (kept) {
                     parsed.Entries.push_back(std::move(entry));
                 }
-                const std::optional<TCount::TTally> before =
-                    count != nullptr ? std::optional(count->Tally()) : std::nullopt;
+                const TCount::TTally before = count != nullptr ? count->Tally() : TCount::TTally{};
                 if (count != nullptr) {
                     count->Whole(at, at + *length, layout);
                 }
@@ -543,7 +559,7 @@ void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version, T
                     repeat ? wholeJumps.Periods(at, period, body.size()) : 0;
                 if (periods > 0) {
                     if (count != nullptr) {
-                        count->Repeat(*before, count->Tally(), periods,
+                        count->Repeat(before, count->Tally(), periods,
                                       at + periods * period + *length);
                     }
                     if (lastUnchecked && *lastUnchecked > *lastWhole) {
