@@ -48,7 +48,7 @@ public:
         // all the names that hold them.
         // A device is told by the stem before the first dot alone: a long name is not read
         // again for it.
-        if (!session::HasUnitFileExtension(name) || FirstUnnamable(start) < start + length ||
+        if (!session::HasUnitFileExtension(name) || HoldsUnnamable(start, start + length) ||
             platform::IsDeviceName(name.substr(0, name.find('.') + 1))) {
             return std::nullopt;
         }
@@ -81,23 +81,33 @@ public:
     }
 
 private:
-    // The first byte from `from` on that no name holds, or the end of the body: found once for
-    // every place before it.
-    std::size_t FirstUnnamable(std::size_t from) {
-        if (from < searchedFrom_ || from > firstUnnamable_) {
+    // Whether a byte that no name holds lies from `from` up to `to`: each byte is looked at
+    // once for all the places whose names hold it, and none beyond the name asked about, so
+    // a stretch the readings jump over is not looked at either.
+    bool HoldsUnnamable(std::size_t from, std::size_t to) {
+        if (from < searchedFrom_ || from > clearTo_) {
             searchedFrom_ = from;
-            firstUnnamable_ = from;
-            while (firstUnnamable_ < body_.size() && !unnamable_[body_[firstUnnamable_]]) {
-                ++firstUnnamable_;
-            }
+            clearTo_ = from;
+            stopped_ = false;
         }
-        return firstUnnamable_;
+        if (!stopped_ && clearTo_ < to) {
+            std::size_t at = clearTo_;
+            while (at < to && !unnamable_[body_[at]]) {
+                ++at;
+            }
+            clearTo_ = at;
+            stopped_ = at < to;
+        }
+        return clearTo_ < to;
     }
 
     std::span<const std::uint8_t> body_;
     std::array<bool, 256> unnamable_{};
+    // No byte from searchedFrom_ up to clearTo_ is one that no name holds; where stopped_,
+    // the byte at clearTo_ is.
     std::size_t searchedFrom_ = 0;
-    std::size_t firstUnnamable_ = 0;
+    std::size_t clearTo_ = 0;
+    bool stopped_ = false;
 };
 
 // The places of a body where a unit name could begin an entry (a bit for each byte), found a
@@ -395,11 +405,10 @@ private:
                 break;
             }
             if (begin[at] != '.') {
-                const void* const dot = std::memchr(begin + at, '.', last - at + 1);
-                if (dot == nullptr) {
+                at = NextDot(at, last + 1);
+                if (at > last) {
                     break;
                 }
-                at = static_cast<std::size_t>(static_cast<const char*>(dot) - begin);
             }
             const std::span<const std::uint8_t> bytes = body_.subspan(at, to - at);
             const std::string_view text(reinterpret_cast<const char*>(bytes.data()), extension);
@@ -413,6 +422,27 @@ private:
             }
         }
         return ends;
+    }
+
+    // The first dot from `from` before `to`, or `to`: eight bytes a step, as the C library
+    // of the Windows build looks for one a byte at a time.
+    std::size_t NextDot(std::size_t from, std::size_t to) const {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        std::size_t at = from;
+        for (; at + 8 <= to; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, body_.data() + at, sizeof word);
+            word ^= ones * '.';
+            // The lowest bit set is in the first byte that was a dot.
+            if (const std::uint64_t dots = (word - ones) & ~word & highs; dots != 0) {
+                return at + static_cast<std::size_t>(std::countr_zero(dots)) / 8;
+            }
+        }
+        while (at < to && body_[at] != '.') {
+            ++at;
+        }
+        return at;
     }
 
     std::span<const std::uint8_t> body_;
