@@ -3,6 +3,7 @@
 #include "journal/checksum.h"
 #include "journal/deal_check.h"
 #include "platform/files/files.h"
+#include "platform/find_byte.h"
 #include "platform/little_endian.h"
 #include "session/session_directory.h"
 
@@ -405,7 +406,7 @@ private:
                 break;
             }
             if (begin[at] != '.') {
-                at = NextDot(at, last + 1);
+                at = platform::FindByte(body_.first(last + 1), at, '.');
                 if (at > last) {
                     break;
                 }
@@ -422,27 +423,6 @@ private:
             }
         }
         return ends;
-    }
-
-    // The first dot from `from` before `to`, or `to`: eight bytes a step, as the C library
-    // of the Windows build looks for one a byte at a time.
-    std::size_t NextDot(std::size_t from, std::size_t to) const {
-        constexpr std::uint64_t ones = 0x0101010101010101u;
-        constexpr std::uint64_t highs = 0x8080808080808080u;
-        std::size_t at = from;
-        for (; at + 8 <= to; at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, body_.data() + at, sizeof word);
-            word ^= ones * '.';
-            // The lowest bit set is in the first byte that was a dot.
-            if (const std::uint64_t dots = (word - ones) & ~word & highs; dots != 0) {
-                return at + static_cast<std::size_t>(std::countr_zero(dots)) / 8;
-            }
-        }
-        while (at < to && body_[at] != '.') {
-            ++at;
-        }
-        return at;
     }
 
     std::span<const std::uint8_t> body_;
