@@ -240,13 +240,20 @@ public:
             period_ = period;
             from_ = at;
             to_ = at;
-            while (to_ + 8 <= body_.size() &&
+            differs_ = false;
+        }
+        // Compared no further than the reading may go: the count of a gap between entries
+        // found whole looks only as far as the gap.
+        const std::size_t last = std::min(limit, body_.size());
+        if (!differs_) {
+            while (to_ + 8 <= last &&
                    std::memcmp(body_.data() + to_, body_.data() + to_ - period, 8) == 0) {
                 to_ += 8;
             }
-            while (to_ < body_.size() && body_[to_] == body_[to_ - period]) {
+            while (to_ < last && body_[to_] == body_[to_ - period]) {
                 ++to_;
             }
+            differs_ = to_ < last;
         }
         const std::size_t end = std::min(to_, limit);
         const std::size_t periods = end >= at + StepReach ? (end - at - StepReach) / period : 0;
@@ -261,11 +268,12 @@ public:
 
 private:
     std::span<const std::uint8_t> body_;
-    // Each byte from from_ up to to_, the first that is not or the end, is the one period_
-    // before it.
+    // Each byte from from_ up to to_ is the one period_ before it; where differs_, the byte at
+    // to_ is not.
     std::size_t period_ = 0;
     std::size_t from_ = 0;
     std::size_t to_ = 0;
+    bool differs_ = false;
     std::size_t noJumpBefore_ = 0;
     // After each look in a row that found no jump, twice as many steps (up to 64) are not
     // looked at: a body that does not repeat itself is hardly slowed.
