@@ -62,15 +62,6 @@ std::vector<std::string> SortedByName(std::vector<std::string> names) {
 
 } // namespace
 
-bool HasUnitFileExtension(std::string_view name) {
-    if (name.size() < UnitFileExtension.size()) {
-        return false;
-    }
-    const std::string_view tail = name.substr(name.size() - UnitFileExtension.size());
-    return std::equal(tail.begin(), tail.end(), UnitFileExtension.begin(),
-                      [](char a, char b) { return platform::AsciiLower(a) == b; });
-}
-
 bool IsUnitFileName(std::string_view name) {
     return HasUnitFileExtension(name) && !platform::IsDeviceName(name);
 }

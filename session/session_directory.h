@@ -1,8 +1,10 @@
 // The unit files of the chosen session directory, and the naming of their undo-history files.
 #pragma once
 
+#include "platform/ascii_case.h"
 #include "platform/string_list.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -48,7 +50,15 @@ private:
 };
 
 // Whether `name` ends in ".vct", ASCII case ignored.
-bool HasUnitFileExtension(std::string_view name);
+inline bool HasUnitFileExtension(std::string_view name) {
+    // Inline: a damaged journal's salvage asks this at every place a name could begin.
+    if (name.size() < UnitFileExtension.size()) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - UnitFileExtension.size());
+    return std::equal(tail.begin(), tail.end(), UnitFileExtension.begin(),
+                      [](char a, char b) { return platform::AsciiLower(a) == b; });
+}
 
 // Whether `name` is a unit file's, as the unit list takes it: it ends in ".vct" (ASCII case
 // ignored), and the system opens a file for it, not a device (platform::IsDeviceName).

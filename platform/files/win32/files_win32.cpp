@@ -1507,6 +1507,11 @@ bool IsDeviceName(std::string_view name) {
     while (!stem.empty() && stem.back() == ' ') {
         stem.remove_suffix(1);
     }
+    // From "con" to "conout$": any other stem is told before it is copied to be folded, as
+    // the salvage of a damaged journal asks at every place a name could begin.
+    if (stem.size() < 3 || stem.size() > 7) {
+        return false;
+    }
     const std::string folded = AsciiFolded(stem);
     constexpr std::string_view whole[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
     if (std::find(std::begin(whole), std::end(whole), folded) != std::end(whole)) {
