@@ -1,7 +1,7 @@
 // salvage_dump FILE...: what the reader makes of each journal file, one block a file: its
 // state, how many entries it counts, the names of the entries read whole and the unchecked
 // names, in order. tests/support/salvage_differential compares two builds' blocks.
-#include "journal/journal_format.h"
+#include "journal/journal_reader.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -538,7 +538,8 @@ void ReadWhatIsLeft(std::span<const std::uint8_t> body, std::uint32_t version, T
     // they went, and tell no name that was not told: they are jumped over, and only counted.
     TJumps wholeJumps(body);
     TJumps nameJumps(body);
-    const std::uint32_t other = version == JournalVersion ? PreviousJournalVersion : JournalVersion;
+    const std::uint32_t other =
+        version == PreviousJournalVersion ? JournalVersion : PreviousJournalVersion;
     std::size_t at = names.NextName(0, body.size());
     while (at < body.size()) {
         // The name is checked before the rest of the entry: most places are no entry.
