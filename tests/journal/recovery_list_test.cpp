@@ -37,13 +37,7 @@ class RecoveryListTest : public RecoveryFixture {
 protected:
     void SetUp() override {
         RecoveryFixture::SetUp();
-        for (int i = 0; i < 10; ++i) {
-            dir.AddUnit({.Name = "u" + std::to_string(i) + ".vct",
-                         .X = 100 + i,
-                         .Y = i,
-                         .Hint = "Unit|" + std::to_string(i),
-                         .Location = 0});
-        }
+        AddTenTrayUnits();
         start = TakeSnapshot(dir.Path());
         unitFiles = session::UnitFileList();
         unitFiles.ChooseSessionDirectory(Folder());

@@ -730,13 +730,7 @@ TEST_F(RecoveryTest, CommitMarkThatReachedTheDiskAsZerosIsNoMark) {
 // A damaged record of a run that had dealt more units than a notice names: ten are named, and
 // every one of them is in a list beside the record set aside, which the notice names.
 TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
-    for (int i = 0; i < 10; ++i) {
-        dir.AddUnit({.Name = "u" + std::to_string(i) + ".vct",
-                     .X = 100 + i,
-                     .Y = i,
-                     .Hint = "Unit|" + std::to_string(i),
-                     .Location = 0});
-    }
+    AddTenTrayUnits();
     const Snapshot start = TakeSnapshot(dir.Path());
     unitFiles = session::UnitFileList();
     unitFiles.ChooseSessionDirectory(Folder());

@@ -42,6 +42,16 @@ protected:
     }
 
     std::string Folder() const { return dir.Path().string(); }
+    // Ten tray units more, u0.vct to u9.vct: with the fixture's own, more than a notice names.
+    void AddTenTrayUnits() {
+        for (int i = 0; i < 10; ++i) {
+            dir.AddUnit({.Name = "u" + std::to_string(i) + ".vct",
+                         .X = 100 + i,
+                         .Y = i,
+                         .Hint = "Unit|" + std::to_string(i),
+                         .Location = 0});
+        }
+    }
     // Puts the folder back to `snapshot` (of plain files only).
     void Restore(const Snapshot& snapshot) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
