@@ -26,10 +26,12 @@
 namespace platform {
 
 // The kinds of FileOp, in the order of the enumeration, with the names a plan gives them.
-inline constexpr std::array<std::string_view, 17> FileOpNames = {
+inline constexpr std::array<std::string_view, 18> FileOpNames = {
     "Read",  "Create",    "Delete",       "EnterDirectory", "ListFolder",    "Open",
     "Write", "Lock",      "JournalWrite", "JournalSync",    "JournalRemove", "Sync",
-    "Stat",  "ListFiles", "JournalRead",  "HeldRead",       "JournalLink"};
+    "Stat",  "ListFiles", "JournalRead",  "HeldRead",       "JournalLink",   "Rename"};
+static_assert(FileOpNames.size() == static_cast<std::size_t>(FileOp::Rename) + 1,
+              "a name for every kind, the last kind last");
 
 // Ends this process at once: no destructor, no handler, no buffer flushed; its handles are
 // closed only as the system closes those of a process that dies.

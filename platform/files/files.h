@@ -214,7 +214,7 @@ public:
     ~TOddEntry();
 
     // Gives the entry held the name `newName`, which must not exist; a link is renamed itself,
-    // never followed. The hook hears JournalRemove. False, and nothing moved, when the name it
+    // never followed. The hook hears Rename. False, and nothing moved, when the name it
     // was looked at by no longer holds it: moved or removed since. Raises EInOutError when it
     // could not be done.
     [[nodiscard]] bool Rename(const std::string& newName);
@@ -360,7 +360,7 @@ enum class FileOp {
     Lock,           // TLockedFile::Open
     JournalWrite,   // TLockedFile::WriteAt and Truncate
     JournalSync,    // TLockedFile::Sync
-    JournalRemove,  // TLockedFile::Remove and Rename, RenameEntry, TOddEntry::Rename
+    JournalRemove,  // TLockedFile::Remove
     Sync,           // SyncDirectory and SyncFileSystem, and TNewFile::Make's sync
     Stat,           // FileState, FileIdentity, TLockedFile::HasOtherNames, TOddEntry::Look,
                     // and the look of ReadWholePlainFile and THeldFile::OpenWholePlainFile
@@ -368,6 +368,7 @@ enum class FileOp {
     JournalRead,    // TLockedFile::ReadAll
     HeldRead,       // THeldFile::Read
     JournalLink,    // TLockedFile::Link
+    Rename,         // TLockedFile::Rename, RenameEntry, TOddEntry::Rename
 };
 // The refusals a hook can make an operation fail with; each backend words them as its OS does.
 enum class InjectedError { InputOutput, DiskFull, AccessDenied, NotSupported };

@@ -163,11 +163,12 @@ on() { # NAME POINT: every case on the file system mounted at POINT
     check "$fs: ... whole" test "$(cat "$s/$journal.foreign/inside" 2>/dev/null)" = kept
     check "$fs: ... and the run is done" said "Done shuffling Session odd."
 
-    # The journal's name cannot be taken away at the end of a run: said after "Done", and the
-    # empty record left is dropped by the next opening.
+    # The journal's name cannot be taken away at the end of a run (on FUSE, which keeps a removed
+    # open file, by the rename before its close): said after "Done", and the empty record left is
+    # dropped by the next opening.
     s=$point/unremoved
     fresh "$s" 12
-    TRAYMIXER_FAULT_PLAN=fail:JournalRemove:1+:full run "$s"
+    TRAYMIXER_FAULT_PLAN=fail:JournalRemove:1+:full,fail:Rename:1+:full run "$s"
     check "$fs: a journal that cannot be removed is named after Done ($status)" \
         said "Done shuffling Session unremoved. The record of the run ($journal"
     check "$fs: ... with the reason" \

@@ -60,7 +60,7 @@ READ_KINDS = ["newfstatat", "statx", "fstat", "lstat", "stat", "open", "openat",
 # The kinds of the file services' calls, as a fault plan names them: those that write, delete,
 # rename, truncate or sync, and those that look at files.
 PLAN_WRITE_KINDS = ["Lock", "Create", "Delete", "Write", "JournalWrite", "JournalSync",
-                    "JournalLink", "JournalRemove", "Sync"]
+                    "JournalLink", "JournalRemove", "Rename", "Sync"]
 PLAN_READ_KINDS = ["Read", "Stat", "ListFiles", "ListFolder", "EnterDirectory", "Open",
                    "HeldRead", "JournalRead", "Lock"]
 PLAN_ERRORS = ["io", "io", "io", "full", "denied"]
@@ -277,8 +277,8 @@ def squat(session, rng):
 LIST_FAULTS = ["", "", "fail:Create:1", "fail:Write:1:full", "fail:Write:1", "fail:Sync:1",
                "fail:Sync:2", "fail:JournalLink:1", "fail:JournalLink:1:unsupported",
                "fail:JournalLink:1,fail:Delete:1", "fail:JournalLink:1:unsupported,fail:Sync:1",
-               "fail:JournalLink:1:unsupported,kill:JournalRemove:1",
-               "fail:JournalLink:1:unsupported,fail:JournalRemove:1", "kill:any"]
+               "fail:JournalLink:1:unsupported,kill:Rename:1",
+               "fail:JournalLink:1:unsupported,fail:Rename:1", "kill:any"]
 
 
 class Sitting:
@@ -534,7 +534,8 @@ class Sitting:
                 fault = rng.choice([None, None, None, "kill", "fail"])
                 if fault:
                     rkind = rng.choice(["Delete", "JournalWrite", "JournalSync", "Sync", "Write",
-                                        "Create", "any", "JournalRemove", "JournalLink"])
+                                        "Create", "any", "JournalRemove", "JournalLink",
+                                        "Rename"])
                     rk = rng.randint(1, 3)
                     plan = f"{fault}:{rkind}:{rk}" + (f":{rng.choice(PLAN_ERRORS)}"
                                                       if fault == "fail" else "")

@@ -293,7 +293,8 @@ TEST_F(RecoveryListTest, ListIsOnTheDiskBeforeTheNoticeNamesIt) {
         const std::size_t synced = first(FileOp::Sync, List);
         const std::size_t linked = first(FileOp::JournalLink, Journal);
         const std::size_t folderSynced = first(FileOp::Sync, ".");
-        const std::size_t moved = first(FileOp::JournalRemove, Journal);
+        const std::size_t moved =
+            first(secondNames ? FileOp::JournalRemove : FileOp::Rename, Journal);
         EXPECT_LT(made, written);
         EXPECT_LT(written, synced);
         EXPECT_LT(synced, linked);
@@ -311,7 +312,7 @@ TEST_F(RecoveryListTest, ListToldBeforeTheRecordMovedIsToldAgainInTheSameWords) 
     {
         RecordingHook hook;
         hook.FailWith(FileOp::JournalLink, 1, platform::InjectedError::NotSupported);
-        hook.CrashAt(FileOp::JournalRemove, 1);
+        hook.CrashAt(FileOp::Rename, 1);
         try {
             journal::RecoverSession(Folder(),
                                     [&](const journal::TNotice& notice) { told = notice.Text; });

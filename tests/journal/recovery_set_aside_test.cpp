@@ -236,7 +236,7 @@ TEST_F(RecoverySetAsideTest, RecordIsToldThenMovedWhereTheFolderHasNoSecondNames
                 RecordingHook hook;
                 hook.FailWith(FileOp::JournalLink, 1, platform::InjectedError::NotSupported);
                 if (stopped) {
-                    hook.CrashAt(FileOp::JournalRemove, 1);
+                    hook.CrashAt(FileOp::Rename, 1);
                 }
                 journal::RecoverSession(
                     Folder(), [&](const journal::TNotice& notice) { told.push_back(notice.Text); });

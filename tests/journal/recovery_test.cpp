@@ -475,10 +475,11 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
     };
     // The calls that write, and those that only look or read: a look or a read that fails is
     // no answer, and what recovery then does or says must be what it would have done without.
-    const FileOp steps[] = {FileOp::Open,         FileOp::Write,       FileOp::Sync,
-                            FileOp::Delete,       FileOp::JournalSync, FileOp::JournalRemove,
-                            FileOp::JournalWrite, FileOp::Stat,        FileOp::ListFiles,
-                            FileOp::Read,         FileOp::HeldRead,    FileOp::JournalRead};
+    const FileOp steps[] = {FileOp::Open,       FileOp::Write,        FileOp::Sync,
+                            FileOp::Delete,     FileOp::JournalSync,  FileOp::JournalRemove,
+                            FileOp::Rename,     FileOp::JournalWrite, FileOp::Stat,
+                            FileOp::ListFiles,  FileOp::Read,         FileOp::HeldRead,
+                            FileOp::JournalRead};
     enum class Fault { Kill, FailOnce, FailFromThenOn };
     for (const auto& run : runs) {
         Restore(before);
@@ -973,7 +974,7 @@ TEST_F(RecoveryTest, OddEntryThatCannotBeSetAsideIsLeftAndTheErrorSaysWhatToDo) 
     WriteBytes(dir / Journal / "inside", Bytes{'i'});
     const Snapshot start = TakeSnapshot(dir.Path());
     RecordingHook hook;
-    hook.Fail(FileOp::JournalRemove, 1, SIZE_MAX); // as a folder that may not be renamed
+    hook.Fail(FileOp::Rename, 1, SIZE_MAX); // as a folder that may not be renamed
     try {
         testing_support::RecoveredNotice(Folder());
         ADD_FAILURE() << "it was set aside";
@@ -1042,7 +1043,7 @@ TEST_F(RecoveryTest, OddEntrySetAsideMeanwhileByAnotherOpeningIsLeftToIt) {
                     std::string otherAside;
                     {
                         RecordingHook hook;
-                        hook.At(FileOp::JournalRemove, 1, [&](const std::string&) {
+                        hook.At(FileOp::Rename, 1, [&](const std::string&) {
                             if (apart) {
                                 WriteBytes(dir / firstName, Bytes{'o'});
                             }
@@ -1096,8 +1097,7 @@ TEST_F(RecoveryTest, OddEntrySetAsideMeanwhileByAnotherOpeningIsLeftToIt) {
                         } catch (const platform::Exception& error) {
                             ADD_FAILURE() << "raised: " << error.Message();
                         }
-                        ASSERT_GT(hook.Count(FileOp::JournalRemove), 1u)
-                            << "the other opening never came";
+                        ASSERT_GT(hook.Count(FileOp::Rename), 1u) << "the other opening never came";
                     }
                     // The other opening set the entry aside and told it so.
                     ASSERT_EQ(otherNotices.size(), 1u);

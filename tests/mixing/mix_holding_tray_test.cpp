@@ -97,12 +97,13 @@ protected:
 
 using Position = std::pair<std::int32_t, std::int32_t>;
 
-// The operations of a run that write, remove or sync something, or open a unit to write it.
+// The operations of a run that write, remove, rename or sync something, or open a unit to write
+// it.
 std::size_t WritesOf(const RecordingHook& hook) {
     std::size_t writes = 0;
     for (const FileOp op :
          {FileOp::Create, FileOp::Delete, FileOp::Open, FileOp::Write, FileOp::JournalWrite,
-          FileOp::JournalSync, FileOp::JournalRemove, FileOp::Sync}) {
+          FileOp::JournalSync, FileOp::JournalRemove, FileOp::Rename, FileOp::Sync}) {
         writes += hook.Count(op);
     }
     return writes;

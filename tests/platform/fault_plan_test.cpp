@@ -51,6 +51,7 @@ TEST(FaultPlanTest, NamesEveryKindOfCall) {
     }
     EXPECT_EQ(platform::FileOpNames[static_cast<std::size_t>(FileOp::HeldRead)], "HeldRead");
     EXPECT_EQ(platform::FileOpNames[static_cast<std::size_t>(FileOp::Stat)], "Stat");
+    EXPECT_EQ(platform::FileOpNames[static_cast<std::size_t>(FileOp::Rename)], "Rename");
 }
 
 class FaultPlanFilesTest : public ::testing::Test {

@@ -615,7 +615,7 @@ bool TLockedFile::HasOtherNames() {
 }
 
 void TLockedFile::Rename(const std::string& newName) {
-    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
+    if (NoticeFileOperation(FileOp::Rename, name_)) {
         throw Injected("rename", name_);
     }
     if (!RenameNoReplace(name_, newName)) {
@@ -710,7 +710,7 @@ std::string InjectedErrorText(InjectedError error) {
 }
 
 void RenameEntry(const std::string& name, const std::string& newName) {
-    if (NoticeFileOperation(FileOp::JournalRemove, name)) {
+    if (NoticeFileOperation(FileOp::Rename, name)) {
         throw Injected("rename", name);
     }
     // rename never follows the entry it moves, whatever its kind.
@@ -746,7 +746,7 @@ TOddEntry::TLook TOddEntry::Look(const std::string& name, TOddEntry& entry) {
 }
 
 bool TOddEntry::Rename(const std::string& newName) {
-    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
+    if (NoticeFileOperation(FileOp::Rename, name_)) {
         throw Injected("rename", name_);
     }
     // POSIX renames by name only, so the name is checked to hold the entry still, and what the

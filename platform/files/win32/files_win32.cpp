@@ -1049,7 +1049,7 @@ bool TLockedFile::HasOtherNames() {
 }
 
 void TLockedFile::Rename(const std::string& newName) {
-    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
+    if (NoticeFileOperation(FileOp::Rename, name_)) {
         throw Injected("rename", name_);
     }
     // A device's name would make an entry nothing can open again.
@@ -1081,7 +1081,7 @@ std::string InjectedErrorText(InjectedError error) {
 }
 
 void RenameEntry(const std::string& name, const std::string& newName) {
-    if (NoticeFileOperation(FileOp::JournalRemove, name)) {
+    if (NoticeFileOperation(FileOp::Rename, name)) {
         throw Injected("rename", name);
     }
     if (IsDeviceName(name) || IsDeviceName(newName)) {
@@ -1343,7 +1343,7 @@ TOddEntry::TLook TOddEntry::Look(const std::string& name, TOddEntry& entry) {
 }
 
 bool TOddEntry::Rename(const std::string& newName) {
-    if (NoticeFileOperation(FileOp::JournalRemove, name_)) {
+    if (NoticeFileOperation(FileOp::Rename, name_)) {
         throw Injected("rename", name_);
     }
     if (IsDeviceName(newName)) {
