@@ -26,11 +26,12 @@
 namespace platform {
 
 // The kinds of FileOp, in the order of the enumeration, with the names a plan gives them.
-inline constexpr std::array<std::string_view, 18> FileOpNames = {
-    "Read",  "Create",    "Delete",       "EnterDirectory", "ListFolder",    "Open",
-    "Write", "Lock",      "JournalWrite", "JournalSync",    "JournalRemove", "Sync",
-    "Stat",  "ListFiles", "JournalRead",  "HeldRead",       "JournalLink",   "Rename"};
-static_assert(FileOpNames.size() == static_cast<std::size_t>(FileOp::Rename) + 1,
+inline constexpr std::array<std::string_view, 19> FileOpNames = {
+    "Read",          "Create",      "Delete", "EnterDirectory", "ListFolder",
+    "Open",          "Write",       "Lock",   "JournalWrite",   "JournalSync",
+    "JournalRemove", "Sync",        "Stat",   "ListFiles",      "JournalRead",
+    "HeldRead",      "JournalLink", "Rename", "WholePlainRead"};
+static_assert(FileOpNames.size() == static_cast<std::size_t>(FileOp::WholePlainRead) + 1,
               "a name for every kind, the last kind last");
 
 // Ends this process at once: no destructor, no handler, no buffer flushed; its handles are

@@ -266,8 +266,8 @@ struct TWholeFile {
 // read when there is no such entry or it is anything else. What it is, is told by the one handle
 // that reads it (opened without sharing, without blocking, never through a link), unless that
 // open is refused: then by its name, as FileState looks. The hook hears the look (Stat) and
-// then, for such a file only, its read (Read). Raises EInOutError ("Cannot look at") when what
-// the entry is could not be told, and EFOpenError when such a file cannot be opened or read
+// then, for such a file only, its read (WholePlainRead). Raises EInOutError ("Cannot look at") when
+// what the entry is could not be told, and EFOpenError when such a file cannot be opened or read
 // (held by another program, denied).
 TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content);
 
@@ -350,7 +350,7 @@ bool SameDirectory(const std::string& a, const std::string& b);
 // A hook may also make the operation fail as the OS would refuse it (a full disk, a file held
 // by another program), to test what a run does then.
 enum class FileOp {
-    Read,           // ReadFileExclusive, and ReadWholePlainFile's read
+    Read,           // ReadFileExclusive
     Create,         // CreateFileExclusive, TNewFile::Make
     Delete,         // DeleteFile, TNewFile::Remove
     EnterDirectory, // EnterDirectory
@@ -369,6 +369,7 @@ enum class FileOp {
     HeldRead,       // THeldFile::Read
     JournalLink,    // TLockedFile::Link
     Rename,         // TLockedFile::Rename, RenameEntry, TOddEntry::Rename
+    WholePlainRead, // ReadWholePlainFile's read
 };
 // The refusals a hook can make an operation fail with; each backend words them as its OS does.
 enum class InjectedError { InputOutput, DiskFull, AccessDenied, NotSupported };

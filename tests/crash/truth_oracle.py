@@ -61,8 +61,8 @@ READ_KINDS = ["newfstatat", "statx", "fstat", "lstat", "stat", "open", "openat",
 # rename, truncate or sync, and those that look at files.
 PLAN_WRITE_KINDS = ["Lock", "Create", "Delete", "Write", "JournalWrite", "JournalSync",
                     "JournalLink", "JournalRemove", "Rename", "Sync"]
-PLAN_READ_KINDS = ["Read", "Stat", "ListFiles", "ListFolder", "EnterDirectory", "Open",
-                   "HeldRead", "JournalRead", "Lock"]
+PLAN_READ_KINDS = ["Read", "WholePlainRead", "Stat", "ListFiles", "ListFolder", "EnterDirectory",
+                   "Open", "HeldRead", "JournalRead", "Lock"]
 PLAN_ERRORS = ["io", "io", "io", "full", "denied"]
 ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
 ENV.pop("TRAYMIXER_FAULT_PLAN", None)

@@ -475,11 +475,11 @@ TEST_F(RecoveryTest, RecoveryKilledOrFailingAtEachOfItsCallsIsDoneAgainAndToldTr
     };
     // The calls that write, and those that only look or read: a look or a read that fails is
     // no answer, and what recovery then does or says must be what it would have done without.
-    const FileOp steps[] = {FileOp::Open,       FileOp::Write,        FileOp::Sync,
-                            FileOp::Delete,     FileOp::JournalSync,  FileOp::JournalRemove,
-                            FileOp::Rename,     FileOp::JournalWrite, FileOp::Stat,
-                            FileOp::ListFiles,  FileOp::Read,         FileOp::HeldRead,
-                            FileOp::JournalRead};
+    const FileOp steps[] = {FileOp::Open,      FileOp::Write,        FileOp::Sync,
+                            FileOp::Delete,    FileOp::JournalSync,  FileOp::JournalRemove,
+                            FileOp::Rename,    FileOp::JournalWrite, FileOp::Stat,
+                            FileOp::ListFiles, FileOp::Read,         FileOp::WholePlainRead,
+                            FileOp::HeldRead,  FileOp::JournalRead};
     enum class Fault { Kill, FailOnce, FailFromThenOn };
     for (const auto& run : runs) {
         Restore(before);

@@ -52,6 +52,8 @@ TEST(FaultPlanTest, NamesEveryKindOfCall) {
     EXPECT_EQ(platform::FileOpNames[static_cast<std::size_t>(FileOp::HeldRead)], "HeldRead");
     EXPECT_EQ(platform::FileOpNames[static_cast<std::size_t>(FileOp::Stat)], "Stat");
     EXPECT_EQ(platform::FileOpNames[static_cast<std::size_t>(FileOp::Rename)], "Rename");
+    EXPECT_EQ(platform::FileOpNames[static_cast<std::size_t>(FileOp::WholePlainRead)],
+              "WholePlainRead");
 }
 
 class FaultPlanFilesTest : public ::testing::Test {

@@ -423,7 +423,7 @@ TEST_F(FilesTest, AFailedLookOrReadRaisesAndIsNeverAnAnswer) {
 TEST_F(FilesTest, WholePlainFileIsTakenOnlyWhereItIsOneOfTheSizeAsked) {
     using platform::FileOp;
     enum class TOutcome { Taken, NoSuchFile, CannotOpen, CannotCreate, CannotLook };
-    // Taking stands for the call that reads or holds: FileOp::Read, or FileOp::Open.
+    // Taking stands for the call that reads or holds: FileOp::WholePlainRead, or FileOp::Open.
     constexpr FileOp Taking = FileOp::HeldRead;
     struct TCase {
         std::string name;
@@ -478,7 +478,7 @@ TEST_F(FilesTest, WholePlainFileIsTakenOnlyWhereItIsOneOfTheSizeAsked) {
         FileOp taking;
         std::function<bool(const std::string&, Bytes&)> take;
     } ways[] = {
-        {"read", FileOp::Read,
+        {"read", FileOp::WholePlainRead,
          [](const std::string& name, Bytes& content) {
              const platform::TWholeFile found = platform::ReadWholePlainFile(name, content);
              // No entry at all only where there is none; a file read by its own name.

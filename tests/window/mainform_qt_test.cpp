@@ -387,10 +387,10 @@ TEST_F(WindowTest, RecoveryAtStartUpPaintsFirstAndIsBusyAsARun) {
     window->installEventFilter(&counter);
     testing_support::RecordingHook hook;
     int paintsAtFirstUnit = -1;
-    hook.At(platform::FileOp::Read, 1,
+    hook.At(platform::FileOp::WholePlainRead, 1,
             [&](const std::string&) { paintsAtFirstUnit = counter.paints; });
     int paintsBefore = 0;
-    hook.At(platform::FileOp::Read, 10, [&](const std::string&) {
+    hook.At(platform::FileOp::WholePlainRead, 10, [&](const std::string&) {
         paintsBefore = counter.paints;
         // Queued, as a person's click is.
         const QPointF middle(button->width() / 2.0, button->height() / 2.0);
@@ -407,7 +407,7 @@ TEST_F(WindowTest, RecoveryAtStartUpPaintsFirstAndIsBusyAsARun) {
     });
     Qt::CursorShape shape = Qt::ArrowCursor;
     int paintsDuring = 0;
-    hook.At(platform::FileOp::Read, 11, [&](const std::string&) {
+    hook.At(platform::FileOp::WholePlainRead, 11, [&](const std::string&) {
         const QCursor* cursor = QApplication::overrideCursor();
         shape = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
         paintsDuring = counter.paints - paintsBefore;

@@ -795,11 +795,11 @@ TEST_F(WindowTest, RecoveryAtStartUpPaintsFirstAndIsBusyAsARun) {
     const HWND label = form.Label1.impl().hwnd;
     testing_support::RecordingHook hook;
     bool paintedFirst = false;
-    hook.At(platform::FileOp::Read, 1, [&](const std::string&) {
+    hook.At(platform::FileOp::WholePlainRead, 1, [&](const std::string&) {
         paintedFirst = ::IsWindowVisible(window) && !::GetUpdateRect(window, nullptr, FALSE) &&
                        !::GetUpdateRect(label, nullptr, FALSE);
     });
-    hook.At(platform::FileOp::Read, 10, [&](const std::string&) {
+    hook.At(platform::FileOp::WholePlainRead, 10, [&](const std::string&) {
         ::PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
         ::PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
         ::PostMessageA(window, WM_CLOSE, 0, 0);
@@ -808,7 +808,7 @@ TEST_F(WindowTest, RecoveryAtStartUpPaintsFirstAndIsBusyAsARun) {
     });
     HCURSOR cursor = nullptr;
     bool painted = false;
-    hook.At(platform::FileOp::Read, 11, [&](const std::string&) {
+    hook.At(platform::FileOp::WholePlainRead, 11, [&](const std::string&) {
         cursor = ::GetCursor();
         painted = !::GetUpdateRect(label, nullptr, FALSE);
     });

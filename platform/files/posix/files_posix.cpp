@@ -906,7 +906,8 @@ TFileState FileState(const std::string& name) {
 TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
     using TFound = TWholeFile::TFound;
     // Names are exact here: the one asked about is the folder's.
-    const TWholeEntry entry = OpenWholePlain(name, content.size(), O_RDONLY, FileOp::Read);
+    const TWholeEntry entry =
+        OpenWholePlain(name, content.size(), O_RDONLY, FileOp::WholePlainRead);
     if (entry.Found != TFound::Read) {
         return {entry.Found, name};
     }

@@ -1393,7 +1393,8 @@ bool TOddEntry::Rename(const std::string& newName) {
 
 TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
     using TFound = TWholeFile::TFound;
-    const TWholeEntry entry = OpenWholePlain(name, content.size(), GENERIC_READ, FileOp::Read);
+    const TWholeEntry entry =
+        OpenWholePlain(name, content.size(), GENERIC_READ, FileOp::WholePlainRead);
     if (entry.Found != TFound::Read) {
         return {entry.Found, name};
     }
