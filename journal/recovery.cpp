@@ -181,7 +181,7 @@ using TRecord = std::array<std::uint8_t, UnitRecordSize>;
 // FIFO, another length) was put there by someone else. Raises when the entry could not be looked
 // at (that is no answer), and EFOpenError when another program holds it.
 bool ReadUnit(const std::string& name, TRecord& record) {
-    return platform::ReadWholePlainFile(name, record).Found == platform::TWholeFile::TFound::Read;
+    return platform::ReadWholePlainFile(name, record).Found == platform::TWholeFile::TFound::Whole;
 }
 
 // Looks at a unit a journal names, without writing: what it holds, and its bytes from before
@@ -254,7 +254,7 @@ enum class TUncheckedNow {
 // and read (`now`).
 TUncheckedNow LookAtUnchecked(const TUncheckedName& name, const platform::TWholeFile& found,
                               const TRecord& now) {
-    if (found.Found != platform::TWholeFile::TFound::Read) {
+    if (found.Found != platform::TWholeFile::TFound::Whole) {
         return TUncheckedNow::Other;
     }
     if (name.BeforeKnown && Crc32c(now) == name.BeforeChecksum) {

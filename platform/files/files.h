@@ -254,10 +254,10 @@ struct TFileState {
 TFileState FileState(const std::string& name);
 
 // What ReadWholePlainFile found at a name: no entry at all (as FileState's Exists tells it), an
-// entry that is no such file, or such a file, read, with its name as its folder spells it (on
-// Windows, whose names ignore case, a name asked in another case opens it too).
+// entry that is no such file, or such a file (Whole), read, with its name as its folder spells it
+// (on Windows, whose names ignore case, a name asked in another case opens it too).
 struct TWholeFile {
-    enum class TFound { None, Other, Read };
+    enum class TFound { None, Other, Whole };
     TFound Found = TFound::None;
     std::string Name;
 };

@@ -486,7 +486,7 @@ TEST_F(FilesTest, WholePlainFileIsTakenOnlyWhereItIsOneOfTheSizeAsked) {
                        name.starts_with("missing"))
                  << name;
              EXPECT_EQ(found.Name, name);
-             return found.Found == platform::TWholeFile::TFound::Read;
+             return found.Found == platform::TWholeFile::TFound::Whole;
          }},
         {"held for an update", FileOp::Open,
          [](const std::string& name, Bytes& content) {
@@ -566,7 +566,7 @@ TEST_F(FilesTest, WholePlainFileIsTakenOnlyWhereItIsOneOfTheSizeAsked) {
     // A name asked in another case opens the file on Windows: it is told as its folder spells it.
     Bytes content(original.size());
     const platform::TWholeFile found = platform::ReadWholePlainFile("A.VCT", content);
-    EXPECT_EQ(found.Found, platform::TWholeFile::TFound::Read);
+    EXPECT_EQ(found.Found, platform::TWholeFile::TFound::Whole);
     EXPECT_EQ(found.Name, "a.vct");
 #endif
 }

@@ -681,7 +681,7 @@ TEST(Win32FilesTest, RefusedAttributesAreNoAnswer) {
                  return TTold::NoEntry;
              case platform::TWholeFile::TFound::Other:
                  return TTold::NotPlain;
-             case platform::TWholeFile::TFound::Read:
+             case platform::TWholeFile::TFound::Whole:
                  break;
              }
              return TTold::Plain;

@@ -236,7 +236,7 @@ bool RenameNoReplace(const std::string& name, const std::string& newName) {
 }
 
 // What one open of an entry found where a plain file of a given size, not hidden, is wanted:
-// none, another entry, or such a file (Found is Read), held through File unless Refused tells
+// none, another entry, or such a file (Found is Whole), held through File unless Refused tells
 // why it could not be opened or held.
 struct TWholeEntry {
     TWholeFile::TFound Found = TWholeFile::TFound::None;
@@ -283,7 +283,7 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, int flag
     if (NoticeFileOperation(taking, name)) {
         throw EFOpenError(name, InjectedFailureText());
     }
-    entry.Found = TWholeFile::TFound::Read;
+    entry.Found = TWholeFile::TFound::Whole;
     return entry;
 }
 
@@ -428,7 +428,7 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
 THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
                                                THeldFile& file) {
     TWholeEntry entry = OpenWholePlain(name, size, O_RDWR, FileOp::Open);
-    if (entry.Found != TWholeFile::TFound::Read) {
+    if (entry.Found != TWholeFile::TFound::Whole) {
         return TOpen::Missing;
     }
     // No right to write it: refused as a read-only file would be.
@@ -908,7 +908,7 @@ TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> c
     // Names are exact here: the one asked about is the folder's.
     const TWholeEntry entry =
         OpenWholePlain(name, content.size(), O_RDONLY, FileOp::WholePlainRead);
-    if (entry.Found != TFound::Read) {
+    if (entry.Found != TFound::Whole) {
         return {entry.Found, name};
     }
     if (entry.Refused != 0) {
@@ -920,7 +920,7 @@ TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> c
     }
     // Fewer bytes than its size told: cut since by a program that takes no lock, no longer the
     // file that was looked at.
-    return {static_cast<std::size_t>(got) == content.size() ? TFound::Read : TFound::Other, name};
+    return {static_cast<std::size_t>(got) == content.size() ? TFound::Whole : TFound::Other, name};
 }
 
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {

@@ -1208,7 +1208,7 @@ TFileState StateOf(const std::string& name, const std::wstring& path) {
 }
 
 // What one open of an entry found where a plain file of a given size, neither hidden nor system,
-// is wanted: none, another entry, or such a file (Found is Read), held by Held unless the open
+// is wanted: none, another entry, or such a file (Found is Whole), held by Held unless the open
 // was refused for Refused; whether it is read-only, and its name as its folder spells it.
 struct TWholeEntry {
     TWholeFile::TFound Found = TWholeFile::TFound::None;
@@ -1240,7 +1240,7 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, DWORD ac
         if (NoticeFileOperation(taking, name)) {
             throw EFOpenError(name, InjectedFailureText());
         }
-        entry.Found = TWholeFile::TFound::Read;
+        entry.Found = TWholeFile::TFound::Whole;
     };
     Handle file(::CreateFileW(path.c_str(), access, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
     if (!file.valid()) {
@@ -1395,7 +1395,7 @@ TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> c
     using TFound = TWholeFile::TFound;
     const TWholeEntry entry =
         OpenWholePlain(name, content.size(), GENERIC_READ, FileOp::WholePlainRead);
-    if (entry.Found != TFound::Read) {
+    if (entry.Found != TFound::Whole) {
         return {entry.Found, name};
     }
     if (!entry.Held.valid()) {
@@ -1406,7 +1406,7 @@ TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> c
     if (!ReadUntil(entry.Held.get(), content, content.size(), got)) {
         throw Refused<EFOpenError>(name);
     }
-    TWholeFile read{got == content.size() ? TFound::Read : TFound::Other, name};
+    TWholeFile read{got == content.size() ? TFound::Whole : TFound::Other, name};
     if (const std::optional<std::string> listed = Utf8(entry.Spelled);
         listed && !entry.Spelled.empty()) {
         read.Name = *listed;
@@ -1417,7 +1417,7 @@ TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> c
 THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
                                                THeldFile& file) {
     TWholeEntry entry = OpenWholePlain(name, size, GENERIC_READ | GENERIC_WRITE, FileOp::Open);
-    if (entry.Found != TWholeFile::TFound::Read) {
+    if (entry.Found != TWholeFile::TFound::Whole) {
         return TOpen::Missing;
     }
     if (!entry.Held.valid()) {
