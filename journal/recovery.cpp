@@ -181,7 +181,7 @@ using TRecord = std::array<std::uint8_t, UnitRecordSize>;
 // FIFO, another length) was put there by someone else. Raises when the entry could not be looked
 // at (that is no answer), and EFOpenError when another program holds it.
 bool ReadUnit(const std::string& name, TRecord& record) {
-    return platform::ReadWholePlainFile(name, record).Found == platform::TWholeFile::TFound::Whole;
+    return platform::ReadWholePlainFile(name, record).Found == platform::TWholeFound::Whole;
 }
 
 // Looks at a unit a journal names, without writing: what it holds, and its bytes from before
@@ -254,7 +254,7 @@ enum class TUncheckedNow {
 // and read (`now`).
 TUncheckedNow LookAtUnchecked(const TUncheckedName& name, const platform::TWholeFile& found,
                               const TRecord& now) {
-    if (found.Found != platform::TWholeFile::TFound::Whole) {
+    if (found.Found != platform::TWholeFound::Whole) {
         return TUncheckedNow::Other;
     }
     if (name.BeforeKnown && Crc32c(now) == name.BeforeChecksum) {
@@ -293,7 +293,7 @@ bool LookForMixed(const TParsedJournal& journal, TRecoveryReport& report, const 
         // cannot be read. Each is looked at and read through one handle.
         TRecord now;
         if (const platform::TWholeFile found = ReadIfItCanBe(name.Name, now);
-            found.Found != platform::TWholeFile::TFound::None) {
+            found.Found != platform::TWholeFound::None) {
             switch (LookAtUnchecked(name, found, now)) {
             case TUncheckedNow::MayBeMixed:
                 // Named as the folder spells it, where the player looks for it: on Windows a
@@ -910,11 +910,11 @@ std::vector<std::string> RollBackUnits(std::span<const TJournalEntry> entries,
         Pulse(keepResponsive);
         // A unit is left as changed only on what was read of it: one that cannot be looked at
         // or read raises, and the record stays.
-        // Looked at and held through one handle: no plain file one record long, as a run leaves
-        // it, is missing.
+        // Looked at and held through one handle: a unit that is gone, or anything but a plain
+        // file one record long as a run leaves it, is changed.
         platform::THeldFile file;
-        if (platform::THeldFile::OpenWholePlainFile(entry.Name, UnitRecordSize, file) ==
-                platform::THeldFile::TOpen::Missing ||
+        if (platform::THeldFile::OpenWholePlainFile(entry.Name, UnitRecordSize, file) !=
+                platform::TWholeFound::Whole ||
             file.Read(buffer) != UnitRecordSize) {
             changed.push_back(entry.Name);
             continue;

@@ -9,8 +9,8 @@
 // Names are UTF-8 inside the program. On POSIX a name is its bytes, whatever they are. On Windows,
 // whose every name is one of UTF-16 (the listings give each in UTF-8), bytes that are not UTF-8
 // name no entry, and every call answers for them as for a name with no entry: FileState finds
-// none, FileIdentity is empty, DeleteFile false, ReadWholePlainFile None, OpenForUpdate,
-// OpenWholePlainFile and TLockedFile::Open without `create` Missing; a call whose answer for no
+// none, FileIdentity is empty, DeleteFile false, ReadWholePlainFile and OpenWholePlainFile None,
+// OpenForUpdate and TLockedFile::Open without `create` Missing; a call whose answer for no
 // entry is a refusal, or that would make or give such a name, raises with the reason "the name is
 // not valid UTF-8".
 #pragma once
@@ -71,6 +71,12 @@ struct TListedFile {
 // listed, also part-way.
 std::vector<TListedFile> ListFilesMatching(const std::string& pattern);
 
+// What a look for a whole plain file (a plain file, as FileState tells one, neither hidden nor
+// system, of the size asked) found at a name: no entry at all (as FileState's Exists tells it),
+// an entry that is anything else (a folder, a link, a FIFO, a device, a file of another size, a
+// hidden or a system one), or such a file.
+enum class TWholeFound { None, Other, Whole };
+
 // A file of the working directory held through one handle that shares nothing, from its open
 // to its close: what is read through it and written back cannot be changed by another program
 // in between.
@@ -81,13 +87,14 @@ public:
     // it. Missing when there is no such entry; raises EFOpenError when it cannot be held (locked,
     // denied, a link, a FIFO, a device, a folder) and EFCreateError when it is read-only.
     static TOpen OpenForUpdate(const std::string& name, THeldFile& file);
-    // ... only when it is a plain file (as FileState tells one), neither hidden nor system,
-    // exactly `size` bytes long: Missing, with nothing held, when there is no such entry or it is
-    // anything else. What it is, is told by the one handle that holds it, unless that open is
-    // refused: then by its name, as FileState looks. The hook hears the look (Stat) and then,
-    // for such a file only, its open (Open). Raises EInOutError ("Cannot look at") when what the
-    // entry is could not be told, and as OpenForUpdate does when such a file cannot be held.
-    static TOpen OpenWholePlainFile(const std::string& name, std::uint64_t size, THeldFile& file);
+    // ... only when it is a whole plain file, exactly `size` bytes long: Whole, and held; None,
+    // with nothing held, when there is no such entry, and Other when it is anything else. What it
+    // is, is told by the one handle that holds it, unless that open is refused: then by its name,
+    // as FileState looks. The hook hears the look (Stat) and then, for such a file only, its open
+    // (Open). Raises EInOutError ("Cannot look at") when what the entry is could not be told, and
+    // as OpenForUpdate does when such a file cannot be held.
+    static TWholeFound OpenWholePlainFile(const std::string& name, std::uint64_t size,
+                                          THeldFile& file);
 
     THeldFile() = default;
     THeldFile(THeldFile&& other) noexcept;
@@ -253,12 +260,11 @@ struct TFileState {
 // tell.
 TFileState FileState(const std::string& name);
 
-// What ReadWholePlainFile found at a name: no entry at all (as FileState's Exists tells it), an
-// entry that is no such file, or such a file (Whole), read, with its name as its folder spells it
-// (on Windows, whose names ignore case, a name asked in another case opens it too).
+// What ReadWholePlainFile found at a name: none, another entry, or such a file, read (Whole),
+// with its name as its folder spells it (on Windows, whose names ignore case, a name asked in
+// another case opens it too).
 struct TWholeFile {
-    enum class TFound { None, Other, Whole };
-    TFound Found = TFound::None;
+    TWholeFound Found = TWholeFound::None;
     std::string Name;
 };
 // Reads the entry `name` of the working directory into `content` when it is a plain file (as

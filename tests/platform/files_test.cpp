@@ -482,17 +482,19 @@ TEST_F(FilesTest, WholePlainFileIsTakenOnlyWhereItIsOneOfTheSizeAsked) {
          [](const std::string& name, Bytes& content) {
              const platform::TWholeFile found = platform::ReadWholePlainFile(name, content);
              // No entry at all only where there is none; a file read by its own name.
-             EXPECT_EQ(found.Found == platform::TWholeFile::TFound::None,
-                       name.starts_with("missing"))
+             EXPECT_EQ(found.Found == platform::TWholeFound::None, name.starts_with("missing"))
                  << name;
              EXPECT_EQ(found.Name, name);
-             return found.Found == platform::TWholeFile::TFound::Whole;
+             return found.Found == platform::TWholeFound::Whole;
          }},
         {"held for an update", FileOp::Open,
          [](const std::string& name, Bytes& content) {
              platform::THeldFile file;
-             if (platform::THeldFile::OpenWholePlainFile(name, content.size(), file) ==
-                 platform::THeldFile::TOpen::Missing) {
+             const platform::TWholeFound found =
+                 platform::THeldFile::OpenWholePlainFile(name, content.size(), file);
+             // No entry at all only where there is none.
+             EXPECT_EQ(found == platform::TWholeFound::None, name.starts_with("missing")) << name;
+             if (found != platform::TWholeFound::Whole) {
                  return false;
              }
              Bytes buffer(content.size() + 1);
@@ -566,7 +568,7 @@ TEST_F(FilesTest, WholePlainFileIsTakenOnlyWhereItIsOneOfTheSizeAsked) {
     // A name asked in another case opens the file on Windows: it is told as its folder spells it.
     Bytes content(original.size());
     const platform::TWholeFile found = platform::ReadWholePlainFile("A.VCT", content);
-    EXPECT_EQ(found.Found, platform::TWholeFile::TFound::Whole);
+    EXPECT_EQ(found.Found, platform::TWholeFound::Whole);
     EXPECT_EQ(found.Name, "a.vct");
 #endif
 }

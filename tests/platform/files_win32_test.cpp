@@ -677,11 +677,11 @@ TEST(Win32FilesTest, RefusedAttributesAreNoAnswer) {
          [](const std::string& name) {
              Bytes content(2);
              switch (platform::ReadWholePlainFile(name, content).Found) {
-             case platform::TWholeFile::TFound::None:
+             case platform::TWholeFound::None:
                  return TTold::NoEntry;
-             case platform::TWholeFile::TFound::Other:
+             case platform::TWholeFound::Other:
                  return TTold::NotPlain;
-             case platform::TWholeFile::TFound::Whole:
+             case platform::TWholeFound::Whole:
                  break;
              }
              return TTold::Plain;
@@ -716,8 +716,7 @@ TEST(Win32FilesTest, NameNoEntryMayHaveIsNone) {
     for (const std::string name : {"a>b.vct", "a<b.vct", "a\"b.vct", "a|b.vct", "a?b.vct"}) {
         EXPECT_FALSE(platform::FileState(name).Exists) << name;
         Bytes content(2);
-        EXPECT_EQ(platform::ReadWholePlainFile(name, content).Found,
-                  platform::TWholeFile::TFound::None)
+        EXPECT_EQ(platform::ReadWholePlainFile(name, content).Found, platform::TWholeFound::None)
             << name;
     }
 }
@@ -857,10 +856,10 @@ TEST(Win32UnicodeNamesTest, NameThatIsNoUtf8IsNoEntryNeverMangled) {
     EXPECT_FALSE(platform::FileState(bad).Exists);
     EXPECT_FALSE(platform::FileIdentity(bad).has_value());
     EXPECT_FALSE(platform::DeleteFile(bad));
-    EXPECT_EQ(platform::ReadWholePlainFile(bad, buffer).Found, platform::TWholeFile::TFound::None);
+    EXPECT_EQ(platform::ReadWholePlainFile(bad, buffer).Found, platform::TWholeFound::None);
     platform::THeldFile held;
     EXPECT_EQ(platform::THeldFile::OpenWholePlainFile(bad, sizeof buffer, held),
-              platform::THeldFile::TOpen::Missing);
+              platform::TWholeFound::None);
     EXPECT_EQ(platform::THeldFile::OpenForUpdate(bad, held), platform::THeldFile::TOpen::Missing);
     platform::TLockedFile locked;
     EXPECT_EQ(platform::TLockedFile::Open(bad, false, locked),

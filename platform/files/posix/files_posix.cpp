@@ -239,7 +239,7 @@ bool RenameNoReplace(const std::string& name, const std::string& newName) {
 // none, another entry, or such a file (Found is Whole), held through File unless Refused tells
 // why it could not be opened or held.
 struct TWholeEntry {
-    TWholeFile::TFound Found = TWholeFile::TFound::None;
+    TWholeFound Found = TWholeFound::None;
     Fd File{-1};
     int Refused = 0;
     mode_t Mode = 0;
@@ -255,7 +255,7 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, int flag
     }
     const bool hidden = IsHiddenName(name);
     // Without blocking and without following a link: a FIFO opens at once, a link not at all.
-    TWholeEntry entry{TWholeFile::TFound::None, OpenPlain(name, flags)};
+    TWholeEntry entry{TWholeFound::None, OpenPlain(name, flags)};
     struct stat st {};
     if (!entry.File.valid()) {
         entry.Refused = errno;
@@ -277,13 +277,13 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, int flag
     entry.Mode = st.st_mode;
     entry.Names = st.st_nlink;
     if (!S_ISREG(st.st_mode) || hidden || static_cast<std::uint64_t>(st.st_size) != size) {
-        entry.Found = TWholeFile::TFound::Other;
+        entry.Found = TWholeFound::Other;
         return entry;
     }
     if (NoticeFileOperation(taking, name)) {
         throw EFOpenError(name, InjectedFailureText());
     }
-    entry.Found = TWholeFile::TFound::Whole;
+    entry.Found = TWholeFound::Whole;
     return entry;
 }
 
@@ -425,11 +425,11 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
     return TOpen::Held;
 }
 
-THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
-                                               THeldFile& file) {
+TWholeFound THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
+                                          THeldFile& file) {
     TWholeEntry entry = OpenWholePlain(name, size, O_RDWR, FileOp::Open);
-    if (entry.Found != TWholeFile::TFound::Whole) {
-        return TOpen::Missing;
+    if (entry.Found != TWholeFound::Whole) {
+        return entry.Found;
     }
     // No right to write it: refused as a read-only file would be.
     if (entry.Refused == EACCES || (entry.Refused == 0 && IsReadOnlyMode(entry.Mode))) {
@@ -442,7 +442,7 @@ THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uin
     file.handle_ = entry.File.release();
     file.name_ = name;
     file.names_ = NameCount(entry.Names);
-    return TOpen::Held;
+    return TWholeFound::Whole;
 }
 
 std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
@@ -904,7 +904,7 @@ TFileState FileState(const std::string& name) {
 }
 
 TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
-    using TFound = TWholeFile::TFound;
+    using TFound = TWholeFound;
     // Names are exact here: the one asked about is the folder's.
     const TWholeEntry entry =
         OpenWholePlain(name, content.size(), O_RDONLY, FileOp::WholePlainRead);

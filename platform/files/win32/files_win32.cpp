@@ -1211,7 +1211,7 @@ TFileState StateOf(const std::string& name, const std::wstring& path) {
 // is wanted: none, another entry, or such a file (Found is Whole), held by Held unless the open
 // was refused for Refused; whether it is read-only, and its name as its folder spells it.
 struct TWholeEntry {
-    TWholeFile::TFound Found = TWholeFile::TFound::None;
+    TWholeFound Found = TWholeFound::None;
     Handle Held;
     DWORD Refused = 0;
     bool ReadOnly = false;
@@ -1240,7 +1240,7 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, DWORD ac
         if (NoticeFileOperation(taking, name)) {
             throw EFOpenError(name, InjectedFailureText());
         }
-        entry.Found = TWholeFile::TFound::Whole;
+        entry.Found = TWholeFound::Whole;
     };
     Handle file(::CreateFileW(path.c_str(), access, 0, nullptr, OPEN_EXISTING, OpenFlags, nullptr));
     if (!file.valid()) {
@@ -1252,7 +1252,7 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, DWORD ac
         if (!state.Exists) {
             return entry; // gone since
         }
-        entry.Found = TWholeFile::TFound::Other;
+        entry.Found = TWholeFound::Other;
         if (!state.PlainFile || state.Hidden || state.System || state.Size != size) {
             return entry;
         }
@@ -1269,7 +1269,7 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, DWORD ac
     if (!AttributesOf(file, attributes) || !StandardInfoOf(file, told)) {
         throw Refused("look at", name);
     }
-    entry.Found = TWholeFile::TFound::Other;
+    entry.Found = TWholeFound::Other;
     entry.Names = told.Names;
     // The cheap answers first: the path is asked only of a file that may be taken.
     if (!IsPlainFile(attributes) ||
@@ -1392,7 +1392,7 @@ bool TOddEntry::Rename(const std::string& newName) {
 }
 
 TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> content) {
-    using TFound = TWholeFile::TFound;
+    using TFound = TWholeFound;
     const TWholeEntry entry =
         OpenWholePlain(name, content.size(), GENERIC_READ, FileOp::WholePlainRead);
     if (entry.Found != TFound::Whole) {
@@ -1414,11 +1414,11 @@ TWholeFile ReadWholePlainFile(const std::string& name, std::span<std::uint8_t> c
     return read;
 }
 
-THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
-                                               THeldFile& file) {
+TWholeFound THeldFile::OpenWholePlainFile(const std::string& name, std::uint64_t size,
+                                          THeldFile& file) {
     TWholeEntry entry = OpenWholePlain(name, size, GENERIC_READ | GENERIC_WRITE, FileOp::Open);
-    if (entry.Found != TWholeFile::TFound::Whole) {
-        return TOpen::Missing;
+    if (entry.Found != TWholeFound::Whole) {
+        return entry.Found;
     }
     if (!entry.Held.valid()) {
         if (entry.ReadOnly) {
@@ -1433,7 +1433,7 @@ THeldFile::TOpen THeldFile::OpenWholePlainFile(const std::string& name, std::uin
     file.handle_ = reinterpret_cast<std::intptr_t>(entry.Held.release());
     file.name_ = name;
     file.names_ = entry.Names;
-    return TOpen::Held;
+    return TWholeFound::Whole;
 }
 
 std::optional<TFileIdentity> FileIdentity(const std::string& name) {
