@@ -33,10 +33,8 @@
 
 namespace journal {
 
-// Hidden on both systems, and never taken for a unit file or an undo history.
-inline constexpr std::string_view JournalName = ".traymixer-journal";
-// The same, for the file services and the words.
-inline const std::string Journal(JournalName);
+// The journal's name: hidden on both systems, and never taken for a unit file or an undo history.
+inline const std::string Journal = ".traymixer-journal";
 // The name a run's emptied journal has for the moment between its close and its removal, on a
 // file system that would keep it under a hidden name while it is open; an empty plain file of
 // this name is removed by the next opening.

@@ -286,7 +286,7 @@ Bytes FromRecipe(Input in, std::map<std::string, Bytes>& files,
 
 // A name a journal is set aside under: the journal's, with a kind and maybe a time stamp after.
 bool IsSetAsideName(const std::string& name) {
-    return name.starts_with(std::string(journal::JournalName) + ".");
+    return name.starts_with(journal::Journal + ".");
 }
 
 bool SetAside(const fs::path& folder) {
@@ -320,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [name, bytes] : files) {
         Write(s.folder / name, bytes);
     }
-    Write(s.folder / std::string(journal::JournalName), journal);
+    Write(s.folder / journal::Journal, journal);
 
     bool finished = true;
     std::string notice;
@@ -364,8 +364,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto& entry : fs::directory_iterator(s.folder)) {
         const std::string name = entry.path().filename().string();
-        if (!files.contains(name) && name != "link.vct" &&
-            name != std::string(journal::JournalName) && !IsSetAsideName(name)) {
+        if (!files.contains(name) && name != "link.vct" && name != journal::Journal &&
+            !IsSetAsideName(name)) {
             Fail("a file appeared: " + name);
         }
     }

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using namespace testing_support;
 using platform::FileOp;
 
-const std::string Journal(journal::JournalName);
+using journal::Journal;
 
 class RecoverySetAsideTest : public ::testing::Test {
 protected:

@@ -1051,7 +1051,7 @@ TEST_F(MixRunFailureTest, WriteCutShortIsPutBack) {
     hook.At(FileOp::Write, 2, [&](const std::string& name) {
         // The bytes the deal is writing, from its journal: the first half of them arrive.
         const journal::TParsedJournal journal =
-            journal::ParseJournal(ReadBytes(dir / std::string(journal::JournalName)));
+            journal::ParseJournal(ReadBytes(dir / journal::Journal));
         ASSERT_EQ(journal.State, journal::TJournalState::Uncommitted);
         const auto entry = std::find_if(journal.Entries.begin(), journal.Entries.end(),
                                         [&](const auto& e) { return e.Name == name; });
@@ -1092,7 +1092,7 @@ TEST_F(MixRunFailureTest, PutBackThatFailsSaysSoAndTheNextOpeningFinishesIt) {
     }
     EXPECT_FALSE(failedName.empty());
     EXPECT_TRUE(notices.empty());
-    EXPECT_TRUE(fs::exists(dir / std::string(journal::JournalName))) << "the journal stays";
+    EXPECT_TRUE(fs::exists(dir / journal::Journal)) << "the journal stays";
     EXPECT_EQ(testing_support::RecoveredNotice(dir.Path().string()),
               "An interrupted mix of session " + dir.Path().filename().string() +
                   " was undone: every unit is back where it was.");
@@ -1133,7 +1133,7 @@ TEST_F(MixRunFailureTest, PutBackThatCannotLookAtOrReadAUnitBlamesNobodyAndKeeps
                 EXPECT_EQ(message.find("changed by another program"), std::string::npos) << message;
                 if (message.find("could not be put back yet") != std::string::npos) {
                     EXPECT_NE(message.find(IoErrorText()), std::string::npos) << message;
-                    EXPECT_TRUE(fs::exists(dir / std::string(journal::JournalName)))
+                    EXPECT_TRUE(fs::exists(dir / journal::Journal))
                         << "the record stays for the next opening";
                     EXPECT_EQ(testing_support::RecoveredNotice(dir.Path().string()),
                               "An interrupted mix of session " + session +
@@ -1228,14 +1228,14 @@ TEST_F(MixRunFailureTest, FailedCommitIsPutBackOnlyWhereTheRecordAgrees) {
         EXPECT_NE(dealt, before.at("a.vct"));
         if (c.left == Left::AsBefore) {
             Snapshot now = TakeSnapshot(dir.Path());
-            now.erase(std::string(journal::JournalName));
+            now.erase(journal::Journal);
             EXPECT_EQ(Difference(now, before), "");
         } else {
             EXPECT_EQ(ReadBytes(dir / "a.vct"), dealt);
             EXPECT_TRUE(fs::exists(dir / "a.vcu")) << "no undo history goes before the commit";
         }
         EXPECT_EQ(testing_support::RecoveredNotice(dir.Path().string()), c.recovered);
-        EXPECT_FALSE(fs::exists(dir / std::string(journal::JournalName)));
+        EXPECT_FALSE(fs::exists(dir / journal::Journal));
         if (c.left == Left::AsBefore) {
             EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), before), "");
         } else {
@@ -1304,7 +1304,7 @@ TEST_F(MixRunFailureTest, SecondRunOnTheSessionStopsBeforeItReadsAnything) {
     EXPECT_EQ(second, "Another run is working on the session in " + dir.Path().string() +
                           "; try again when it has finished");
     EXPECT_EQ(notices, std::vector<std::string>{"Done shuffling Session Battle."});
-    EXPECT_FALSE(fs::exists(dir / std::string(journal::JournalName)));
+    EXPECT_FALSE(fs::exists(dir / journal::Journal));
 }
 
 TEST_F(MixRunFailureTest, FolderWhereTheJournalCannotBeMadeStopsBeforeAnyWrite) {
@@ -1672,7 +1672,7 @@ TEST_P(PulsesAheadTest, CountsHold) {
         journal::RecoverSession(
             dir.Path().string(), [this](const journal::TNotice&) { ++recoveryTold; }, pulse,
             pulsesAhead);
-        EXPECT_FALSE(fs::exists(dir / std::string(journal::JournalName))) << "recovered";
+        EXPECT_FALSE(fs::exists(dir / journal::Journal)) << "recovered";
         EXPECT_EQ(recoveryTold, 1u);
     } else if (c.refused) {
         hook.Fail(*c.refused, 3);

@@ -14,7 +14,7 @@
 
 namespace testing_support {
 
-inline const std::string Journal(journal::JournalName);
+using journal::Journal;
 
 // Two units trading their positions, one whose deal changed nothing.
 inline std::vector<journal::TJournalEntry> SampleEntries() {

@@ -627,7 +627,7 @@ TEST_F(WindowTest, AnInterruptedRunIsUndoneWhenItsFolderIsOpenedAgain) {
     TForm1 form;
     form.DirectoryListBox1.OpenDirectory(session.string());
     InterruptRunAtWrite(form, 3);
-    EXPECT_TRUE(fs::exists(session / std::string(journal::JournalName)));
+    EXPECT_TRUE(fs::exists(session / journal::Journal));
     form.DirectoryListBox1.OpenDirectory((root / "Other").string());
     platform::testing::ShownBoxes().clear();
     platform::testing::AnswerNextBoxes({true});
@@ -664,7 +664,7 @@ TEST_F(WindowTest, RecoveryThatCannotFinishShowsTheErrorBoxAndKeepsTheJournal) {
         "Close the program that uses its files or free the disk, then open the folder again or "
         "press MIX 'EM UP."))
         << platform::testing::ShownBoxes()[0].Text;
-    EXPECT_TRUE(fs::exists(session / std::string(journal::JournalName)));
+    EXPECT_TRUE(fs::exists(session / journal::Journal));
     EXPECT_EQ(mainform::SessionDir, Shown(form, session)) << "the folder is open all the same";
 
     // The other program has let go: opening the open folder again, as the error says, recovers.
@@ -728,7 +728,7 @@ TEST_F(WindowTest, UndeletableUndoHistoryNeverBlocksARun) {
     platform::testing::AnswerNextBoxes({true});
     form.DirectoryListBox1.OpenDirectory(session.string());
     EXPECT_EQ(platform::testing::ShownBoxes(), (std::vector<TShownBox>{left}));
-    EXPECT_FALSE(fs::exists(session / std::string(journal::JournalName)));
+    EXPECT_FALSE(fs::exists(session / journal::Journal));
     platform::testing::ShownBoxes().clear();
     form.DirectoryListBox1.OpenDirectory(session.string());
     EXPECT_TRUE(platform::testing::ShownBoxes().empty());
@@ -738,7 +738,7 @@ TEST_F(WindowTest, MixOnAFolderWithAJournalTellsTheRecoveryBeforeTheQuestion) {
     TForm1 form;
     form.DirectoryListBox1.OpenDirectory(session.string());
     InterruptRunAtWrite(form, 2);
-    ASSERT_TRUE(fs::exists(session / std::string(journal::JournalName)));
+    ASSERT_TRUE(fs::exists(session / journal::Journal));
     platform::testing::ShownBoxes().clear();
     platform::testing::AnswerNextBoxes({true, false});
     form.Button1.Click();
@@ -756,7 +756,7 @@ TEST_F(WindowTest, MixOnAFolderWithAJournalTellsTheRecoveryBeforeTheQuestion) {
 
 TEST_F(WindowTest, StartUpFolderIsRecoveredWhenTheWindowShows) {
     fs::current_path(session);
-    WriteBytes(session / std::string(journal::JournalName), Bytes{'?'});
+    WriteBytes(session / journal::Journal, Bytes{'?'});
     TForm1 form;
     EXPECT_TRUE(platform::testing::ShownBoxes().empty()) << "nothing before the window shows";
     platform::testing::AnswerNextBoxes({true});
@@ -766,7 +766,7 @@ TEST_F(WindowTest, StartUpFolderIsRecoveredWhenTheWindowShows) {
               "The record of the last run of session Battle (.traymixer-journal) is damaged, so "
               "what that run did could not be checked. Nothing was changed; the record was set "
               "aside as .traymixer-journal.damaged. No unit name can be read in it.");
-    EXPECT_FALSE(fs::exists(session / std::string(journal::JournalName)));
+    EXPECT_FALSE(fs::exists(session / journal::Journal));
 }
 
 TEST_F(WindowTest, RootFolderNamesAnEmptySession) {
