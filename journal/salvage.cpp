@@ -44,13 +44,10 @@ public:
             return std::nullopt;
         }
         const std::string_view name(reinterpret_cast<const char*>(body_.data() + start), length);
-        // The unit-file rule of deal_check's IsUnitFileName, each part cheapest first: a name
-        // ending in the extension is neither "." nor "..", and its bytes are looked at once for
-        // all the names that hold them.
-        // A device is told by the stem before the first dot alone: a long name is not read
-        // again for it.
-        if (!session::HasUnitFileExtension(name) || HoldsUnnamable(start, start + length) ||
-            platform::IsDeviceName(name.substr(0, name.find('.') + 1))) {
+        // The rule of deal_check's IsUnitFileName: the unit list's own first (the extension, then
+        // a device by the stem alone); then the bytes, looked at once for all the names that hold
+        // them (a name ending in the extension is neither "." nor "..").
+        if (!session::IsUnitFileName(name) || HoldsUnnamable(start, start + length)) {
             return std::nullopt;
         }
         return name;

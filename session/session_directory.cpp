@@ -62,10 +62,6 @@ std::vector<std::string> SortedByName(std::vector<std::string> names) {
 
 } // namespace
 
-bool IsUnitFileName(std::string_view name) {
-    return HasUnitFileExtension(name) && !platform::IsDeviceName(name);
-}
-
 void UnitFileList::ChooseSessionDirectory(const std::string& path) {
     if (!directory_.empty() && platform::SameDirectory(path, directory_)) {
         return;

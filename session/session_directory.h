@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ascii_case.h"
+#include "platform/files/files.h"
 #include "platform/string_list.h"
 
 #include <algorithm>
@@ -60,9 +61,15 @@ inline bool HasUnitFileExtension(std::string_view name) {
                       [](char a, char b) { return platform::AsciiLower(a) == b; });
 }
 
-// Whether `name` is a unit file's, as the unit list takes it: it ends in ".vct" (ASCII case
-// ignored), and the system opens a file for it, not a device (platform::IsDeviceName).
-bool IsUnitFileName(std::string_view name);
+// Whether the bare name `name` (no folder part) is a unit file's, as the unit list takes it: it
+// ends in ".vct" (ASCII case ignored), and the system opens a file for it, not a device
+// (platform::IsDeviceName).
+inline bool IsUnitFileName(std::string_view name) {
+    // Inline, and a device told by the stem before the first dot alone (a long name is read no
+    // further for it): a damaged journal's salvage asks this of every name it finds.
+    return HasUnitFileExtension(name) &&
+           !platform::IsDeviceName(name.substr(0, name.find('.') + 1));
+}
 
 // 'Tiger.vct' -> 'Tiger.vcu': the name less its last four characters, then ".vcu".
 std::string UndoFileName(std::string_view name);
