@@ -455,6 +455,42 @@ QStringList ButtonTexts(const QMessageBox& box) {
     return texts;
 }
 
+} // namespace
+
+std::optional<TRealBox> window_testing::RealBoxShownBy(const std::function<void()>& show) {
+    std::optional<TRealBox> read;
+    AnswerRealBox([&read](QMessageBox& box) {
+        const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+        if (label == nullptr) {
+            ADD_FAILURE() << "the box has no label of its text";
+        }
+        const Qt::WindowFlags flags = box.windowFlags();
+        read = TRealBox{
+            .title = box.windowTitle().toStdString(),
+            .icon = box.icon() == QMessageBox::NoIcon     ? TBoxIcon::None
+                    : box.icon() == QMessageBox::Question ? TBoxIcon::Question
+                    : box.icon() == QMessageBox::Warning  ? TBoxIcon::Warning
+                    : box.icon() == QMessageBox::Critical ? TBoxIcon::Stop
+                                                          : TBoxIcon::Other,
+            .text = box.text().toStdString(),
+            .buttons = {},
+            .wrapsItsText = label == nullptr || label->wordWrap(),
+            .fixedSize = box.minimumSize() == box.maximumSize(),
+            .minimiseButton = (flags & Qt::WindowMinimizeButtonHint) != 0,
+            .maximiseButton = (flags & Qt::WindowMaximizeButtonHint) != 0,
+            .closeButton = (flags & Qt::WindowCloseButtonHint) != 0,
+        };
+        for (const QString& caption : ButtonTexts(box)) {
+            read->buttons.push_back(caption.toStdString());
+        }
+        box.buttons()[0]->click();
+    });
+    show();
+    return read;
+}
+
+namespace {
+
 TEST_F(WindowTest, RealBoxesAskAndTell) {
     TForm1 form;
     form.DirectoryListBox1.OpenDirectory(session.string());
@@ -587,48 +623,6 @@ TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
     });
     form.Button1.Click();
     EXPECT_TRUE(shown);
-}
-
-// The warning notice: the warning icon, the application's title, OK; a path in a long text is
-// never cut in two where a space will do; the box is fixed in size and asks for no minimise or
-// maximise button.
-TEST_F(WindowTest, RealWarningBoxShowsTheIconAndKeepsAPathWhole) {
-    TForm1 form;
-    const std::string path = "/home/player/Sessions/Campaign of the Long Winter/RODir";
-    const std::string text =
-        "TrayMixer cannot keep its record of the run in the folder of session RODir, " + path +
-        ": Permission denied. Make the folder writable, or copy the session to a folder of "
-        "yours, and mix it there.";
-    bool shown = false;
-    AnswerRealBox([&](QMessageBox& box) {
-        shown = true;
-        EXPECT_EQ(box.icon(), QMessageBox::Warning);
-        EXPECT_EQ(box.windowTitle().toStdString(), platform::TApplication::Instance().Title());
-        EXPECT_EQ(ButtonTexts(box), QStringList{"OK"});
-        EXPECT_EQ(box.text().replace('\n', ' ').toStdString(), text);
-        // Each part of the path between its spaces lies on one line.
-        for (const QString& line : box.text().split('\n')) {
-            for (const char* part : {"/home/player/Sessions/Campaign", "Winter/RODir:"}) {
-                if (line.contains(QString(part).left(6))) {
-                    EXPECT_TRUE(line.contains(part)) << line.toStdString();
-                }
-            }
-        }
-        const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
-        ASSERT_NE(label, nullptr);
-        EXPECT_FALSE(label->wordWrap()) << "the box's own wrapping, which cuts paths, not needed";
-        EXPECT_EQ(box.minimumSize(), box.maximumSize()) << "fixed in size";
-        EXPECT_FALSE(box.windowFlags() & Qt::WindowMinimizeButtonHint);
-        EXPECT_FALSE(box.windowFlags() & Qt::WindowMaximizeButtonHint);
-        EXPECT_TRUE(box.windowFlags() & Qt::WindowCloseButtonHint);
-        box.buttons()[0]->click();
-    });
-    platform::WarningDialog(text);
-    EXPECT_TRUE(shown);
-    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
-    EXPECT_EQ(platform::testing::ShownBoxes().back(),
-              (platform::TShownBox{platform::TBoxKind::Warning,
-                                   platform::TApplication::Instance().Title(), text}));
 }
 
 // Later rows of the layout lie above earlier ones and hide what they cover, as the Win32 build

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,6 +85,24 @@ inline fs::path LongCjkPath(const fs::path& base) {
 std::string ToolTipOf(const platform::TControl& control);
 // The tooltip of the directory list's entry `row` as the mouse resting on it shows it.
 std::string EntryToolTip(mainform::TForm1& form, int row);
+
+// A real box as it stands on the screen, as each backend's test reads it from the toolkit's own
+// window, for the tests that hold a real box to one rule on either backend.
+enum class TBoxIcon { None, Question, Warning, Stop, Other };
+struct TRealBox {
+    std::string title;
+    TBoxIcon icon = TBoxIcon::None;
+    std::string text;                 // with the line ends the box broke it at
+    std::vector<std::string> buttons; // their captions, the first on the left
+    bool wrapsItsText = false;        // the toolkit's own wrapping, which breaks after a slash
+    bool fixedSize = false;
+    bool minimiseButton = false;
+    bool maximiseButton = false;
+    bool closeButton = false;
+};
+// Shows a box by `show`, reads it once it is up and closes it with OK; nothing where no real box
+// came up.
+std::optional<TRealBox> RealBoxShownBy(const std::function<void()>& show);
 
 // The three boxes a run can show, each shown with a text of its own, for the tests that hold every
 // box to the same rule on either backend.
