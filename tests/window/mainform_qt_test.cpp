@@ -607,24 +607,6 @@ TEST_F(WindowTest, EscapeOnTheRealQuestionCancels) {
     EXPECT_EQ(TakeSnapshot(session), before);
 }
 
-TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
-    TForm1 form;
-    form.DirectoryListBox1.OpenDirectory(session.string());
-    fs::remove(session / "c.vct");
-    platform::testing::AnswerNextBoxes({true});
-    bool shown = false;
-    AnswerRealBox([&](QMessageBox& box) {
-        shown = true;
-        EXPECT_EQ(box.icon(), QMessageBox::Critical);
-        EXPECT_EQ(box.windowTitle().toStdString(), platform::TApplication::Instance().Title());
-        EXPECT_EQ(box.text(), "Cannot open file c.vct.");
-        EXPECT_EQ(ButtonTexts(box), QStringList{"OK"});
-        box.buttons()[0]->click();
-    });
-    form.Button1.Click();
-    EXPECT_TRUE(shown);
-}
-
 // Later rows of the layout lie above earlier ones and hide what they cover, as the Win32 build
 // clips its siblings: a last folder name long enough to run under Label4 leaves its pixels as
 // they were.

@@ -793,6 +793,21 @@ TEST_F(WindowTest, PoolLivesFromCreateToDestroy) {
     EXPECT_EQ(mainform::TrayPositions, nullptr);
 }
 
+// A run that fails tells it in the real error box: the stop icon, the application's title, the
+// message and OK.
+TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    fs::remove(session / "c.vct");
+    platform::testing::AnswerNextBoxes({true});
+    const std::optional<TRealBox> box = RealBoxShownBy([&form] { form.Button1.Click(); });
+    ASSERT_TRUE(box) << "no real box came up";
+    EXPECT_EQ(box->icon, TBoxIcon::Stop);
+    EXPECT_EQ(box->title, platform::TApplication::Instance().Title());
+    EXPECT_EQ(box->text, "Cannot open file c.vct.");
+    EXPECT_EQ(box->buttons, std::vector<std::string>{"OK"});
+}
+
 // The real warning notice: the warning icon, the application's title, OK; a path in a long text
 // is never cut in two where a space will do, and the box breaks no line again itself, which
 // would cut a path after a slash; the box is fixed in size and asks for no minimise or maximise

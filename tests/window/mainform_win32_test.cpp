@@ -1103,24 +1103,6 @@ TEST_F(WindowTest, EscapeOrClosingTheRealQuestionCancels) {
     EXPECT_EQ(TakeSnapshot(session), before);
 }
 
-TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
-    TForm1 form;
-    form.DirectoryListBox1.OpenDirectory(session.string());
-    fs::remove(session / "c.vct");
-    platform::testing::AnswerNextBoxes({true});
-    bool shown = false;
-    AnswerRealBox([&](HWND box) {
-        shown = true;
-        EXPECT_EQ(platform::win32::WindowText(box), platform::TApplication::Instance().Title());
-        EXPECT_TRUE(HasIcon(box)) << "the stop icon";
-        EXPECT_NE(StaticTexts(box).find("Cannot open file c.vct."), std::string::npos);
-        EXPECT_EQ(ButtonTexts(box), std::vector<std::string>{"OK"});
-        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
-    });
-    form.Button1.Click();
-    EXPECT_TRUE(shown);
-}
-
 TEST_F(KeyboardFocusTest, FocusGoesBackToItsControlOnceABoxIsAnswered) {
     TForm1 form;
     form.Show();
