@@ -619,17 +619,13 @@ TEST_F(WindowTest, LaterRowsLieAboveEarlierOnesAndHideWhatTheyCover) {
     QWidget* window = MainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
-    const struct {
-        const platform::TControl& control;
-        std::string_view name;
-    } controls[] = {
-        {form.DirectoryListBox1, "DirectoryListBox1"},
-        {form.Button1, "Button1"},
-        {form.Label1, "Label1"},
-        {form.Label2, "Label2"},
-        {form.Label3, "Label3"},
-        {form.Label4, "Label4"},
-    };
+    // The file list, never shown, is no child of the window.
+    std::vector<TNamedControl> controls;
+    for (const TNamedControl& c : NamedControls(form)) {
+        if (c.name != "FileListBox1") {
+            controls.push_back(c);
+        }
+    }
     std::vector<std::string_view> stacked; // bottom first, as the window keeps its children
     for (const QObject* child : window->children()) {
         for (const auto& [control, name] : controls) {
@@ -640,7 +636,7 @@ TEST_F(WindowTest, LaterRowsLieAboveEarlierOnesAndHideWhatTheyCover) {
     }
     std::vector<std::string_view> rows;
     for (const auto& row : mainform::Form1Layout) {
-        if (std::any_of(std::begin(controls), std::end(controls),
+        if (std::any_of(controls.begin(), controls.end(),
                         [&](const auto& c) { return c.name == row.Name; })) {
             rows.push_back(row.Name);
         }

@@ -30,19 +30,7 @@ TEST_F(WindowTest, EveryControlStandsAsTheLayoutSays) {
     const std::string family = form.FontFamily();
     EXPECT_TRUE(family == "MS Sans Serif" || family == "Liberation Sans") << family;
 
-    const struct {
-        const platform::TControl& control;
-        std::string_view name;
-    } controls[] = {
-        {form.DirectoryListBox1, "DirectoryListBox1"},
-        {form.Button1, "Button1"},
-        {form.Label1, "Label1"},
-        {form.Label2, "Label2"},
-        {form.FileListBox1, "FileListBox1"},
-        {form.Label3, "Label3"},
-        {form.Label4, "Label4"},
-    };
-    for (const auto& [control, name] : controls) {
+    for (const auto& [control, name] : NamedControls(form)) {
         const auto& row = Row(name);
         const platform::TBounds bounds = control.Bounds();
         if (row.AutoSize) {

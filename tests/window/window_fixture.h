@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace window_testing {
@@ -40,6 +41,23 @@ inline const mainform::TLayoutRow& Row(std::string_view name) {
 
 inline platform::TBounds ScaledBounds(const platform::TBounds& b) {
     return {Scaled(b.Left), Scaled(b.Top), Scaled(b.Width), Scaled(b.Height)};
+}
+
+// Each control of the form, with the name of its row in the layout table.
+struct TNamedControl {
+    const platform::TControl& control;
+    std::string_view name;
+};
+inline std::vector<TNamedControl> NamedControls(const TForm1& form) {
+    return {
+        {form.DirectoryListBox1, "DirectoryListBox1"},
+        {form.Button1, "Button1"},
+        {form.Label1, "Label1"},
+        {form.Label2, "Label2"},
+        {form.FileListBox1, "FileListBox1"},
+        {form.Label3, "Label3"},
+        {form.Label4, "Label4"},
+    };
 }
 
 // A folder's path as Label2 shows it: shortened to the directory list's width where it is wider.
