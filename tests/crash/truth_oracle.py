@@ -45,12 +45,12 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 from check_session import files  # noqa: E402
 from judge import JOURNAL, MARK, Judge, Session, tray_units  # noqa: E402
+from sitting import print_counts, scratch_folder, verdict  # noqa: E402
 
 WRITE_KINDS = ["write", "pwrite64", "unlink", "unlinkat", "rename", "renameat2", "link",
                "linkat", "ftruncate", "fsync", "fdatasync", "syncfs"]
@@ -648,8 +648,7 @@ def main():
     rng = random.Random(seed)
     # The pristine sessions are dealt alike on every sitting of one seed, and on both builds.
     setup_env = {"TRAYMIXER_SEED": str(seed % 2 ** 32)} if args.plan else None
-    scratch = tempfile.mkdtemp()
-    try:
+    with scratch_folder() as scratch:
         pristines = {}
         for n, share in ((8, 0.5), (20, 0.3), (30, 0.5)):
             folder = os.path.join(scratch, f"pristine{n}")
@@ -693,21 +692,15 @@ def main():
                 sitting.failures += 1
                 sitting.count(sitting.rounds, "hung")
                 print(f"FAIL (seed {seed}): no answer within a minute from {hung}")
-        for label in sorted(sitting.rounds):
-            print(f"{label}: {sitting.rounds[label]} rounds")
-        for label in sorted(sitting.kinds):
-            print(f"  {label}: {sitting.kinds[label]}")
+        print_counts(sitting.rounds, "{}: {} rounds")
+        print_counts(sitting.kinds, "  {}: {}")
         total = sum(sitting.rounds.values())
         how = "fault plans" + (f" under {args.launcher}" if launcher else "") if args.plan \
             else "strace"
         print(f"{total} rounds in {seconds:.0f} s (seed {seed}, {how}); {sitting.failures} "
               "contradicted")
         # A sitting that judged nothing proves nothing.
-        passed = sitting.failures == 0 and total > 0
-        print(f"{1 if passed else 0} passed, {0 if passed else 1} failed")
-        return 0 if passed else 1
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        return verdict(sitting.failures == 0 and total > 0)
 
 
 if __name__ == "__main__":
