@@ -39,6 +39,7 @@ usage: truth_oracle.py [--plan] [--launcher PROGRAM]
 Prints the rounds per kind and every contradiction; ends with "N passed, N failed".
 """
 import argparse
+import functools
 import os
 import random
 import re
@@ -483,6 +484,17 @@ class Sitting:
                   " | told: " + " / ".join(all_lines))
             sys.stdout.flush()
 
+    def invoke_planned(self, invocations, session, deal, cmd, was_run, plan=None):
+        """Runs `cmd` with the round's seed for its deal and `plan`, if any, as its fault plan:
+        its lines, the folder before and after, and whether the plan killed it, go to
+        `invocations`."""
+        start = files(session)
+        env = {"TRAYMIXER_SEED": str(deal)}
+        if plan:
+            env["TRAYMIXER_FAULT_PLAN"] = plan
+        lines = lines_of(run(cmd, env=env))
+        invocations.append((lines, start, files(session), was_run, kills(plan)))
+
     def plan_round(self, rng, name, pristine, counts, session):
         """A round as round() makes one, its faults a plan handed to mix_bench."""
         shutil.rmtree(session, ignore_errors=True)
@@ -496,14 +508,7 @@ class Sitting:
         run_cmd = self.mix_bench + [session]
         open_cmd = self.mix_bench + ["--cancel", session]
 
-        def invoke(cmd, was_run, plan=None):
-            start = files(session)
-            env = {"TRAYMIXER_SEED": str(deal)}
-            if plan:
-                env["TRAYMIXER_FAULT_PLAN"] = plan
-            lines = lines_of(run(cmd, env=env))
-            killed = plan is not None and plan.startswith("kill:")
-            invocations.append((lines, start, files(session), was_run, killed))
+        invoke = functools.partial(self.invoke_planned, invocations, session, deal)
 
         def read_fault(cmd, calls, was_run):
             kinds = sorted(k for k in PLAN_READ_KINDS if calls.get(k, 0) > 0)
@@ -570,14 +575,7 @@ class Sitting:
         invocations = []
         open_cmd = self.mix_bench + ["--cancel", session]
 
-        def invoke(cmd, was_run, plan=None):
-            start = files(session)
-            env = {"TRAYMIXER_SEED": str(deal)}
-            if plan:
-                env["TRAYMIXER_FAULT_PLAN"] = plan
-            lines = lines_of(run(cmd, env=env))
-            killed = plan is not None and "kill:" in plan
-            invocations.append((lines, start, files(session), was_run, killed))
+        invoke = functools.partial(self.invoke_planned, invocations, session, deal)
 
         plan = f"kill:Write:{rng.randint(12, counts['tray'] + 1)}"
         what.append("plan " + plan)
@@ -617,6 +615,12 @@ class Sitting:
             invoke(open_cmd, False, fault)
         invoke(open_cmd, False)
         self.judge(name, kind, what, session, before, invocations, None, False, left_alone)
+
+
+def kills(plan):
+    """Whether a fault plan ends the process at one of its steps ("kill:Write:3",
+    "fail:JournalLink:1,kill:JournalRemove:1")."""
+    return plan is not None and any(step.startswith("kill:") for step in plan.split(","))
 
 
 def copy_to(session, folder):
