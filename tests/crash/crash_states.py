@@ -31,12 +31,12 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 from check_session import files  # noqa: E402
 from judge import JOURNAL, Judge, Session, tray_units  # noqa: E402
+from sitting import print_counts, scratch_folder, verdict  # noqa: E402
 import truth_oracle  # noqa: E402
 
 ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
@@ -443,9 +443,8 @@ def main():
     seed = args.seed if args.seed is not None else int(time.time())
     args.seed_used = seed
     rng = random.Random(seed)
-    scratch = tempfile.mkdtemp()
     end = time.time() + args.seconds if args.seconds else None
-    try:
+    with scratch_folder() as scratch:
         pristines = {}
         small = os.path.join(scratch, "small")
         truth_oracle.run([args.make_sample, small, "8", "0.5"])
@@ -490,17 +489,12 @@ def main():
             explorer.explore(label, Session(before), before, recorder, [], args.states)
         per_point, per_fate = explorer.per_point, explorer.per_fate
         explored, failures = explorer.explored, explorer.failures
-        for kind in sorted(per_point):
-            print(f"crash {kind}: {per_point[kind]} states")
-        for fate in sorted(per_fate):
-            print(f"  operations {fate}: {per_fate[fate]}")
+        print_counts(per_point, "crash {}: {} states")
+        print_counts(per_fate, "  operations {}: {}")
         if explorer.second:
             print(f"of them, states of {explorer.second} recoveries crashed in turn")
         print(f"{explored} states explored (seed {seed}); {failures} contradicted")
-        print(f"{1 if failures == 0 else 0} passed, {1 if failures else 0} failed")
-        return 1 if failures else 0
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        return verdict(failures == 0)
 
 
 if __name__ == "__main__":

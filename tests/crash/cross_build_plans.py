@@ -24,11 +24,11 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 from check_session import files  # noqa: E402
 from judge import tray_units  # noqa: E402
+from sitting import scratch_folder, verdict  # noqa: E402
 
 SEED = "20211"
 ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0", TRAYMIXER_SEED=SEED)
@@ -120,9 +120,8 @@ def main():
     windows = Build("windows", ["wine", sys.argv[2]])
     make_sample = sys.argv[3]
     units = sys.argv[4] if len(sys.argv) > 4 else "8"
-    scratch = tempfile.mkdtemp()
     failures = 0
-    try:
+    with scratch_folder() as scratch:
         pristine = os.path.join(scratch, "pristine")
         subprocess.run([make_sample, pristine, units, "0.5"], check=True,
                        stdout=subprocess.DEVNULL)
@@ -186,10 +185,7 @@ def main():
             print(f"  {label} runs: {told}")
         print(f"{len(cases) - differing} cases alike, {differing} differ")
         failures += differing
-        print(f"{1 if failures == 0 else 0} passed, {1 if failures else 0} failed")
-        return 1 if failures else 0
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        return verdict(failures == 0)
 
 
 if __name__ == "__main__":

@@ -418,6 +418,73 @@ def _names_in(match, units):
     return [u for u in units if named(u, text)]
 
 
+# --- What an invocation's lines tell, read as sentences: [(line, [(key, match)])]. ----------
+
+WHERE = {key: where for key, where, _ in SENTENCES}
+# The heads that tell of a recovery.
+RECOVERY_HEADS = ("undone", "undone_but", "finished", "finished_but", "damaged", "foreign", "odd",
+                  "finished_left", "ended", "ended_left", "ended_but", "not_yet")
+
+
+def _keys(read):
+    return [key for _, sentences in read for key, _ in sentences]
+
+
+def _errors(read):
+    """The lines that begin with no notice's head: an error and what follows it."""
+    return [(line, sentences) for line, sentences in read if WHERE[sentences[0][0]] != "head"]
+
+
+def _told_error(read):
+    return any(WHERE[sentences[0][0]] == "error" for _, sentences in read)
+
+
+def _recovery_told(read):
+    return any(key in RECOVERY_HEADS for key in _keys(read))
+
+
+def _told_trouble(read):
+    """Whether the error said the run was left mixed, or not put back, or its record stays."""
+    return any(key in ("left_mixed", "not_put_back") or
+               (key == "put_back_but" and "could not be removed" in line)
+               for line, sentences in read for key, _ in sentences)
+
+
+def _claims_record(read):
+    """Whether an error speaks of a record it kept (all but the one that looked for it)."""
+    return any(sentences[0][0] != "look_for_record" for _, sentences in _errors(read))
+
+
+def _told_record_stays(read):
+    """A record set aside keeps its own name too where the invocation said it could not take
+    that away: the next opening sets it aside and tells again."""
+    return any(key in ("record_stays", "aside_not_removed") and "could not be removed" in line
+               for line, sentences in read for key, _ in sentences)
+
+
+def _told_not_set_aside(read):
+    """The names told set aside, then not moved where the folder has no second names, as an
+    error after it says: each stays at its own name, to be moved at the next opening."""
+    return {m.group(1) for line, _ in read
+            for m in re.finditer(r"could not be set aside as (\S+) \(", line)}
+
+
+def _made_files_written_over(before, after):
+    """Every file the program makes is made new: a record set aside, its list, or anyone's file
+    under such a name, stays as it was."""
+    return [f"{name}, there before, was " + ("deleted" if name not in after else "written over")
+            for name in sorted(before)
+            if name.startswith(JOURNAL + ".") and after.get(name) != before[name]]
+
+
+def _lists_no_notice_names(read, before, after):
+    """A list no notice names is left only by an invocation killed before its notice."""
+    listed = {m.group("list") for _, sentences in read for key, m in sentences
+              if key in ("maybe_mixed", "list_left")}
+    return [f"{name} was made, and no notice names it" for name in sorted(after)
+            if name not in before and LIST.fullmatch(name) and name not in listed]
+
+
 class Judge:
     """Judges the lines one invocation printed against the files before and after it."""
 
@@ -440,40 +507,32 @@ class Judge:
         if was_run and not killed and not lines:
             # A run that ends says "Done shuffling" or why it stopped.
             problems.append("the run ended and told nothing")
-        read = []
+        read, unread = self._read(lines)
+        problems += unread
+        self.own_name_may_stay = killed or _told_record_stays(read)
+        self.not_moved = _told_not_set_aside(read)
+        problems += _made_files_written_over(before, after)
+        if not killed:
+            problems += _lists_no_notice_names(read, before, after)
+        problems += self._sentences_checked(read, before, after)
+        if _told_error(read):
+            problems += self._error_checked(read, before, after, was_run)
+        return problems
+
+    def _read(self, lines):
+        """The lines read, [(line, sentences)], and a problem for each line no shape reads."""
+        read, unread = [], []
         for line in lines:
             sentences = read_line(line, self.table)
             if sentences is None:
-                problems.append("not recognised: " + line)
+                unread.append("not recognised: " + line)
             else:
                 read.append((line, sentences))
-        keys = [k for _, ss in read for k, _ in ss]
-        # A record set aside keeps its own name too where the invocation ended before it could
-        # take that away, or said it could not: the next opening sets it aside and tells again.
-        self.own_name_may_stay = killed or any(
-            k in ("record_stays", "aside_not_removed") and "could not be removed" in line
-            for line, ss in read for k, _ in ss)
-        # Every file the program makes is made new: a record set aside, its list, or anyone's
-        # file under such a name, stays as it was.
-        for name in sorted(before):
-            if name.startswith(JOURNAL + ".") and after.get(name) != before[name]:
-                problems.append(f"{name}, there before, was " +
-                                ("deleted" if name not in after else "written over"))
-        # A list no notice names is left only by an invocation killed before its notice.
-        listed = {m.group("list") for _, ss in read for k, m in ss
-                  if k in ("maybe_mixed", "list_left")}
-        if not killed:
-            problems += [f"{name} was made, and no notice names it" for name in sorted(after)
-                         if name not in before and LIST.fullmatch(name) and name not in listed]
-        # Told set aside, then not moved where the folder has no second names, as an error
-        # after it says: it stays at its own name, to be moved at the next opening.
-        self.not_moved = {m.group(1) for line, _ in read
-                          for m in re.finditer(r"could not be set aside as (\S+) \(", line)}
-        told_error = any(where == "error" for line, ss in read for k, _ in ss[:1]
-                         for key, where, _p in SENTENCES if key == k)
-        recovery_told = any(k in ("undone", "undone_but", "finished", "finished_but", "damaged",
-                                  "foreign", "odd", "finished_left", "ended", "ended_left",
-                                  "ended_but", "not_yet") for k in keys)
+        return read, unread
+
+    def _sentences_checked(self, read, before, after):
+        """Each sentence's claims, its head's and its tails', against the files."""
+        problems = []
         for line, sentences in read:
             head_key, head = sentences[0]
             tails = sentences[1:]
@@ -484,28 +543,30 @@ class Judge:
                 check = getattr(self, "tail_" + key, None)
                 if check is not None:
                     problems += [p + " | " + line for p in check(match, before, after, line)]
-        if told_error:
-            error_lines = [line for line, ss in read if ss[0][0] not in
-                           [k for k, w, _ in SENTENCES if w == "head"]]
-            trouble = any(k in ("left_mixed", "not_put_back") or
-                          (k == "put_back_but" and "could not be removed" in line)
-                          for line, ss in read for k, _ in ss)
-            claims_record = any(ss[0][0] != "look_for_record" for line, ss in read
-                                if ss[0][0] not in [k for k, w, _ in SENTENCES if w == "head"])
-            if JOURNAL in before and not recovery_told and JOURNAL not in after and \
-                    claims_record:
-                problems.append("an error was told, yet the record that was there before is gone "
-                                "from its name: " + " / ".join(error_lines))
-            if was_run and JOURNAL not in before and not trouble:
-                # A run that stops puts back what it wrote: every file as it was.
-                changed = [u for u in self.s.all_tray if before.get(u) != after.get(u)]
-                changed += [n for n in before if n.lower().endswith(".vcu") and n not in after]
-                changed += self.s.others_unchanged(before, after)
-                if changed:
-                    problems.append("the run stopped with an error, yet changed " +
-                                    ", ".join(sorted(set(changed))) + ": " +
-                                    " / ".join(error_lines))
         return problems
+
+    def _error_checked(self, read, before, after, was_run):
+        """What an error claims: the record it speaks of still at its name, unless a recovery
+        was told; and a run that stopped with no trouble told put back all it wrote."""
+        problems = []
+        error_lines = [line for line, sentences in _errors(read)]
+        if JOURNAL in before and JOURNAL not in after and not _recovery_told(read) and \
+                _claims_record(read):
+            problems.append("an error was told, yet the record that was there before is gone "
+                            "from its name: " + " / ".join(error_lines))
+        if was_run and JOURNAL not in before and not _told_trouble(read):
+            changed = self._changed_by_the_run(before, after)
+            if changed:
+                problems.append("the run stopped with an error, yet changed " +
+                                ", ".join(changed) + ": " + " / ".join(error_lines))
+        return problems
+
+    def _changed_by_the_run(self, before, after):
+        """What differs from before: tray units, undo histories gone, and anything else."""
+        changed = [u for u in self.s.all_tray if before.get(u) != after.get(u)]
+        changed += [n for n in before if n.lower().endswith(".vcu") and n not in after]
+        changed += self.s.others_unchanged(before, after)
+        return sorted(set(changed))
 
     # Each check: the claims of one sentence against the files.
     def _units_as_before(self, told, before, after, names):

@@ -39,18 +39,19 @@ usage: truth_oracle.py [--plan] [--launcher PROGRAM]
 Prints the rounds per kind and every contradiction; ends with "N passed, N failed".
 """
 import argparse
+import functools
 import os
 import random
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 from check_session import files  # noqa: E402
 from judge import JOURNAL, MARK, Judge, Session, tray_units  # noqa: E402
+from sitting import print_counts, scratch_folder, verdict  # noqa: E402
 
 WRITE_KINDS = ["write", "pwrite64", "unlink", "unlinkat", "rename", "renameat2", "link",
                "linkat", "ftruncate", "fsync", "fdatasync", "syncfs"]
@@ -483,6 +484,17 @@ class Sitting:
                   " | told: " + " / ".join(all_lines))
             sys.stdout.flush()
 
+    def invoke_planned(self, invocations, session, deal, cmd, was_run, plan=None):
+        """Runs `cmd` with the round's seed for its deal and `plan`, if any, as its fault plan:
+        its lines, the folder before and after, and whether the plan killed it, go to
+        `invocations`."""
+        start = files(session)
+        env = {"TRAYMIXER_SEED": str(deal)}
+        if plan:
+            env["TRAYMIXER_FAULT_PLAN"] = plan
+        lines = lines_of(run(cmd, env=env))
+        invocations.append((lines, start, files(session), was_run, kills(plan)))
+
     def plan_round(self, rng, name, pristine, counts, session):
         """A round as round() makes one, its faults a plan handed to mix_bench."""
         shutil.rmtree(session, ignore_errors=True)
@@ -496,14 +508,7 @@ class Sitting:
         run_cmd = self.mix_bench + [session]
         open_cmd = self.mix_bench + ["--cancel", session]
 
-        def invoke(cmd, was_run, plan=None):
-            start = files(session)
-            env = {"TRAYMIXER_SEED": str(deal)}
-            if plan:
-                env["TRAYMIXER_FAULT_PLAN"] = plan
-            lines = lines_of(run(cmd, env=env))
-            killed = plan is not None and plan.startswith("kill:")
-            invocations.append((lines, start, files(session), was_run, killed))
+        invoke = functools.partial(self.invoke_planned, invocations, session, deal)
 
         def read_fault(cmd, calls, was_run):
             kinds = sorted(k for k in PLAN_READ_KINDS if calls.get(k, 0) > 0)
@@ -571,14 +576,7 @@ class Sitting:
         invocations = []
         open_cmd = self.mix_bench + ["--cancel", session]
 
-        def invoke(cmd, was_run, plan=None):
-            start = files(session)
-            env = {"TRAYMIXER_SEED": str(deal)}
-            if plan:
-                env["TRAYMIXER_FAULT_PLAN"] = plan
-            lines = lines_of(run(cmd, env=env))
-            killed = plan is not None and "kill:" in plan
-            invocations.append((lines, start, files(session), was_run, killed))
+        invoke = functools.partial(self.invoke_planned, invocations, session, deal)
 
         plan = f"kill:Write:{rng.randint(12, counts['tray'] + 1)}"
         what.append("plan " + plan)
@@ -620,6 +618,12 @@ class Sitting:
         self.judge(name, kind, what, session, before, invocations, None, False, left_alone)
 
 
+def kills(plan):
+    """Whether a fault plan ends the process at one of its steps ("kill:Write:3",
+    "fail:JournalLink:1,kill:JournalRemove:1")."""
+    return plan is not None and any(step.startswith("kill:") for step in plan.split(","))
+
+
 def copy_to(session, folder):
     shutil.rmtree(folder, ignore_errors=True)
     shutil.copytree(session, folder, symlinks=True)
@@ -649,8 +653,7 @@ def main():
     rng = random.Random(seed)
     # The pristine sessions are dealt alike on every sitting of one seed, and on both builds.
     setup_env = {"TRAYMIXER_SEED": str(seed % 2 ** 32)} if args.plan else None
-    scratch = tempfile.mkdtemp()
-    try:
+    with scratch_folder() as scratch:
         pristines = {}
         for n, share in ((8, 0.5), (20, 0.3), (30, 0.5)):
             folder = os.path.join(scratch, f"pristine{n}")
@@ -694,21 +697,15 @@ def main():
                 sitting.failures += 1
                 sitting.count(sitting.rounds, "hung")
                 print(f"FAIL (seed {seed}): no answer within a minute from {hung}")
-        for label in sorted(sitting.rounds):
-            print(f"{label}: {sitting.rounds[label]} rounds")
-        for label in sorted(sitting.kinds):
-            print(f"  {label}: {sitting.kinds[label]}")
+        print_counts(sitting.rounds, "{}: {} rounds")
+        print_counts(sitting.kinds, "  {}: {}")
         total = sum(sitting.rounds.values())
         how = "fault plans" + (f" under {args.launcher}" if launcher else "") if args.plan \
             else "strace"
         print(f"{total} rounds in {seconds:.0f} s (seed {seed}, {how}); {sitting.failures} "
               "contradicted")
         # A sitting that judged nothing proves nothing.
-        passed = sitting.failures == 0 and total > 0
-        print(f"{1 if passed else 0} passed, {0 if passed else 1} failed")
-        return 0 if passed else 1
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        return verdict(sitting.failures == 0 and total > 0)
 
 
 if __name__ == "__main__":

@@ -41,7 +41,43 @@ using journal::TJournalState;
 using platform::FileOp;
 using session::TUnitRecord;
 
-class RecoveryTest : public RecoveryFixture {};
+// What can stand where the journal goes and is no file: a folder with a file in it, a link to a
+// file "target" in `outside` and one to nothing there, and, where the system has them, a FIFO.
+// Each is made at a path, or answers false where this system cannot make it.
+struct TOddEntry {
+    const char* what;
+    std::function<bool(const fs::path&)> make;
+};
+std::vector<TOddEntry> OddEntries(const fs::path& outside) {
+    return {
+        {"a folder",
+         [](const fs::path& path) {
+             fs::create_directory(path);
+             WriteBytes(path / "inside", Bytes{'i'});
+             return true;
+         }},
+        {"a link to a file elsewhere",
+         [outside](const fs::path& path) { return MakeLink(outside / "target", path); }},
+        {"a link to nowhere",
+         [outside](const fs::path& path) { return MakeLink(outside / "none", path); }},
+#ifndef _WIN32
+        {"a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+#endif
+    };
+}
+
+class RecoveryTest : public RecoveryFixture {
+protected:
+    // The session as it was, with `entry` where the journal goes: what a snapshot reads of it
+    // there, or nothing where this system cannot make it.
+    std::optional<Bytes> WithOddEntry(const TOddEntry& entry) {
+        Restore(before);
+        if (!entry.make(dir / Journal)) {
+            return std::nullopt;
+        }
+        return TakeSnapshot(dir.Path()).at(Journal);
+    }
+};
 
 TEST_F(RecoveryTest, UnitChangedByAnotherProgramSinceIsLeftAndNamed) {
     RunAndCrashAt(FileOp::Write, 3); // two units dealt
@@ -927,31 +963,12 @@ TEST_F(RecoveryTest, JournalWithABitFlippedAnywhereIsSetAsideWithANotice) {
 TEST_F(RecoveryTest, SomethingOtherThanAFileWhereTheJournalGoesIsSetAsideAndTheRunGoesOn) {
     TempDir outside;
     WriteBytes(outside / "target", Bytes{'t'});
-    const struct {
-        const char* what;
-        std::function<bool(const fs::path&)> make;
-    } cases[] = {
-        {"a folder",
-         [](const fs::path& path) {
-             fs::create_directory(path);
-             WriteBytes(path / "inside", Bytes{'i'});
-             return true;
-         }},
-        {"a link to a file elsewhere",
-         [&](const fs::path& path) { return MakeLink(outside / "target", path); }},
-        {"a link to nowhere",
-         [&](const fs::path& path) { return MakeLink(outside / "none", path); }},
-#ifndef _WIN32
-        {"a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
-#endif
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Restore(before);
-        if (!c.make(dir / Journal)) {
+    for (const TOddEntry& entry : OddEntries(outside.Path())) {
+        SCOPED_TRACE(entry.what);
+        const std::optional<Bytes> made = WithOddEntry(entry);
+        if (!made) {
             continue;
         }
-        const Bytes made = TakeSnapshot(dir.Path()).at(Journal);
         notices.clear();
         Run();
         ASSERT_EQ(notices.size(), 2u);
@@ -962,7 +979,7 @@ TEST_F(RecoveryTest, SomethingOtherThanAFileWhereTheJournalGoesIsSetAsideAndTheR
                                   "changed; it was set aside as " +
                                   Journal + ".foreign.");
         EXPECT_EQ(notices[1], "Done shuffling Session " + Session() + ".");
-        EXPECT_EQ(TakeSnapshot(dir.Path()).at(Journal + ".foreign"), made);
+        EXPECT_EQ(TakeSnapshot(dir.Path()).at(Journal + ".foreign"), *made);
         fs::remove_all(dir / (Journal + ".foreign"));
         EXPECT_EQ(WholeRunProblems(), "");
         EXPECT_EQ(ReadBytes(outside / "target"), Bytes{'t'});
@@ -999,25 +1016,10 @@ TEST_F(RecoveryTest, OddEntryThatCannotBeSetAsideIsLeftAndTheErrorSaysWhatToDo) 
 TEST_F(RecoveryTest, OddEntrySetAsideMeanwhileByAnotherOpeningIsLeftToIt) {
     TempDir outside;
     WriteBytes(outside / "target", Bytes{'t'});
-    const struct {
-        const char* what;
-        std::function<bool(const fs::path&)> make;
-    } entries[] = {
-        {"a folder",
-         [](const fs::path& path) {
-             fs::create_directory(path);
-             WriteBytes(path / "inside", Bytes{'i'});
-             return true;
-         }},
-        {"a link", [&](const fs::path& path) { return MakeLink(outside / "target", path); }},
-#ifndef _WIN32
-        {"a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
-#endif
-    };
     // What the other opening's run does once it has set the entry aside.
     enum class TOther { NoRun, Holds, Dies };
     const std::string firstName = Journal + ".foreign";
-    for (const auto& entry : entries) {
+    for (const TOddEntry& entry : OddEntries(outside.Path())) {
         for (const TOther other : {TOther::NoRun, TOther::Holds, TOther::Dies}) {
             // The names the two openings choose: alike, or apart, as when the other one looks
             // a second later and the first free name is stamped.
@@ -1031,11 +1033,11 @@ TEST_F(RecoveryTest, OddEntrySetAsideMeanwhileByAnotherOpeningIsLeftToIt) {
                                   : other == TOther::Holds ? ", a run holding its record"
                                                            : ", a run that died") +
                                  (firstIsRun ? ", the first a run" : ", the first an opening"));
-                    Restore(before);
-                    if (!entry.make(dir / Journal)) {
+                    const std::optional<Bytes> entryBytes = WithOddEntry(entry);
+                    if (!entryBytes) {
                         continue;
                     }
-                    const Bytes made = TakeSnapshot(dir.Path()).at(Journal);
+                    const Bytes& made = *entryBytes;
                     std::vector<std::string> otherNotices;
                     std::optional<journal::TSessionJournal> held;
                     Bytes record;

@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -72,6 +72,44 @@ std::string window_testing::EntryToolTip(TForm1& form, int row) {
 
 namespace {
 
+// The main window on the screen, made from the folder the test is in then (the one that holds
+// the session, unless a test's own fixture goes elsewhere first), with the widgets that keys,
+// clicks and drops go to.
+class ShownWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        BeforeTheWindow();
+        form.emplace();
+        form->Show();
+        window = MainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        list = DirectoryList(window);
+        ASSERT_NE(list, nullptr);
+        button = window->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+    }
+    // What the folders hold, or where the test is, when the window first lists them.
+    virtual void BeforeTheWindow() {}
+
+    std::optional<TForm1> form;
+    QWidget* window = nullptr;
+    QListWidget* list = nullptr;   // the directory list
+    QPushButton* button = nullptr; // MIX 'EM UP
+};
+
+// With a hidden folder beside the session.
+class HiddenFolderTest : public ShownWindowTest {
+protected:
+    void BeforeTheWindow() override { fs::create_directory(root / ".saves"); }
+};
+
+// Started in the session's folder, some levels down.
+class StartedInTheSessionTest : public ShownWindowTest {
+protected:
+    void BeforeTheWindow() override { fs::current_path(session); }
+};
+
 // Every text fits the box the layout gives it, in the font the window really uses.
 TEST_F(WindowTest, EveryTextFitsItsBox) {
     TForm1 form;
@@ -100,30 +138,23 @@ TEST_F(WindowTest, EveryTextFitsItsBox) {
     EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width());
 }
 
-TEST_F(WindowTest, KeyboardOpensAFolder) {
-    TForm1 form;
-    form.Show();
-    QWidget* window = MainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QListWidget* list = DirectoryList(window);
-    ASSERT_NE(list, nullptr);
+TEST_F(ShownWindowTest, KeyboardOpensAFolder) {
     // Down from the current folder to its first subfolder, "Battle": Space opens nothing, Enter
     // opens it.
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Space);
-    EXPECT_EQ(form.DirectoryListBox1.Directory(), root.Path().string());
+    EXPECT_EQ(form->DirectoryListBox1.Directory(), root.Path().string());
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
-    EXPECT_EQ(mainform::SessionDir, Shown(form, session));
+    EXPECT_EQ(form->DirectoryListBox1.Directory(), session.string());
+    EXPECT_EQ(mainform::SessionDir, Shown(*form, session));
     // Opening the current folder again does nothing.
     mainform::SessionDir = "untouched";
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(mainform::SessionDir, "untouched");
     // On MIX 'EM UP, Enter (either key) and Space press it: three questions, each cancelled.
     QTest::keyClick(list, Qt::Key_Tab);
-    QWidget* button = QApplication::focusWidget();
-    ASSERT_NE(qobject_cast<QPushButton*>(button), nullptr) << "Tab moves to the button";
+    ASSERT_EQ(QApplication::focusWidget(), button) << "Tab moves to the button";
     platform::testing::AnswerNextBoxes({false, false, false});
     QTest::keyClick(button, Qt::Key_Return);
     QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
@@ -131,22 +162,15 @@ TEST_F(WindowTest, KeyboardOpensAFolder) {
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 3u);
 }
 
-TEST_F(WindowTest, CtrlHShowsAndHidesHiddenFolders) {
-    fs::create_directory(root / ".saves");
-    TForm1 form;
-    form.Show();
-    QWidget* window = MainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    auto hiddenShown = [&form] {
-        const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+TEST_F(HiddenFolderTest, CtrlHShowsAndHidesHiddenFolders) {
+    auto hiddenShown = [this] {
+        const std::vector<std::string> entries = form->DirectoryListBox1.Entries();
         return std::count(entries.begin(), entries.end(), ".saves") == 1;
     };
     EXPECT_FALSE(hiddenShown());
     QTest::keyClick(window, Qt::Key_H, Qt::ControlModifier);
     EXPECT_TRUE(hiddenShown());
     // Wherever the focus is in the window.
-    QPushButton* button = window->findChild<QPushButton*>();
-    ASSERT_NE(button, nullptr);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_H, Qt::ControlModifier);
     EXPECT_FALSE(hiddenShown());
@@ -172,21 +196,17 @@ bool DropOn(QWidget* window, const std::vector<fs::path>& paths) {
     return drop.isAccepted();
 }
 
-TEST_F(WindowTest, AFolderDroppedOnTheWindowIsOpenedAsEnterOpensIt) {
-    TForm1 form;
-    form.Show();
-    QWidget* window = MainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+TEST_F(ShownWindowTest, AFolderDroppedOnTheWindowIsOpenedAsEnterOpensIt) {
     EXPECT_TRUE(DropOn(window, {session / ""})) << "a folder, even with a separator after it";
-    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    EXPECT_EQ(form->DirectoryListBox1.Directory(), session.string());
     EXPECT_EQ(fs::current_path(), session);
-    EXPECT_EQ(mainform::SessionDir, Shown(form, session));
-    EXPECT_EQ(ListedUnits(form).size(), 4u);
+    EXPECT_EQ(mainform::SessionDir, Shown(*form, session));
+    EXPECT_EQ(ListedUnits(*form).size(), 4u);
     // Two at once are refused at the drag; a file is taken and refused with the error box.
     EXPECT_FALSE(DropOn(window, {root / "Other", root / "Battle"}));
     platform::testing::AnswerNextBoxes({true});
     EXPECT_TRUE(DropOn(window, {session / "a.vct"}));
-    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    EXPECT_EQ(form->DirectoryListBox1.Directory(), session.string());
     ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
     EXPECT_EQ(platform::testing::ShownBoxes().back().Kind, platform::TBoxKind::Error);
     // While a run works, a drop is refused as a click is.
@@ -194,27 +214,17 @@ TEST_F(WindowTest, AFolderDroppedOnTheWindowIsOpenedAsEnterOpensIt) {
         const platform::TBusy busy;
         EXPECT_FALSE(DropOn(window, {root / "Other"}));
     }
-    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
+    EXPECT_EQ(form->DirectoryListBox1.Directory(), session.string());
 }
 
-TEST_F(WindowTest, CtrlQClosesTheWindow) {
-    TForm1 form;
-    form.Show();
-    QWidget* window = MainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::keyClick(window->findChild<QPushButton*>(), Qt::Key_Q, Qt::ControlModifier);
+TEST_F(ShownWindowTest, CtrlQClosesTheWindow) {
+    QTest::keyClick(button, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(WindowTest, F5ListsTheFoldersAgainWhereverTheFocusIs) {
-    TForm1 form;
-    form.Show();
-    QWidget* window = MainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QListWidget* list = DirectoryList(window);
-    ASSERT_NE(list, nullptr);
-    const auto listed = [&form](const std::string& name) {
-        const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+TEST_F(ShownWindowTest, F5ListsTheFoldersAgainWhereverTheFocusIs) {
+    const auto listed = [this](const std::string& name) {
+        const std::vector<std::string> entries = form->DirectoryListBox1.Entries();
         return std::count(entries.begin(), entries.end(), name) == 1;
     };
     fs::create_directory(root / "Armoury");
@@ -223,24 +233,15 @@ TEST_F(WindowTest, F5ListsTheFoldersAgainWhereverTheFocusIs) {
     QTest::keyClick(list, Qt::Key_F5);
     EXPECT_TRUE(listed("Armoury"));
     fs::create_directory(root / "Barracks");
-    QPushButton* button = window->findChild<QPushButton*>();
-    ASSERT_NE(button, nullptr);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_F5);
     EXPECT_TRUE(listed("Barracks"));
 }
 
-TEST_F(WindowTest, TheListDrawsTheWayDownAsOpenFoldersAndMarksItsFocus) {
-    fs::current_path(root.Path());
-    TForm1 form;
-    form.Show();
-    QWidget* window = MainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QListWidget* list = DirectoryList(window);
-    ASSERT_NE(list, nullptr);
-    const int current = form.DirectoryListBox1.SelectedIndex();
+TEST_F(ShownWindowTest, TheListDrawsTheWayDownAsOpenFoldersAndMarksItsFocus) {
+    const int current = form->DirectoryListBox1.SelectedIndex();
     ASSERT_EQ(list->count(), current + 3) << "the way down, then Battle and Other";
-    const auto image = [list](int row) {
+    const auto image = [this](int row) {
         return list->item(row)->icon().pixmap(list->iconSize()).toImage();
     };
     for (int row = 1; row <= current; ++row) {
@@ -254,7 +255,7 @@ TEST_F(WindowTest, TheListDrawsTheWayDownAsOpenFoldersAndMarksItsFocus) {
     list->setFocus();
     QApplication::processEvents();
     const QImage focused = list->viewport()->grab(entry).toImage();
-    window->findChild<QPushButton*>()->setFocus();
+    button->setFocus();
     QApplication::processEvents();
     const QImage unfocused = list->viewport()->grab(entry).toImage();
     EXPECT_NE(focused, unfocused);
@@ -263,15 +264,8 @@ TEST_F(WindowTest, TheListDrawsTheWayDownAsOpenFoldersAndMarksItsFocus) {
 // The keyboard's dotted frame lies round the entry as it is drawn, indented, as the Windows list
 // draws its own: never across the indentation to the list's edge, where a dark theme shows the
 // frame's light dots on its dark ground. In the desktop's palette and in a dark one.
-TEST_F(WindowTest, TheFocusFrameLiesRoundTheIndentedEntryOnly) {
-    fs::current_path(session);
-    TForm1 form;
-    form.Show();
-    QWidget* window = MainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QListWidget* list = DirectoryList(window);
-    ASSERT_NE(list, nullptr);
-    const int current = form.DirectoryListBox1.SelectedIndex();
+TEST_F(StartedInTheSessionTest, TheFocusFrameLiesRoundTheIndentedEntryOnly) {
+    const int current = form->DirectoryListBox1.SelectedIndex();
     ASSERT_GT(current, 1) << "an entry some levels down";
     QPalette dark = list->palette();
     dark.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
@@ -285,8 +279,8 @@ TEST_F(WindowTest, TheFocusFrameLiesRoundTheIndentedEntryOnly) {
         const int indent = Scaled(8) * current;
         const QRect indentation(entry.left(), entry.top(), indent, entry.height());
         const QRect indented = entry.adjusted(indent, 0, 0, 0);
-        const auto grab = [list](const QRect& r) { return list->viewport()->grab(r).toImage(); };
-        window->findChild<QPushButton*>()->setFocus();
+        const auto grab = [this](const QRect& r) { return list->viewport()->grab(r).toImage(); };
+        button->setFocus();
         QApplication::processEvents();
         const QImage bare = grab(indentation);
         const QImage bareEntry = grab(indented);
@@ -312,14 +306,8 @@ protected:
     }
 };
 
-TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
-    TForm1 form;
-    form.Show();
-    QWidget* window = MainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    form.DirectoryListBox1.OpenDirectory(session.string());
-    QPushButton* button = window->findChild<QPushButton*>();
-    ASSERT_NE(button, nullptr);
+TEST_F(ShownWindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
+    form->DirectoryListBox1.OpenDirectory(session.string());
     PaintCounter counter;
     qApp->installEventFilter(&counter);
 
@@ -358,7 +346,7 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorKeepsPaintingAndTakesNoInput) {
             [&](const std::string&) { paintsWhileDeleting = counter.paints - paintsAtDelete; });
     // Spare answers: a press that got through would be answered Cancel, not hang the test.
     platform::testing::AnswerNextBoxes({true, true, false, false, false});
-    form.Button1.Click();
+    form->Button1.Click();
     qApp->removeEventFilter(&counter);
     EXPECT_GT(paintsWhileDeleting, 0) << "the window painted while the undo histories went";
 
@@ -454,6 +442,42 @@ QStringList ButtonTexts(const QMessageBox& box) {
     }
     return texts;
 }
+
+} // namespace
+
+std::optional<TRealBox> window_testing::RealBoxShownBy(const std::function<void()>& show) {
+    std::optional<TRealBox> read;
+    AnswerRealBox([&read](QMessageBox& box) {
+        const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+        if (label == nullptr) {
+            ADD_FAILURE() << "the box has no label of its text";
+        }
+        const Qt::WindowFlags flags = box.windowFlags();
+        read = TRealBox{
+            .title = box.windowTitle().toStdString(),
+            .icon = box.icon() == QMessageBox::NoIcon     ? TBoxIcon::None
+                    : box.icon() == QMessageBox::Question ? TBoxIcon::Question
+                    : box.icon() == QMessageBox::Warning  ? TBoxIcon::Warning
+                    : box.icon() == QMessageBox::Critical ? TBoxIcon::Stop
+                                                          : TBoxIcon::Other,
+            .text = box.text().toStdString(),
+            .buttons = {},
+            .wrapsItsText = label == nullptr || label->wordWrap(),
+            .fixedSize = box.minimumSize() == box.maximumSize(),
+            .minimiseButton = (flags & Qt::WindowMinimizeButtonHint) != 0,
+            .maximiseButton = (flags & Qt::WindowMaximizeButtonHint) != 0,
+            .closeButton = (flags & Qt::WindowCloseButtonHint) != 0,
+        };
+        for (const QString& caption : ButtonTexts(box)) {
+            read->buttons.push_back(caption.toStdString());
+        }
+        box.buttons()[0]->click();
+    });
+    show();
+    return read;
+}
+
+namespace {
 
 TEST_F(WindowTest, RealBoxesAskAndTell) {
     TForm1 form;
@@ -571,89 +595,21 @@ TEST_F(WindowTest, EscapeOnTheRealQuestionCancels) {
     EXPECT_EQ(TakeSnapshot(session), before);
 }
 
-TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
-    TForm1 form;
-    form.DirectoryListBox1.OpenDirectory(session.string());
-    fs::remove(session / "c.vct");
-    platform::testing::AnswerNextBoxes({true});
-    bool shown = false;
-    AnswerRealBox([&](QMessageBox& box) {
-        shown = true;
-        EXPECT_EQ(box.icon(), QMessageBox::Critical);
-        EXPECT_EQ(box.windowTitle().toStdString(), platform::TApplication::Instance().Title());
-        EXPECT_EQ(box.text(), "Cannot open file c.vct.");
-        EXPECT_EQ(ButtonTexts(box), QStringList{"OK"});
-        box.buttons()[0]->click();
-    });
-    form.Button1.Click();
-    EXPECT_TRUE(shown);
-}
-
-// The warning notice: the warning icon, the application's title, OK; a path in a long text is
-// never cut in two where a space will do; the box is fixed in size and asks for no minimise or
-// maximise button.
-TEST_F(WindowTest, RealWarningBoxShowsTheIconAndKeepsAPathWhole) {
-    TForm1 form;
-    const std::string path = "/home/player/Sessions/Campaign of the Long Winter/RODir";
-    const std::string text =
-        "TrayMixer cannot keep its record of the run in the folder of session RODir, " + path +
-        ": Permission denied. Make the folder writable, or copy the session to a folder of "
-        "yours, and mix it there.";
-    bool shown = false;
-    AnswerRealBox([&](QMessageBox& box) {
-        shown = true;
-        EXPECT_EQ(box.icon(), QMessageBox::Warning);
-        EXPECT_EQ(box.windowTitle().toStdString(), platform::TApplication::Instance().Title());
-        EXPECT_EQ(ButtonTexts(box), QStringList{"OK"});
-        EXPECT_EQ(box.text().replace('\n', ' ').toStdString(), text);
-        // Each part of the path between its spaces lies on one line.
-        for (const QString& line : box.text().split('\n')) {
-            for (const char* part : {"/home/player/Sessions/Campaign", "Winter/RODir:"}) {
-                if (line.contains(QString(part).left(6))) {
-                    EXPECT_TRUE(line.contains(part)) << line.toStdString();
-                }
-            }
-        }
-        const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
-        ASSERT_NE(label, nullptr);
-        EXPECT_FALSE(label->wordWrap()) << "the box's own wrapping, which cuts paths, not needed";
-        EXPECT_EQ(box.minimumSize(), box.maximumSize()) << "fixed in size";
-        EXPECT_FALSE(box.windowFlags() & Qt::WindowMinimizeButtonHint);
-        EXPECT_FALSE(box.windowFlags() & Qt::WindowMaximizeButtonHint);
-        EXPECT_TRUE(box.windowFlags() & Qt::WindowCloseButtonHint);
-        box.buttons()[0]->click();
-    });
-    platform::WarningDialog(text);
-    EXPECT_TRUE(shown);
-    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
-    EXPECT_EQ(platform::testing::ShownBoxes().back(),
-              (platform::TShownBox{platform::TBoxKind::Warning,
-                                   platform::TApplication::Instance().Title(), text}));
-}
-
 // Later rows of the layout lie above earlier ones and hide what they cover, as the Win32 build
 // clips its siblings: a last folder name long enough to run under Label4 leaves its pixels as
 // they were.
-TEST_F(WindowTest, LaterRowsLieAboveEarlierOnesAndHideWhatTheyCover) {
+TEST_F(ShownWindowTest, LaterRowsLieAboveEarlierOnesAndHideWhatTheyCover) {
     const fs::path longSession =
         root / "The Campaign of the Long Winter, second volume, eleventh chapter, the last stand";
     fs::create_directory(longSession);
-    TForm1 form;
-    form.Show();
-    QWidget* window = MainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
-    const struct {
-        const platform::TControl& control;
-        std::string_view name;
-    } controls[] = {
-        {form.DirectoryListBox1, "DirectoryListBox1"},
-        {form.Button1, "Button1"},
-        {form.Label1, "Label1"},
-        {form.Label2, "Label2"},
-        {form.Label3, "Label3"},
-        {form.Label4, "Label4"},
-    };
+    // The file list, never shown, is no child of the window.
+    std::vector<TNamedControl> controls;
+    for (const TNamedControl& c : NamedControls(*form)) {
+        if (c.name != "FileListBox1") {
+            controls.push_back(c);
+        }
+    }
     std::vector<std::string_view> stacked; // bottom first, as the window keeps its children
     for (const QObject* child : window->children()) {
         for (const auto& [control, name] : controls) {
@@ -664,48 +620,44 @@ TEST_F(WindowTest, LaterRowsLieAboveEarlierOnesAndHideWhatTheyCover) {
     }
     std::vector<std::string_view> rows;
     for (const auto& row : mainform::Form1Layout) {
-        if (std::any_of(std::begin(controls), std::end(controls),
+        if (std::any_of(controls.begin(), controls.end(),
                         [&](const auto& c) { return c.name == row.Name; })) {
             rows.push_back(row.Name);
         }
     }
     EXPECT_EQ(stacked, rows);
 
-    const QWidget* label2 = form.Label2.impl().widget.data();
-    const QRect label4 = form.Label4.impl().widget->geometry();
-    form.DirectoryListBox1.OpenDirectory(session.string());
+    const QWidget* label2 = form->Label2.impl().widget.data();
+    const QRect label4 = form->Label4.impl().widget->geometry();
+    form->DirectoryListBox1.OpenDirectory(session.string());
     ASSERT_FALSE(label2->geometry().intersects(label4)) << "a short name stays clear of Label4";
     const QImage alone = window->grab(label4).toImage();
-    form.DirectoryListBox1.OpenDirectory(longSession.string());
-    ASSERT_EQ(form.Label2.Caption(), longSession.filename().string());
+    form->DirectoryListBox1.OpenDirectory(longSession.string());
+    ASSERT_EQ(form->Label2.Caption(), longSession.filename().string());
     ASSERT_TRUE(label2->geometry().intersects(label4)) << "the long name runs under Label4";
     EXPECT_EQ(DifferingPixels(window->grab(label4).toImage(), alone), 0);
 }
 
-// As a screen reader is told the window: a frame, and folders that open. The AT-SPI test reads
-// the same over the bus.
-TEST_F(WindowTest, ScreenReadersAreToldAFrameAndFoldersThatOpen) {
-    TForm1 form;
-    form.Show();
-    QWidget* window = MainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+// As a screen reader is readerList the window: a frame, and folders that open. The AT-SPI test
+// reads the same over the bus.
+TEST_F(ShownWindowTest, ScreenReadersAreToldAFrameAndFoldersThatOpen) {
     QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->role(), QAccessible::Window);
     EXPECT_EQ(frame->text(QAccessible::Name).toStdString(), Row("Form1").Text);
 
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(DirectoryList(window));
-    ASSERT_NE(list, nullptr);
-    const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
-    ASSERT_EQ(list->childCount(), static_cast<int>(entries.size()));
+    QAccessibleInterface* readerList = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(readerList, nullptr);
+    const std::vector<std::string> entries = form->DirectoryListBox1.Entries();
+    ASSERT_EQ(readerList->childCount(), static_cast<int>(entries.size()));
     int battle = -1;
-    for (int i = 0; i < list->childCount(); ++i) {
-        QAccessibleInterface* entry = list->child(i);
+    for (int i = 0; i < readerList->childCount(); ++i) {
+        QAccessibleInterface* entry = readerList->child(i);
         ASSERT_NE(entry, nullptr) << i;
         EXPECT_EQ(entry->role(), QAccessible::ListItem) << i;
         EXPECT_EQ(entry->text(QAccessible::Name).toStdString(), entries[i]);
-        EXPECT_EQ(entry->parent(), list) << i;
-        EXPECT_EQ(list->indexOfChild(entry), i);
+        EXPECT_EQ(entry->parent(), readerList) << i;
+        EXPECT_EQ(readerList->indexOfChild(entry), i);
         ASSERT_NE(entry->actionInterface(), nullptr) << i;
         EXPECT_EQ(entry->actionInterface()->actionNames(), QStringList{"Open folder"}) << i;
         if (entries[i] == "Battle") {
@@ -713,24 +665,20 @@ TEST_F(WindowTest, ScreenReadersAreToldAFrameAndFoldersThatOpen) {
         }
     }
     ASSERT_GE(battle, 0);
-    list->child(battle)->actionInterface()->doAction("Open folder");
-    EXPECT_EQ(form.DirectoryListBox1.Directory(), root.Path().string()) << "once it is answered";
+    readerList->child(battle)->actionInterface()->doAction("Open folder");
+    EXPECT_EQ(form->DirectoryListBox1.Directory(), root.Path().string()) << "once it is answered";
     QCoreApplication::processEvents();
-    EXPECT_EQ(form.DirectoryListBox1.Directory(), session.string());
-    EXPECT_EQ(mainform::SessionDir, Shown(form, session));
+    EXPECT_EQ(form->DirectoryListBox1.Directory(), session.string());
+    EXPECT_EQ(mainform::SessionDir, Shown(*form, session));
     // The list refilled, the entries tell what the rows show now.
-    const std::vector<std::string> now = form.DirectoryListBox1.Entries();
-    ASSERT_EQ(list->childCount(), static_cast<int>(now.size()));
-    for (int i = 0; i < list->childCount(); ++i) {
-        EXPECT_EQ(list->child(i)->text(QAccessible::Name).toStdString(), now[i]);
+    const std::vector<std::string> now = form->DirectoryListBox1.Entries();
+    ASSERT_EQ(readerList->childCount(), static_cast<int>(now.size()));
+    for (int i = 0; i < readerList->childCount(); ++i) {
+        EXPECT_EQ(readerList->child(i)->text(QAccessible::Name).toStdString(), now[i]);
     }
 }
 
-TEST_F(WindowTest, WindowCannotBeMadeSmallerThanItsDesign) {
-    TForm1 form;
-    form.Show();
-    QWidget* window = MainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+TEST_F(ShownWindowTest, WindowCannotBeMadeSmallerThanItsDesign) {
     const QSize designed(Scaled(mainform::FormClientWidth), Scaled(mainform::FormClientHeight));
     EXPECT_EQ(window->minimumSize(), designed);
     window->resize(designed.width() / 2, designed.height() / 2);

@@ -5,8 +5,10 @@
 #include "tests/support/recording_hook.h"
 #include "tests/window/window_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #ifdef _WIN32
 #include <windows.h>
@@ -28,19 +30,7 @@ TEST_F(WindowTest, EveryControlStandsAsTheLayoutSays) {
     const std::string family = form.FontFamily();
     EXPECT_TRUE(family == "MS Sans Serif" || family == "Liberation Sans") << family;
 
-    const struct {
-        const platform::TControl& control;
-        std::string_view name;
-    } controls[] = {
-        {form.DirectoryListBox1, "DirectoryListBox1"},
-        {form.Button1, "Button1"},
-        {form.Label1, "Label1"},
-        {form.Label2, "Label2"},
-        {form.FileListBox1, "FileListBox1"},
-        {form.Label3, "Label3"},
-        {form.Label4, "Label4"},
-    };
-    for (const auto& [control, name] : controls) {
+    for (const auto& [control, name] : NamedControls(form)) {
         const auto& row = Row(name);
         const platform::TBounds bounds = control.Bounds();
         if (row.AutoSize) {
@@ -789,6 +779,83 @@ TEST_F(WindowTest, PoolLivesFromCreateToDestroy) {
         form.Button1.Click();
     }
     EXPECT_EQ(mainform::TrayPositions, nullptr);
+}
+
+// A run that fails tells it in the real error box: the stop icon, the application's title, the
+// message and OK.
+TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
+    TForm1 form;
+    form.DirectoryListBox1.OpenDirectory(session.string());
+    fs::remove(session / "c.vct");
+    platform::testing::AnswerNextBoxes({true});
+    const std::optional<TRealBox> box = RealBoxShownBy([&form] { form.Button1.Click(); });
+    ASSERT_TRUE(box) << "no real box came up";
+    EXPECT_EQ(box->icon, TBoxIcon::Stop);
+    EXPECT_EQ(box->title, platform::TApplication::Instance().Title());
+    EXPECT_EQ(box->text, "Cannot open file c.vct.");
+    EXPECT_EQ(box->buttons, std::vector<std::string>{"OK"});
+}
+
+// The real warning notice: the warning icon, the application's title, OK; a path in a long text
+// is never cut in two where a space will do, and the box breaks no line again itself, which
+// would cut a path after a slash; the box is fixed in size and asks for no minimise or maximise
+// button.
+TEST_F(WindowTest, RealWarningBoxShowsTheIconAndKeepsAPathWhole) {
+    const TForm1 form;
+    const std::string separator(1, platform::PathSeparator());
+    const std::string home = platform::PathsHaveDrives() ? "C:\\users\\player" : "/home/player";
+    const std::string campaign = home + separator + "Sessions" + separator + "Campaign";
+    const std::string rodir = "Winter" + separator + "RODir";
+    const std::string path = campaign + " of the Long " + rodir;
+    const std::string said =
+        "TrayMixer cannot keep its record of the run in the folder of session RODir, " + path +
+        ": Permission denied. Make the folder writable, or copy the session to a folder of "
+        "yours, and mix it there.";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"the path in the text", said},
+#ifdef _WIN32
+        // The Windows box widens to keep a word wider than half the screen whole (the Qt box
+        // breaks it, as a long file name), and the path comes again below it.
+        {"the path again after a wide word", said + " " + std::string(120, 'x') + " " + path + "."},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::testing::ShownBoxes().clear();
+        const std::optional<TRealBox> box =
+            RealBoxShownBy([&c] { platform::WarningDialog(c.text); });
+        ASSERT_TRUE(box) << "no real box came up";
+        EXPECT_EQ(box->icon, TBoxIcon::Warning);
+        EXPECT_EQ(box->title, platform::TApplication::Instance().Title());
+        EXPECT_EQ(box->buttons, std::vector<std::string>{"OK"});
+        // Lines end only where a space was.
+        std::string flat = box->text;
+        std::replace(flat.begin(), flat.end(), '\n', ' ');
+        EXPECT_EQ(flat, c.text);
+        // Each part of the path between its spaces lies on one line.
+        for (std::size_t start = 0; start <= box->text.size();) {
+            const std::size_t end = std::min(box->text.find('\n', start), box->text.size());
+            const std::string line = box->text.substr(start, end - start);
+            for (const std::string& part : {campaign, rodir}) {
+                if (line.find(part.substr(0, 6)) != std::string::npos) {
+                    EXPECT_NE(line.find(part), std::string::npos) << line;
+                }
+            }
+            start = end + 1;
+        }
+        EXPECT_FALSE(box->wrapsItsText) << "the box's own wrapping, which cuts paths, not needed";
+        EXPECT_TRUE(box->fixedSize);
+        EXPECT_FALSE(box->minimiseButton);
+        EXPECT_FALSE(box->maximiseButton);
+        EXPECT_TRUE(box->closeButton);
+        ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
+        EXPECT_EQ(
+            platform::testing::ShownBoxes().back(),
+            (TShownBox{TBoxKind::Warning, platform::TApplication::Instance().Title(), c.text}));
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <utility>
 
 namespace {
 
@@ -142,7 +143,58 @@ void AnswerRealBox(std::function<void(HWND)> check) {
     ::SetTimer(nullptr, 0, 20, LookForBox);
 }
 
+// Which of the system's icons the box shows beside its text.
+TBoxIcon IconOf(HWND box) {
+    for (HWND label : Children(box, "Static")) {
+        if ((::GetWindowLongA(label, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
+            continue;
+        }
+        const auto shown = reinterpret_cast<HICON>(::SendMessageA(label, STM_GETICON, 0, 0));
+        for (const auto& [id, icon] :
+             {std::pair{IDI_QUESTION, TBoxIcon::Question},
+              std::pair{IDI_EXCLAMATION, TBoxIcon::Warning}, std::pair{IDI_HAND, TBoxIcon::Stop}}) {
+            if (shown == ::LoadIconA(nullptr, id)) {
+                return icon;
+            }
+        }
+        return TBoxIcon::Other;
+    }
+    return TBoxIcon::None;
+}
+
+// Whether the static that holds the box's text breaks its lines again itself.
+bool WrapsItsText(HWND box) {
+    for (HWND label : Children(box, "Static")) {
+        const LONG kind = ::GetWindowLongA(label, GWL_STYLE) & SS_TYPEMASK;
+        if (kind != SS_ICON && kind != SS_LEFTNOWORDWRAP) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+std::optional<TRealBox> window_testing::RealBoxShownBy(const std::function<void()>& show) {
+    std::optional<TRealBox> read;
+    AnswerRealBox([&read](HWND box) {
+        const LONG style = ::GetWindowLongA(box, GWL_STYLE);
+        read = TRealBox{
+            .title = platform::win32::WindowText(box),
+            .icon = IconOf(box),
+            .text = StaticTexts(box),
+            .buttons = ButtonTexts(box),
+            .wrapsItsText = WrapsItsText(box),
+            .fixedSize = (style & WS_THICKFRAME) == 0,
+            .minimiseButton = (style & WS_MINIMIZEBOX) != 0,
+            .maximiseButton = (style & WS_MAXIMIZEBOX) != 0,
+            .closeButton = (style & WS_SYSMENU) != 0,
+        };
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    show();
+    return read;
+}
 
 std::string window_testing::ToolTipOf(const platform::TControl& control) {
     const HWND tooltip = control.impl().owner->impl().tooltip;
@@ -1049,54 +1101,6 @@ TEST_F(WindowTest, EscapeOrClosingTheRealQuestionCancels) {
     form.Button1.Click();
     EXPECT_EQ(platform::testing::ShownBoxes().size(), 2u) << "two questions, no notice";
     EXPECT_EQ(TakeSnapshot(session), before);
-}
-
-TEST_F(WindowTest, RealErrorBoxShowsTheStopIconAndTheMessage) {
-    TForm1 form;
-    form.DirectoryListBox1.OpenDirectory(session.string());
-    fs::remove(session / "c.vct");
-    platform::testing::AnswerNextBoxes({true});
-    bool shown = false;
-    AnswerRealBox([&](HWND box) {
-        shown = true;
-        EXPECT_EQ(platform::win32::WindowText(box), platform::TApplication::Instance().Title());
-        EXPECT_TRUE(HasIcon(box)) << "the stop icon";
-        EXPECT_NE(StaticTexts(box).find("Cannot open file c.vct."), std::string::npos);
-        EXPECT_EQ(ButtonTexts(box), std::vector<std::string>{"OK"});
-        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
-    });
-    form.Button1.Click();
-    EXPECT_TRUE(shown);
-}
-
-// The warning notice: the warning icon, the application's title, OK; a path in a long text is
-// never cut in two where a space will do.
-TEST_F(WindowTest, RealWarningBoxShowsTheIconAndKeepsAPathWhole) {
-    TForm1 form;
-    const std::string path = "C:\\users\\player\\Sessions\\Campaign of the Long Winter\\RODir";
-    const std::string text =
-        "TrayMixer cannot keep its record of the run in the folder of session RODir, " + path +
-        ": Permission denied. Make the folder writable, or copy the session to a folder of "
-        "yours, and mix it there. " +
-        std::string(120, 'x') + " " + path + ".";
-    bool shown = false;
-    AnswerRealBox([&](HWND box) {
-        shown = true;
-        EXPECT_EQ(platform::win32::WindowText(box), platform::TApplication::Instance().Title());
-        EXPECT_TRUE(HasIcon(box)) << "the warning icon";
-        EXPECT_EQ(ButtonTexts(box), std::vector<std::string>{"OK"});
-        std::string shownText = StaticTexts(box);
-        // Lines end only where a space was, so no line's own wrapping is left to do.
-        std::replace(shownText.begin(), shownText.end(), '\n', ' ');
-        EXPECT_EQ(shownText, text);
-        const std::string lines = StaticTexts(box);
-        EXPECT_NE(lines.find("C:\\users\\player\\Sessions\\Campaign"), std::string::npos) << lines;
-        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
-    });
-    platform::WarningDialog(text);
-    EXPECT_TRUE(shown);
-    ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
-    EXPECT_EQ(platform::testing::ShownBoxes().back().Kind, platform::TBoxKind::Warning);
 }
 
 TEST_F(KeyboardFocusTest, FocusGoesBackToItsControlOnceABoxIsAnswered) {

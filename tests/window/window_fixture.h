@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace window_testing {
@@ -39,6 +41,23 @@ inline const mainform::TLayoutRow& Row(std::string_view name) {
 
 inline platform::TBounds ScaledBounds(const platform::TBounds& b) {
     return {Scaled(b.Left), Scaled(b.Top), Scaled(b.Width), Scaled(b.Height)};
+}
+
+// Each control of the form, with the name of its row in the layout table.
+struct TNamedControl {
+    const platform::TControl& control;
+    std::string_view name;
+};
+inline std::vector<TNamedControl> NamedControls(const TForm1& form) {
+    return {
+        {form.DirectoryListBox1, "DirectoryListBox1"},
+        {form.Button1, "Button1"},
+        {form.Label1, "Label1"},
+        {form.Label2, "Label2"},
+        {form.FileListBox1, "FileListBox1"},
+        {form.Label3, "Label3"},
+        {form.Label4, "Label4"},
+    };
 }
 
 // A folder's path as Label2 shows it: shortened to the directory list's width where it is wider.
@@ -84,6 +103,24 @@ inline fs::path LongCjkPath(const fs::path& base) {
 std::string ToolTipOf(const platform::TControl& control);
 // The tooltip of the directory list's entry `row` as the mouse resting on it shows it.
 std::string EntryToolTip(mainform::TForm1& form, int row);
+
+// A real box as it stands on the screen, as each backend's test reads it from the toolkit's own
+// window, for the tests that hold a real box to one rule on either backend.
+enum class TBoxIcon { None, Question, Warning, Stop, Other };
+struct TRealBox {
+    std::string title;
+    TBoxIcon icon = TBoxIcon::None;
+    std::string text;                 // with the line ends the box broke it at
+    std::vector<std::string> buttons; // their captions, the first on the left
+    bool wrapsItsText = false;        // the toolkit's own wrapping, which breaks after a slash
+    bool fixedSize = false;
+    bool minimiseButton = false;
+    bool maximiseButton = false;
+    bool closeButton = false;
+};
+// Shows a box by `show`, reads it once it is up and closes it with OK; nothing where no real box
+// came up.
+std::optional<TRealBox> RealBoxShownBy(const std::function<void()>& show);
 
 // The three boxes a run can show, each shown with a text of its own, for the tests that hold every
 // box to the same rule on either backend.
