@@ -173,6 +173,30 @@ private:
     DIR* dir_;
 };
 
+// The working directory's handle for its syncs, opened by "." at the first sync after the folder
+// was entered and kept: a run syncs its folder four times and the file system once. Only these
+// services change the working directory, and each change lets the handle go.
+class TWorkingFolder {
+public:
+    // The handle, or -1 with errno set when "." cannot be opened (tried again next time).
+    int Get() {
+        if (!fd_) {
+            Fd fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!fd.valid()) {
+                return -1;
+            }
+            fd_.emplace(std::move(fd));
+        }
+        return fd_->get();
+    }
+    void Forget() { fd_.reset(); }
+
+private:
+    std::optional<Fd> fd_;
+};
+
+TWorkingFolder workingFolder;
+
 // The system's words for `error`.
 std::string Why(int error) {
     return std::generic_category().message(error != 0 ? error : EIO);
@@ -802,8 +826,8 @@ void SyncDirectory() {
     if (NoticeFileOperation(FileOp::Sync, ".")) {
         throw Injected("save", "the folder");
     }
-    const Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid() || ::fsync(dir.get()) != 0) {
+    const int dir = workingFolder.Get();
+    if (dir < 0 || ::fsync(dir) != 0) {
         throw Refused("save", "the folder", errno);
     }
 }
@@ -814,8 +838,8 @@ void SyncFileSystem() {
     }
     // One call for every unit file written: far cheaper on a disk than a sync per file, and it
     // reports a write-back failure of any of them.
-    const Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid() || ::syncfs(dir.get()) != 0) {
+    const int dir = workingFolder.Get();
+    if (dir < 0 || ::syncfs(dir) != 0) {
         throw Refused("save", "the files", errno);
     }
 }
@@ -834,8 +858,10 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
     if (::fchdir(dirFd.get()) != 0) {
         throw FolderError(path, errno);
     }
+    workingFolder.Forget();
     // A listing that fails part-way must not leave the session's folder entered.
     auto stepBack = [&previousDir, &path](int error) {
+        workingFolder.Forget();
         if (previousDir.valid() && ::fchdir(previousDir.get()) != 0) {
             // The folder left has gone meanwhile: the listing's error is still the one to tell.
         }
@@ -982,6 +1008,7 @@ void SetCurrentDir(const std::string& path) {
     if (::chdir(path.c_str()) != 0) {
         throw FolderError(path, errno);
     }
+    workingFolder.Forget();
 }
 
 std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden) {
