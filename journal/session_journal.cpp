@@ -39,7 +39,7 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
     // then made anew.
     DropEndedJournal();
     for (int attempt = 0; attempt < 3; ++attempt) {
-        SetAsideOddEntry(folder, tell);
+        (void)SetAsideOddEntry(folder, tell);
         TLockedFile file;
         TLockedFile::TOpen opened = TLockedFile::TOpen::Missing;
         try {
