@@ -213,7 +213,10 @@ void DealUnit(const TJournalEntry& entry, std::size_t& written, std::uint32_t& d
     for (const TDealtByte& byte : entry.Bytes) {
         record[byte.Offset] = byte.After;
     }
-    dealtChecksum = journal::Crc32c(record);
+    // Compared again only before the unit's undo history goes.
+    if (entry.HadUndoHistory) {
+        dealtChecksum = journal::Crc32c(record);
+    }
     ++written;
     file.Overwrite(record);
 }
