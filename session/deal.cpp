@@ -1,8 +1,10 @@
 #include "session/deal.h"
 
+#include "platform/little_endian.h"
+
 #include <algorithm>
+#include <array>
 #include <optional>
-#include <string>
 
 namespace session {
 
@@ -46,9 +48,13 @@ TUnitRecord FacedDown(const TUnitRecord& record) {
 } // namespace
 
 void CutStatusBarHint(TUnitRecord& record) {
-    std::string cut(ShortPart(record.Hint()));
-    cut += Bar;
-    record.SetHint(cut); // SetHint cuts to the field's 255 characters
+    // In place: the short part stays where it is, the bar goes behind it unless that would pass
+    // the field's 255 characters, where the hint was 255 long already.
+    const std::size_t kept = ShortPart(record.Hint()).size();
+    if (kept < TUnitRecord::HintCapacity) {
+        record.Bytes[TUnitRecord::HintOffset + 1 + kept] = Bar;
+        record.Bytes[TUnitRecord::HintOffset] = static_cast<std::uint8_t>(kept + 1);
+    }
 }
 
 void ClearViewFlags(TUnitRecord& record) {
@@ -60,6 +66,7 @@ void ClearViewFlags(TUnitRecord& record) {
 std::vector<TDealtByte> FaceDownChanges(const TUnitRecord& record) {
     const TUnitRecord after = FacedDown(record);
     std::vector<TDealtByte> changed;
+    changed.reserve(MaxDealtBytes - PositionSize);
     const auto compare = [&](std::size_t offset) {
         if (record.Bytes[offset] != after.Bytes[offset]) {
             changed.push_back(
@@ -77,13 +84,16 @@ std::vector<TDealtByte> FaceDownChanges(const TUnitRecord& record) {
 
 std::vector<TDealtByte> PositionChanges(std::span<const std::uint8_t, PositionSize> from,
                                         std::int32_t x, std::int32_t y) {
-    TUnitRecord placed; // only its position bytes are read
-    SetPosition(placed, x, y);
+    std::array<std::uint8_t, PositionSize> placed{};
+    platform::WriteLittleEndian32(std::span(placed).first(4), static_cast<std::uint32_t>(x));
+    platform::WriteLittleEndian32(std::span(placed).subspan(4), static_cast<std::uint32_t>(y));
     std::vector<TDealtByte> changed;
+    // Room for the hint's and the flags' changes, which a run's journal entry puts behind these.
+    changed.reserve(MaxDealtBytes);
     for (std::size_t b = 0; b < PositionSize; ++b) {
         const std::size_t offset = TUnitRecord::XOffset + b;
-        if (from[b] != placed.Bytes[offset]) {
-            changed.push_back({static_cast<std::uint16_t>(offset), from[b], placed.Bytes[offset]});
+        if (from[b] != placed[b]) {
+            changed.push_back({static_cast<std::uint16_t>(offset), from[b], placed[b]});
         }
     }
     return changed;
