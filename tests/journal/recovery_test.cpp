@@ -101,6 +101,43 @@ TEST_F(RecoveryTest, ShortJournalWhoseUnitsWereDealtIsSetAsideNotDropped) {
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
 }
 
+// An opening looks at the journal's name once to find a record there or none; only after an odd
+// entry was set aside, when a run may have made its record at the name since, does it look again.
+TEST_F(RecoveryTest, OpeningLooksAtTheJournalsNameOnceUnlessItSetSomethingAside) {
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::size_t looks; // at the journal's name before it is opened, or to the end
+    } cases[] = {
+        {"nothing there", [] {}, 1},
+        {"an empty record", [&] { WriteBytes(dir / Journal, {}); }, 1},
+        {"a folder", [&] { fs::create_directory(dir / Journal); }, 2},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        std::vector<std::string> told;
+        {
+            RecordingHook hook;
+            journal::RecoverSession(
+                Folder(), [&](const journal::TNotice& notice) { told.push_back(notice.Text); });
+            std::size_t looks = 0;
+            for (const auto& [op, name] : hook.ops) {
+                if (op == FileOp::Lock) {
+                    break;
+                }
+                looks += op == FileOp::Stat && name == Journal ? 1 : 0;
+            }
+            EXPECT_EQ(looks, c.looks) << c.what;
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / Journal))) << c.what;
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            if (entry.path().filename().string().starts_with(Journal)) {
+                fs::remove_all(entry.path());
+            }
+        }
+    }
+}
+
 TEST_F(RecoveryTest, JournalNotToFollowIsSetAsideAndNothingWritten) {
     const Snapshot start = TakeSnapshot(dir.Path());
     const auto journalFor = [](const std::string& name) {
