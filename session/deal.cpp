@@ -11,6 +11,10 @@ namespace session {
 namespace {
 
 static_assert(TUnitRecord::YOffset == TUnitRecord::XOffset + 4, "Y follows X in the record");
+static_assert(TUnitRecord::HintOffset + TUnitRecord::HintCapacity <
+                      TUnitRecord::ViewFlagOffsets[0] &&
+                  TUnitRecord::ViewFlagOffsets[0] < TUnitRecord::ViewFlagOffsets[1],
+              "the hint field, then the view flags");
 
 // What the deal writes into a view flag, and behind the short hint.
 constexpr std::uint8_t ClearedFlag = 0;
@@ -37,6 +41,14 @@ TUnitRecord RecordOf(std::span<const std::uint8_t> bytes) {
     return record;
 }
 
+// Where the cut puts its bar, counted as the hint's length byte counts its characters, which is
+// the cut hint's length too: the short part stays where it is and the bar goes behind it. None
+// where that would pass the field's 255 characters, as the hint was 255 long already.
+std::optional<std::size_t> CutBarAt(const TUnitRecord& record) {
+    const std::size_t kept = ShortPart(record.Hint()).size();
+    return kept < TUnitRecord::HintCapacity ? std::optional<std::size_t>(kept + 1) : std::nullopt;
+}
+
 // The record turned face down, hint off and cut: all a deal does but place it.
 TUnitRecord FacedDown(const TUnitRecord& record) {
     TUnitRecord after = record;
@@ -48,12 +60,9 @@ TUnitRecord FacedDown(const TUnitRecord& record) {
 } // namespace
 
 void CutStatusBarHint(TUnitRecord& record) {
-    // In place: the short part stays where it is, the bar goes behind it unless that would pass
-    // the field's 255 characters, where the hint was 255 long already.
-    const std::size_t kept = ShortPart(record.Hint()).size();
-    if (kept < TUnitRecord::HintCapacity) {
-        record.Bytes[TUnitRecord::HintOffset + 1 + kept] = Bar;
-        record.Bytes[TUnitRecord::HintOffset] = static_cast<std::uint8_t>(kept + 1);
+    if (const std::optional<std::size_t> bar = CutBarAt(record)) {
+        record.Bytes[TUnitRecord::HintOffset + *bar] = Bar;
+        record.Bytes[TUnitRecord::HintOffset] = static_cast<std::uint8_t>(*bar);
     }
 }
 
@@ -64,20 +73,21 @@ void ClearViewFlags(TUnitRecord& record) {
 }
 
 std::vector<TDealtByte> FaceDownChanges(const TUnitRecord& record) {
-    const TUnitRecord after = FacedDown(record);
+    // The few bytes the cut and the flags can change, looked at alone: a run asks this of every
+    // tray unit it collects.
     std::vector<TDealtByte> changed;
     changed.reserve(MaxDealtBytes - PositionSize);
-    const auto compare = [&](std::size_t offset) {
-        if (record.Bytes[offset] != after.Bytes[offset]) {
-            changed.push_back(
-                {static_cast<std::uint16_t>(offset), record.Bytes[offset], after.Bytes[offset]});
+    const auto change = [&](std::size_t offset, std::uint8_t after) {
+        if (record.Bytes[offset] != after) {
+            changed.push_back({static_cast<std::uint16_t>(offset), record.Bytes[offset], after});
         }
     };
-    for (std::size_t i = 0; i <= TUnitRecord::HintCapacity; ++i) {
-        compare(TUnitRecord::HintOffset + i);
+    if (const std::optional<std::size_t> bar = CutBarAt(record)) {
+        change(TUnitRecord::HintOffset, static_cast<std::uint8_t>(*bar));
+        change(TUnitRecord::HintOffset + *bar, static_cast<std::uint8_t>(Bar));
     }
     for (const std::size_t offset : TUnitRecord::ViewFlagOffsets) {
-        compare(offset);
+        change(offset, ClearedFlag);
     }
     return changed;
 }
