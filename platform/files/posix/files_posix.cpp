@@ -19,6 +19,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -173,20 +174,22 @@ private:
     DIR* dir_;
 };
 
-// The working directory's handle for its syncs, opened by "." at the first sync after the folder
-// was entered and kept: a run syncs its folder four times and the file system once. Only these
-// services change the working directory, and each change lets the handle go.
+// The working directory's handle for its syncs, opened by "." at the first need after the folder
+// was entered and kept: a run syncs its folder four times and the file system once. A listing
+// opens it anew and leaves it held, so a run that lists its folder and syncs it opens "." once.
+// Only these services change the working directory, and each change lets the handle go.
 class TWorkingFolder {
 public:
     // The handle, or -1 with errno set when "." cannot be opened (tried again next time).
-    int Get() {
-        if (!fd_) {
-            Fd fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!fd.valid()) {
-                return -1;
-            }
-            fd_.emplace(std::move(fd));
+    int Get() { return fd_ ? fd_->get() : Fresh(); }
+    // A handle opened now, to be read from its first entry on, which the syncs use after.
+    int Fresh() {
+        fd_.reset();
+        Fd fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.valid()) {
+            return -1;
         }
+        fd_.emplace(std::move(fd));
         return fd_->get();
     }
     void Forget() { fd_.reset(); }
@@ -376,37 +379,48 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
     if (NoticeFileOperation(FileOp::ListFiles, pattern)) {
         throw Injected("list", what);
     }
-    std::vector<TListedFile> found;
-    const Dir dir(::opendir("."));
-    if (dir.get() == nullptr) {
+    // Read as the C library reads a folder (32 KiB a call), through a handle the folder's
+    // syncs keep: it is neither looked at nor closed for the listing.
+    const int dir = workingFolder.Fresh();
+    if (dir < 0) {
         throw Refused("list", what, errno);
     }
+    constexpr std::size_t ListingBuffer = 32768;
+    std::vector<std::uint64_t> buffer(ListingBuffer / sizeof(std::uint64_t)); // aligned entries
+    std::vector<TListedFile> found;
     const TWildcard wildcard(pattern);
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                throw Refused("list", what, errno);
-            }
-            break;
-        }
-        if (entry->d_type == DT_DIR || !wildcard.Matches(entry->d_name)) {
+        const ssize_t got = ::getdents64(dir, buffer.data(), ListingBuffer);
+        if (got < 0 && errno == EINTR) {
             continue;
         }
-        struct stat st {};
-        if (entry->d_type == DT_UNKNOWN) {
-            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (IsNoEntry(errno)) {
-                    continue; // gone since it was listed
-                }
-                throw Refused("list", what, errno);
-            }
-            if (S_ISDIR(st.st_mode)) {
+        if (got < 0) {
+            throw Refused("list", what, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        const auto* const bytes = reinterpret_cast<const char*>(buffer.data());
+        for (ssize_t at = 0; at < got;) {
+            const auto* const entry = reinterpret_cast<const dirent64*>(bytes + at);
+            at += entry->d_reclen;
+            if (entry->d_type == DT_DIR || !wildcard.Matches(entry->d_name)) {
                 continue;
             }
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (IsNoEntry(errno)) {
+                        continue; // gone since it was listed
+                    }
+                    throw Refused("list", what, errno);
+                }
+                if (S_ISDIR(st.st_mode)) {
+                    continue;
+                }
+            }
+            found.push_back({entry->d_name, {}});
         }
-        found.push_back({entry->d_name, {}});
     }
     return found;
 }
