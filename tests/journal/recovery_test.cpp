@@ -1005,6 +1005,55 @@ TEST_F(RecoveryTest, SomethingOtherThanAFileWhereTheJournalGoesIsSetAsideAndTheR
     }
 }
 
+// The run takes its lock by making the journal where nothing is at its name, and looks at the
+// name only where that finds something: an entry made there while the question is asked, after
+// the opening looked, is set aside all the same, and nothing it points to is made or opened.
+TEST_F(RecoveryTest, OddEntryMadeWhileTheQuestionIsAskedIsSetAsideByTheRun) {
+    TempDir outside;
+    WriteBytes(outside / "target", Bytes{'t'});
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&)> make;
+    } cases[] = {
+        {"a folder", [](const fs::path& path) { return fs::create_directory(path); }},
+        {"a link to a file elsewhere",
+         [&](const fs::path& path) { return MakeLink(outside / "target", path); }},
+        {"a link to nowhere",
+         [&](const fs::path& path) { return MakeLink(outside / "none", path); }},
+#ifndef _WIN32
+        {"a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore(before);
+        bool made = false;
+        notices.clear();
+        mixing::MixHoldingTray({unitFiles, Folder(), trayPositions, random,
+                                [&](const std::string&) {
+                                    made = c.make(dir / Journal);
+                                    return true;
+                                },
+                                [this](const std::string& text) { notices.push_back(text); }});
+        if (!made) {
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_EQ(notices[0], "Session " + Session() +
+                                  " held a folder, a link or another special file named " +
+                                  Journal +
+                                  ", where TrayMixer keeps the record of a run. Nothing was "
+                                  "changed; it was set aside as " +
+                                  Journal + ".foreign.");
+        EXPECT_EQ(notices[1], "Done shuffling Session " + Session() + ".");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir / (Journal + ".foreign"))));
+        fs::remove_all(dir / (Journal + ".foreign"));
+        EXPECT_EQ(WholeRunProblems(), "");
+        EXPECT_EQ(ReadBytes(outside / "target"), Bytes{'t'});
+        EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "none")));
+    }
+}
+
 TEST_F(RecoveryTest, OddEntryThatCannotBeSetAsideIsLeftAndTheErrorSaysWhatToDo) {
     fs::create_directory(dir / Journal);
     WriteBytes(dir / Journal / "inside", Bytes{'i'});

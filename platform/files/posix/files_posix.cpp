@@ -515,16 +515,30 @@ void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
 }
 
 TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
+    return Take(name, create ? TTake::OrMade : TTake::Existing, file);
+}
+
+TLockedFile::TOpen TLockedFile::Make(const std::string& name, TLockedFile& file) {
+    return Take(name, TTake::New, file);
+}
+
+TLockedFile::TOpen TLockedFile::Take(const std::string& name, TTake take, TLockedFile& file) {
     if (NoticeFileOperation(FileOp::Lock, name)) {
         throw EFCreateError(name, InjectedFailureText());
     }
     // A run that ends removes the file while it holds it; whoever opened the old file meanwhile
     // must not take that for the session's lock, so the name is checked to be this file still.
+    // Made new, O_EXCL takes no entry that is there, of whatever kind, nor a link's target.
+    const bool create = take != TTake::Existing;
+    const int making = take == TTake::New ? O_CREAT | O_EXCL : create ? O_CREAT : 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Fd fd = OpenPlain(name, O_RDWR | (create ? O_CREAT : 0), 0666);
+        Fd fd = OpenPlain(name, O_RDWR | making, 0666);
         if (!fd.valid()) {
             if (errno == ENOENT && !create) {
                 return TOpen::Missing;
+            }
+            if (errno == EEXIST && take == TTake::New) {
+                return TOpen::Exists;
             }
             throw EFCreateError(name, Why(errno));
         }
