@@ -44,7 +44,7 @@ std::int32_t ParseInt32(std::string_view text) {
 struct TTrayUnit {
     std::uint32_t Checksum = 0;
     std::array<std::uint8_t, session::PositionSize> Position{}; // X and Y as the file holds them
-    std::vector<TDealtByte> HintAndFlags; // what the hint cut and the view flags change
+    session::TFaceDownChanges HintAndFlags; // what the hint cut and the view flags change
 };
 
 // The collect pass: which of the list's units lie on the Holding Tray, in the list's order.
@@ -77,7 +77,7 @@ void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& re
         unit.Checksum = journal::Crc32c(record.Bytes);
         std::copy_n(record.Bytes.begin() + TUnitRecord::XOffset, unit.Position.size(),
                     unit.Position.begin());
-        unit.HintAndFlags = session::FaceDownChanges(record);
+        unit.HintAndFlags = session::FaceDownChangesInPlace(record);
         collected.TrayIndex[i] = static_cast<std::int32_t>(collected.Units.size());
         collected.Units.push_back(std::move(unit));
         collected.TrayListIndex.push_back(static_cast<std::uint32_t>(i));
@@ -175,7 +175,8 @@ std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected&
         const auto [x, y] = ParsePositionText(context.TrayPositions.Get(k++));
         TJournalEntry entry{context.UnitFiles.Get(i), unit.Checksum,
                             session::PositionChanges(unit.Position, x, y)};
-        entry.Bytes.insert(entry.Bytes.end(), unit.HintAndFlags.begin(), unit.HintAndFlags.end());
+        const std::span<const TDealtByte> faceDown = unit.HintAndFlags.Changes();
+        entry.Bytes.insert(entry.Bytes.end(), faceDown.begin(), faceDown.end());
         entries.push_back(std::move(entry));
     }
     return entries;

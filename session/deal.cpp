@@ -72,14 +72,14 @@ void ClearViewFlags(TUnitRecord& record) {
     }
 }
 
-std::vector<TDealtByte> FaceDownChanges(const TUnitRecord& record) {
+TFaceDownChanges FaceDownChangesInPlace(const TUnitRecord& record) {
     // The few bytes the cut and the flags can change, looked at alone: a run asks this of every
     // tray unit it collects.
-    std::vector<TDealtByte> changed;
-    changed.reserve(MaxDealtBytes - PositionSize);
+    TFaceDownChanges changes;
     const auto change = [&](std::size_t offset, std::uint8_t after) {
         if (record.Bytes[offset] != after) {
-            changed.push_back({static_cast<std::uint16_t>(offset), record.Bytes[offset], after});
+            changes.Bytes[changes.Count++] = {static_cast<std::uint16_t>(offset),
+                                              record.Bytes[offset], after};
         }
     };
     if (const std::optional<std::size_t> bar = CutBarAt(record)) {
@@ -89,7 +89,12 @@ std::vector<TDealtByte> FaceDownChanges(const TUnitRecord& record) {
     for (const std::size_t offset : TUnitRecord::ViewFlagOffsets) {
         change(offset, ClearedFlag);
     }
-    return changed;
+    return changes;
+}
+
+std::vector<TDealtByte> FaceDownChanges(const TUnitRecord& record) {
+    const TFaceDownChanges changes = FaceDownChangesInPlace(record);
+    return {changes.Changes().begin(), changes.Changes().end()};
 }
 
 std::vector<TDealtByte> PositionChanges(std::span<const std::uint8_t, PositionSize> from,
