@@ -1,5 +1,6 @@
 #include "journal/deal_check.h"
 
+#include "journal/checksum.h"
 #include "platform/files/files.h"
 #include "session/deal.h"
 #include "session/session_directory.h"
@@ -55,6 +56,16 @@ bool PositionsArePermuted(std::span<const TJournalEntry> entries) {
 
 bool IsDealOf(const TJournalEntry& entry, std::span<const std::uint8_t> before) {
     return session::IsFaceDownOf(entry.Bytes, before);
+}
+
+bool HoldsDealtBytes(const TJournalEntry& entry, std::span<std::uint8_t> record) {
+    for (const TDealtByte& byte : entry.Bytes) {
+        if (record[byte.Offset] != byte.After) {
+            return false;
+        }
+        record[byte.Offset] = byte.Before;
+    }
+    return Crc32c(record) == entry.BeforeChecksum;
 }
 
 } // namespace journal

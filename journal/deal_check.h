@@ -28,4 +28,10 @@ bool PositionsArePermuted(std::span<const TJournalEntry> entries);
 // record before the deal: the flags cleared, the hint cut, nothing else of either changed.
 bool IsDealOf(const TJournalEntry& entry, std::span<const std::uint8_t> before);
 
+// Whether `record` (one record, as its file holds it now) holds exactly the bytes the entry's
+// deal gave it: each dealt byte its value after, and with those given back their values from
+// before, the checksum the entry has of the record before the deal. No checksum of the dealt
+// record is needed for it. `record` is left with the bytes from before at the dealt offsets.
+bool HoldsDealtBytes(const TJournalEntry& entry, std::span<std::uint8_t> record);
+
 } // namespace journal

@@ -834,7 +834,7 @@ platform::TFileState JournalEntryState(const std::string& folder) {
 
 } // namespace
 
-void SetAsideOddEntry(const std::string& folder, const TTell& tell) {
+platform::TOddEntry::TLook SetAsideOddEntry(const std::string& folder, const TTell& tell) {
     const std::string session(session::LastPart(folder));
     // Another opening may set the entry aside meanwhile, and a run make its record at the name:
     // only the entry looked at is moved, by the handle that holds it. One gone since was set
@@ -849,7 +849,7 @@ void SetAsideOddEntry(const std::string& folder, const TTell& tell) {
             throw EInOutError(CannotLookForRecord(session), error.Why());
         }
         if (look != platform::TOddEntry::TLook::Odd) {
-            return;
+            return look;
         }
         TRecoveryReport report;
         report.Session = session;
@@ -866,8 +866,9 @@ void SetAsideOddEntry(const std::string& folder, const TTell& tell) {
         }
         SyncDirectoryIfItCan();
         tell(NoticeOf(report));
-        return;
+        return platform::TOddEntry::TLook::Odd;
     }
+    return platform::TOddEntry::TLook::Odd;
 }
 
 void DropEndedJournal() {
@@ -885,8 +886,11 @@ void DropEndedJournal() {
 void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& keepResponsive,
                     const TPulsesAhead& pulsesAhead) {
     DropEndedJournal();
-    SetAsideOddEntry(folder, tell);
-    if (!JournalEntryState(folder).Exists) {
+    // Looked at once where nothing odd was there; after a set-aside a run may have made its
+    // record at the name meanwhile, so it is looked at again.
+    const platform::TOddEntry::TLook look = SetAsideOddEntry(folder, tell);
+    if (look == platform::TOddEntry::TLook::None ||
+        (look == platform::TOddEntry::TLook::Odd && !JournalEntryState(folder).Exists)) {
         return; // looked for, nothing opened
     }
     TLockedFile file;

@@ -50,7 +50,10 @@ TRecovered RecoverHeld(platform::TLockedFile& file, const std::string& folder, b
 // away without being read, so that it never blocks the session, and told: the entry looked at,
 // never what has its name later. One that another opening set aside meanwhile is left to it,
 // and nothing is told. Raises EInOutError saying what to do when it cannot be moved.
-void SetAsideOddEntry(const std::string& folder, const TTell& tell);
+// What its last look found, so that an opening needs no look of its own: None, no entry there;
+// PlainFile, a file there; Odd, an entry set aside (or one that kept coming back), after which
+// anything may be at the name.
+platform::TOddEntry::TLook SetAsideOddEntry(const std::string& folder, const TTell& tell);
 
 // Removes the empty file a run's end leaves at EndedJournal when it is killed between the
 // journal's rename and its removal, where the file system keeps removed open files (see

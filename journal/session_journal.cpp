@@ -39,21 +39,26 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
     // then made anew.
     DropEndedJournal();
     for (int attempt = 0; attempt < 3; ++attempt) {
-        SetAsideOddEntry(folder, tell);
         TLockedFile file;
-        TLockedFile::TOpen opened = TLockedFile::TOpen::Missing;
-        try {
-            opened = TLockedFile::Open(Journal, true, file);
-        } catch (const platform::Exception& error) {
+        TLockedFile::TOpen opened = TLockedFile::TOpen::Exists;
+        // Made at once where nothing is at the name, as at almost every run, by the call that
+        // takes it: what is there is looked at, and set aside if it is odd, only then.
+        std::string why;
+        bool taken = Attempt([&] { opened = TLockedFile::Make(Journal, file); }, &why);
+        if (taken && opened == TLockedFile::TOpen::Exists) {
+            (void)SetAsideOddEntry(folder, tell);
+            taken = Attempt([&] { opened = TLockedFile::Open(Journal, true, file); }, &why);
+        }
+        if (!taken) {
             // The journal is also the session's lock: with nothing of its name there, no run
             // holds the session, and one that only reads it needs none. Anything there (a file
             // this run cannot open, or a look that fails) may be another run's.
             bool nothingThere = false;
             (void)Attempt([&] { nothingThere = !platform::FileState(Journal).Exists; });
             if (!nothingThere) {
-                throw EInOutError(cannotCreate(error.Why()));
+                throw EInOutError(cannotCreate(why));
             }
-            return TSessionJournal(TLockedFile(), folder, cannotCreate(error.Why()));
+            return TSessionJournal(TLockedFile(), folder, cannotCreate(why));
         }
         if (opened != TLockedFile::TOpen::Held) {
             throw EInOutError(AnotherRun(folder));

@@ -1,6 +1,7 @@
 #include "mixing/mix_holding_tray.h"
 
 #include "journal/checksum.h"
+#include "journal/deal_check.h"
 #include "journal/journal_format.h"
 #include "journal/report.h"
 #include "journal/session_journal.h"
@@ -43,7 +44,7 @@ std::int32_t ParseInt32(std::string_view text) {
 struct TTrayUnit {
     std::uint32_t Checksum = 0;
     std::array<std::uint8_t, session::PositionSize> Position{}; // X and Y as the file holds them
-    std::vector<TDealtByte> HintAndFlags; // what the hint cut and the view flags change
+    session::TFaceDownChanges HintAndFlags; // what the hint cut and the view flags change
 };
 
 // The collect pass: which of the list's units lie on the Holding Tray, in the list's order.
@@ -76,7 +77,7 @@ void CollectUnit(const MixContext& context, std::size_t i, const TUnitRecord& re
         unit.Checksum = journal::Crc32c(record.Bytes);
         std::copy_n(record.Bytes.begin() + TUnitRecord::XOffset, unit.Position.size(),
                     unit.Position.begin());
-        unit.HintAndFlags = session::FaceDownChanges(record);
+        unit.HintAndFlags = session::FaceDownChangesInPlace(record);
         collected.TrayIndex[i] = static_cast<std::int32_t>(collected.Units.size());
         collected.Units.push_back(std::move(unit));
         collected.TrayListIndex.push_back(static_cast<std::uint32_t>(i));
@@ -174,7 +175,8 @@ std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected&
         const auto [x, y] = ParsePositionText(context.TrayPositions.Get(k++));
         TJournalEntry entry{context.UnitFiles.Get(i), unit.Checksum,
                             session::PositionChanges(unit.Position, x, y)};
-        entry.Bytes.insert(entry.Bytes.end(), unit.HintAndFlags.begin(), unit.HintAndFlags.end());
+        const std::span<const TDealtByte> faceDown = unit.HintAndFlags.Changes();
+        entry.Bytes.insert(entry.Bytes.end(), faceDown.begin(), faceDown.end());
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -195,7 +197,7 @@ std::vector<TJournalEntry> PlanDeal(const MixContext& context, const TCollected&
 // A unit whose file has another name besides (a hard link a copy or a backup left, outside the
 // folder or in it) is refused as two names of one tray unit are: the write would deal the file
 // under every name. The handle that holds it tells, as its open looked at it.
-void DealUnit(const TJournalEntry& entry, std::size_t& written, std::uint32_t& dealtChecksum) {
+void DealUnit(const TJournalEntry& entry, std::size_t& written) {
     platform::THeldFile file;
     if (platform::THeldFile::OpenForUpdate(entry.Name, file) ==
         platform::THeldFile::TOpen::Missing) {
@@ -213,7 +215,6 @@ void DealUnit(const TJournalEntry& entry, std::size_t& written, std::uint32_t& d
     for (const TDealtByte& byte : entry.Bytes) {
         record[byte.Offset] = byte.After;
     }
-    dealtChecksum = journal::Crc32c(record);
     ++written;
     file.Overwrite(record);
 }
@@ -224,8 +225,7 @@ void DealUnit(const TJournalEntry& entry, std::size_t& written, std::uint32_t& d
 // is put back before the error goes on.
 void Deal(const MixContext& context, const TCollected& collected,
           const std::vector<std::uint32_t>& origin, std::span<const TJournalEntry> entries,
-          TSessionJournal& journal, std::vector<std::uint32_t>& dealtChecksums) {
-    dealtChecksums.assign(entries.size(), 0);
+          TSessionJournal& journal) {
     std::size_t written = 0;
     std::size_t next = 0;
     try {
@@ -235,7 +235,7 @@ void Deal(const MixContext& context, const TCollected& collected,
                     throw platform::EListError();
                 }
             } else {
-                DealUnit(entries[next], written, dealtChecksums[next]);
+                DealUnit(entries[next], written);
                 ++next;
             }
             KeepResponsive(context);
@@ -270,19 +270,19 @@ std::string SessionFolder(const MixContext& context) {
     return listed.empty() ? platform::GetCurrentDir() : listed;
 }
 
-// Whether the unit still holds what the deal gave it, `dealtChecksum`: one that another program
-// changed since keeps its undo history. Raises when it cannot be read: that is no answer.
-bool HoldsItsDeal(const std::string& name, std::uint32_t dealtChecksum) {
+// Whether the unit still holds what the deal gave it: one that another program changed since
+// keeps its undo history. Raises when it cannot be read: that is no answer. Judged by the
+// checksum from before the deal, which the entry has: the dealt record needs none of its own.
+bool HoldsItsDeal(const TJournalEntry& entry) {
     std::array<std::uint8_t, session::UnitRecordSize + 1> buffer;
-    return platform::ReadFileExclusive(name, buffer).Size == session::UnitRecordSize &&
-           journal::Crc32c(std::span(buffer).first(session::UnitRecordSize)) == dealtChecksum;
+    return platform::ReadFileExclusive(entry.Name, buffer).Size == session::UnitRecordSize &&
+           journal::HoldsDealtBytes(entry, std::span(buffer).first(session::UnitRecordSize));
 }
 
 // Deletes the undo histories of the dealt units that hold their deal, telling `end` what could
 // not be done (a unit that could not be read again, an undo history that could not be deleted,
 // the folder not made durable): that keeps the record of the run for the next opening.
 void DeleteUndoHistories(const MixContext& context, std::span<const TJournalEntry> entries,
-                         const std::vector<std::uint32_t>& dealtChecksums,
                          const std::vector<std::vector<std::string>>& undoFiles,
                          journal::TRunEnd& end) {
     bool deleted = false;
@@ -295,7 +295,7 @@ void DeleteUndoHistories(const MixContext& context, std::span<const TJournalEntr
         // A unit whose undo histories stay counts their pulses all the same.
         const auto passOver = [&] { journal::Pulses(context.KeepResponsive, files.size()); };
         try {
-            if (!HoldsItsDeal(entries[i].Name, dealtChecksums[i])) {
+            if (!HoldsItsDeal(entries[i])) {
                 end.Changed.push_back(entries[i].Name);
                 passOver();
                 continue;
@@ -395,10 +395,9 @@ void MixHoldingTray(const MixContext& context) {
         }
         PulsesAhead(context, count + (entries.empty() ? 0 : entries.size() + 1) + undoPulses +
                                  (undoPulses > 0 ? 1 : 0) + 1);
-        std::vector<std::uint32_t> dealtChecksums;
-        Deal(context, collected, origin, entries, journal, dealtChecksums);
+        Deal(context, collected, origin, entries, journal);
         // Undo histories go only once the deal is committed: nothing is left to put back then.
-        DeleteUndoHistories(context, entries, dealtChecksums, undoFiles, end);
+        DeleteUndoHistories(context, entries, undoFiles, end);
         if (end.RecordKept) {
             journal.Keep(); // the next opening deletes what is left, as a recovery does
         } else {

@@ -1,14 +1,20 @@
 #include "session/deal.h"
 
+#include "platform/little_endian.h"
+
 #include <algorithm>
+#include <array>
 #include <optional>
-#include <string>
 
 namespace session {
 
 namespace {
 
 static_assert(TUnitRecord::YOffset == TUnitRecord::XOffset + 4, "Y follows X in the record");
+static_assert(TUnitRecord::HintOffset + TUnitRecord::HintCapacity <
+                      TUnitRecord::ViewFlagOffsets[0] &&
+                  TUnitRecord::ViewFlagOffsets[0] < TUnitRecord::ViewFlagOffsets[1],
+              "the hint field, then the view flags");
 
 // What the deal writes into a view flag, and behind the short hint.
 constexpr std::uint8_t ClearedFlag = 0;
@@ -35,6 +41,14 @@ TUnitRecord RecordOf(std::span<const std::uint8_t> bytes) {
     return record;
 }
 
+// Where the cut puts its bar, counted as the hint's length byte counts its characters, which is
+// the cut hint's length too: the short part stays where it is and the bar goes behind it. None
+// where that would pass the field's 255 characters, as the hint was 255 long already.
+std::optional<std::size_t> CutBarAt(const TUnitRecord& record) {
+    const std::size_t kept = ShortPart(record.Hint()).size();
+    return kept < TUnitRecord::HintCapacity ? std::optional<std::size_t>(kept + 1) : std::nullopt;
+}
+
 // The record turned face down, hint off and cut: all a deal does but place it.
 TUnitRecord FacedDown(const TUnitRecord& record) {
     TUnitRecord after = record;
@@ -46,9 +60,10 @@ TUnitRecord FacedDown(const TUnitRecord& record) {
 } // namespace
 
 void CutStatusBarHint(TUnitRecord& record) {
-    std::string cut(ShortPart(record.Hint()));
-    cut += Bar;
-    record.SetHint(cut); // SetHint cuts to the field's 255 characters
+    if (const std::optional<std::size_t> bar = CutBarAt(record)) {
+        record.Bytes[TUnitRecord::HintOffset + *bar] = Bar;
+        record.Bytes[TUnitRecord::HintOffset] = static_cast<std::uint8_t>(*bar);
+    }
 }
 
 void ClearViewFlags(TUnitRecord& record) {
@@ -57,33 +72,43 @@ void ClearViewFlags(TUnitRecord& record) {
     }
 }
 
-std::vector<TDealtByte> FaceDownChanges(const TUnitRecord& record) {
-    const TUnitRecord after = FacedDown(record);
-    std::vector<TDealtByte> changed;
-    const auto compare = [&](std::size_t offset) {
-        if (record.Bytes[offset] != after.Bytes[offset]) {
-            changed.push_back(
-                {static_cast<std::uint16_t>(offset), record.Bytes[offset], after.Bytes[offset]});
+TFaceDownChanges FaceDownChangesInPlace(const TUnitRecord& record) {
+    // The few bytes the cut and the flags can change, looked at alone: a run asks this of every
+    // tray unit it collects.
+    TFaceDownChanges changes;
+    const auto change = [&](std::size_t offset, std::uint8_t after) {
+        if (record.Bytes[offset] != after) {
+            changes.Bytes[changes.Count++] = {static_cast<std::uint16_t>(offset),
+                                              record.Bytes[offset], after};
         }
     };
-    for (std::size_t i = 0; i <= TUnitRecord::HintCapacity; ++i) {
-        compare(TUnitRecord::HintOffset + i);
+    if (const std::optional<std::size_t> bar = CutBarAt(record)) {
+        change(TUnitRecord::HintOffset, static_cast<std::uint8_t>(*bar));
+        change(TUnitRecord::HintOffset + *bar, static_cast<std::uint8_t>(Bar));
     }
     for (const std::size_t offset : TUnitRecord::ViewFlagOffsets) {
-        compare(offset);
+        change(offset, ClearedFlag);
     }
-    return changed;
+    return changes;
+}
+
+std::vector<TDealtByte> FaceDownChanges(const TUnitRecord& record) {
+    const TFaceDownChanges changes = FaceDownChangesInPlace(record);
+    return {changes.Changes().begin(), changes.Changes().end()};
 }
 
 std::vector<TDealtByte> PositionChanges(std::span<const std::uint8_t, PositionSize> from,
                                         std::int32_t x, std::int32_t y) {
-    TUnitRecord placed; // only its position bytes are read
-    SetPosition(placed, x, y);
+    std::array<std::uint8_t, PositionSize> placed{};
+    platform::WriteLittleEndian32(std::span(placed).first(4), static_cast<std::uint32_t>(x));
+    platform::WriteLittleEndian32(std::span(placed).subspan(4), static_cast<std::uint32_t>(y));
     std::vector<TDealtByte> changed;
+    // Room for the hint's and the flags' changes, which a run's journal entry puts behind these.
+    changed.reserve(MaxDealtBytes);
     for (std::size_t b = 0; b < PositionSize; ++b) {
         const std::size_t offset = TUnitRecord::XOffset + b;
-        if (from[b] != placed.Bytes[offset]) {
-            changed.push_back({static_cast<std::uint16_t>(offset), from[b], placed.Bytes[offset]});
+        if (from[b] != placed[b]) {
+            changed.push_back({static_cast<std::uint16_t>(offset), from[b], placed[b]});
         }
     }
     return changed;

@@ -6,6 +6,7 @@
 
 #include "session/unit_record.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,6 +37,14 @@ void ClearViewFlags(TUnitRecord& record);
 // What the deal changes in the record besides its position, the same whichever position it is
 // dealt: the view flags cleared, the hint cut. In ascending order of offset.
 std::vector<TDealtByte> FaceDownChanges(const TUnitRecord& record);
+
+// The same changes held in place, for a run that keeps them for each of its tray units.
+struct TFaceDownChanges {
+    std::array<TDealtByte, MaxDealtBytes - PositionSize> Bytes{};
+    std::uint8_t Count = 0;
+    std::span<const TDealtByte> Changes() const { return std::span(Bytes).first(Count); }
+};
+TFaceDownChanges FaceDownChangesInPlace(const TUnitRecord& record);
 
 // The bytes of a position, `from` as the file holds it, that change when the unit is dealt
 // (x, y). In ascending order of offset.

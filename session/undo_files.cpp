@@ -9,14 +9,28 @@
 
 namespace session {
 
+void TUndoFiles::Add(std::string folded, std::string name) {
+    const auto index = static_cast<std::uint32_t>(listed_.size());
+    listed_.push_back({std::move(name)});
+    const auto [found, made] = byFolded_.try_emplace(std::move(folded), index, index);
+    if (!made) {
+        listed_[found->second.second].Next = index;
+        found->second.second = index;
+    }
+}
+
 TUndoFiles TUndoFiles::ListUndoFiles() {
     TUndoFiles undo;
     std::string pattern = "*";
     pattern += UndoFileExtension;
-    for (const platform::TListedFile& file : platform::ListFilesMatching(pattern)) {
-        undo.byFolded_[platform::AsciiFolded(file.Name)].push_back(file.Name);
+    std::vector<platform::TListedFile> files = platform::ListFilesMatching(pattern);
+    undo.listed_.reserve(files.size());
+    undo.byFolded_.reserve(files.size());
+    for (platform::TListedFile& file : files) {
+        std::string folded = platform::AsciiFolded(file.Name);
+        undo.Add(std::move(folded), std::move(file.Name));
         if (!file.ShortName.empty()) {
-            undo.byFolded_[platform::AsciiFolded(file.ShortName)].push_back(file.Name);
+            undo.Add(platform::AsciiFolded(file.ShortName), undo.listed_.back().Name);
         }
     }
     return undo;
@@ -60,7 +74,8 @@ std::vector<std::string> TUndoFiles::Of(std::string_view unitName) const {
         return {};
     }
     std::vector<std::string> files;
-    for (const std::string& name : found->second) {
+    for (std::uint32_t at = found->second.first; at != NoNext; at = listed_[at].Next) {
+        const std::string& name = listed_[at].Name;
         // Most sessions have no case variant: the folder's units are looked at only for one.
         if ((name == own || !Owned().contains(name)) &&
             std::find(files.begin(), files.end(), name) == files.end()) {

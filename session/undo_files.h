@@ -3,12 +3,14 @@
 
 #include "session/session_directory.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace session {
@@ -29,8 +31,18 @@ public:
 
 private:
     static TUndoFiles ListUndoFiles();
-    // Folded undo name -> the names on the disk that answer to it.
-    std::unordered_map<std::string, std::vector<std::string>> byFolded_;
+    // One name on the disk that answers to a folded undo name, and the next that does, if any,
+    // in the listing's order.
+    struct TListed {
+        std::string Name;
+        std::uint32_t Next = NoNext;
+    };
+    static constexpr std::uint32_t NoNext = UINT32_MAX;
+    void Add(std::string folded, std::string name);
+    std::vector<TListed> listed_;
+    // Folded undo name -> the first and the last of its names in listed_: one allocation for
+    // each name a folder holds, however many there are.
+    std::unordered_map<std::string, std::pair<std::uint32_t, std::uint32_t>> byFolded_;
     // The undo file names the folder's units have as their own, exactly: made when first asked.
     const std::unordered_set<std::string>& Owned() const;
     const UnitFileList* units_ = nullptr; // the folder's units, when the caller has them listed

@@ -125,11 +125,15 @@ private:
 // it, both builds and Wine included: the lock that lets one run at a time work on a session.
 class TLockedFile {
 public:
-    enum class TOpen { Held, Busy, Missing };
+    enum class TOpen { Held, Busy, Missing, Exists };
     // Opens `name` and holds it; when `create`, a missing one is made (empty and hidden). Busy
     // while another handle, of this process or another, holds it. Raises EFCreateError when it
     // can be neither opened nor made (a read-only folder), or is not a plain file.
     static TOpen Open(const std::string& name, bool create, TLockedFile& file);
+    // Makes `name` anew (empty and hidden) and holds it, only where no entry of any kind is at
+    // the name: Exists where one is, which is neither opened nor followed. Busy when another
+    // handle took the new file first. Raises EFCreateError as Open does when it cannot be made.
+    static TOpen Make(const std::string& name, TLockedFile& file);
 
     TLockedFile() = default;
     TLockedFile(TLockedFile&& other) noexcept;
@@ -161,6 +165,9 @@ public:
     void Close();
 
 private:
+    enum class TTake { Existing, OrMade, New };
+    static TOpen Take(const std::string& name, TTake take, TLockedFile& file);
+
     std::intptr_t handle_ = -1;
     std::string name_;
 };
@@ -363,7 +370,7 @@ enum class FileOp {
     ListFolder,     // ListSubdirectories
     Open,           // THeldFile::OpenForUpdate, and OpenWholePlainFile's hold
     Write,          // THeldFile::Overwrite, and TNewFile::Make's write
-    Lock,           // TLockedFile::Open
+    Lock,           // TLockedFile::Open, TLockedFile::Make
     JournalWrite,   // TLockedFile::WriteAt and Truncate
     JournalSync,    // TLockedFile::Sync
     JournalRemove,  // TLockedFile::Remove

@@ -137,6 +137,43 @@ TEST_F(RecoveryTest, ShortJournalWhoseUnitsWereDealtIsSetAsideNotDropped) {
     EXPECT_EQ(Difference(TakeSnapshot(dir.Path()), expected), "");
 }
 
+// An opening looks at the journal's name once to find a record there or none; only after an odd
+// entry was set aside, when a run may have made its record at the name since, does it look again.
+TEST_F(RecoveryTest, OpeningLooksAtTheJournalsNameOnceUnlessItSetSomethingAside) {
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::size_t looks; // at the journal's name before it is opened, or to the end
+    } cases[] = {
+        {"nothing there", [] {}, 1},
+        {"an empty record", [&] { WriteBytes(dir / Journal, {}); }, 1},
+        {"a folder", [&] { fs::create_directory(dir / Journal); }, 2},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        std::vector<std::string> told;
+        {
+            RecordingHook hook;
+            journal::RecoverSession(
+                Folder(), [&](const journal::TNotice& notice) { told.push_back(notice.Text); });
+            std::size_t looks = 0;
+            for (const auto& [op, name] : hook.ops) {
+                if (op == FileOp::Lock) {
+                    break;
+                }
+                looks += op == FileOp::Stat && name == Journal ? 1 : 0;
+            }
+            EXPECT_EQ(looks, c.looks) << c.what;
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / Journal))) << c.what;
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            if (entry.path().filename().string().starts_with(Journal)) {
+                fs::remove_all(entry.path());
+            }
+        }
+    }
+}
+
 TEST_F(RecoveryTest, JournalNotToFollowIsSetAsideAndNothingWritten) {
     const Snapshot start = TakeSnapshot(dir.Path());
     const auto journalFor = [](const std::string& name) {
@@ -983,6 +1020,55 @@ TEST_F(RecoveryTest, SomethingOtherThanAFileWhereTheJournalGoesIsSetAsideAndTheR
         fs::remove_all(dir / (Journal + ".foreign"));
         EXPECT_EQ(WholeRunProblems(), "");
         EXPECT_EQ(ReadBytes(outside / "target"), Bytes{'t'});
+    }
+}
+
+// The run takes its lock by making the journal where nothing is at its name, and looks at the
+// name only where that finds something: an entry made there while the question is asked, after
+// the opening looked, is set aside all the same, and nothing it points to is made or opened.
+TEST_F(RecoveryTest, OddEntryMadeWhileTheQuestionIsAskedIsSetAsideByTheRun) {
+    TempDir outside;
+    WriteBytes(outside / "target", Bytes{'t'});
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&)> make;
+    } cases[] = {
+        {"a folder", [](const fs::path& path) { return fs::create_directory(path); }},
+        {"a link to a file elsewhere",
+         [&](const fs::path& path) { return MakeLink(outside / "target", path); }},
+        {"a link to nowhere",
+         [&](const fs::path& path) { return MakeLink(outside / "none", path); }},
+#ifndef _WIN32
+        {"a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore(before);
+        bool made = false;
+        notices.clear();
+        mixing::MixHoldingTray({unitFiles, Folder(), trayPositions, random,
+                                [&](const std::string&) {
+                                    made = c.make(dir / Journal);
+                                    return true;
+                                },
+                                [this](const std::string& text) { notices.push_back(text); }});
+        if (!made) {
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_EQ(notices[0], "Session " + Session() +
+                                  " held a folder, a link or another special file named " +
+                                  Journal +
+                                  ", where TrayMixer keeps the record of a run. Nothing was "
+                                  "changed; it was set aside as " +
+                                  Journal + ".foreign.");
+        EXPECT_EQ(notices[1], "Done shuffling Session " + Session() + ".");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir / (Journal + ".foreign"))));
+        fs::remove_all(dir / (Journal + ".foreign"));
+        EXPECT_EQ(WholeRunProblems(), "");
+        EXPECT_EQ(ReadBytes(outside / "target"), Bytes{'t'});
+        EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "none")));
     }
 }
 

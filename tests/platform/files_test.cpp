@@ -327,6 +327,57 @@ TEST_F(FilesTest, LockedFileIsHeldByOneHandleAtATime) {
     EXPECT_TRUE(platform::FileState(".lock").Hidden);
 }
 
+// Made only where nothing is at the name: an entry of any kind there is neither opened, followed
+// nor replaced, and is told as there. A file made is held as Open holds one.
+TEST_F(FilesTest, LockedFileIsMadeOnlyWhereNoEntryIs) {
+    TempDir outside;
+    WriteBytes(outside / "target", Bytes{'t'});
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&)> make;
+    } cases[] = {
+        {"a plain file",
+         [](const fs::path& path) {
+             WriteBytes(path, Bytes{'j'});
+             return true;
+         }},
+        {"a folder", [](const fs::path& path) { return fs::create_directory(path); }},
+        {"a link to a file elsewhere",
+         [&](const fs::path& path) { return MakeLink(outside / "target", path); }},
+        {"a link to nowhere",
+         [&](const fs::path& path) { return MakeLink(outside / "none", path); }},
+#ifndef _WIN32
+        {"a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / ".lock");
+        if (!c.make(dir / ".lock")) {
+            continue;
+        }
+        const fs::file_type kind = fs::symlink_status(dir / ".lock").type();
+        platform::TLockedFile file;
+        EXPECT_EQ(platform::TLockedFile::Make(".lock", file), platform::TLockedFile::TOpen::Exists);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(fs::symlink_status(dir / ".lock").type(), kind);
+        if (kind == fs::file_type::regular) {
+            EXPECT_EQ(ReadBytes(dir / ".lock"), Bytes{'j'});
+        }
+        EXPECT_EQ(ReadBytes(outside / "target"), Bytes{'t'});
+        EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "none")));
+    }
+    fs::remove_all(dir / ".lock");
+    platform::TLockedFile made;
+    ASSERT_EQ(platform::TLockedFile::Make(".lock", made), platform::TLockedFile::TOpen::Held);
+    EXPECT_TRUE(platform::FileState(".lock").Hidden);
+    EXPECT_EQ(fs::file_size(dir / ".lock"), 0u);
+    platform::TLockedFile second;
+    EXPECT_EQ(platform::TLockedFile::Open(".lock", true, second),
+              platform::TLockedFile::TOpen::Busy);
+    EXPECT_EQ(platform::TLockedFile::Make(".lock", second), platform::TLockedFile::TOpen::Exists);
+}
+
 // A second name made while the file is held is the same file: it keeps what was written once
 // the first name goes. An entry of that name is never replaced, and a refused link adds none.
 TEST_F(FilesTest, LockedFileTakesASecondNameThatOutlivesItsOwn) {

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -172,6 +173,32 @@ public:
 private:
     DIR* dir_;
 };
+
+// The working directory's handle for its syncs, opened by "." at the first need after the folder
+// was entered and kept: a run syncs its folder four times and the file system once. A listing
+// opens it anew and leaves it held, so a run that lists its folder and syncs it opens "." once.
+// Only these services change the working directory, and each change lets the handle go.
+class TWorkingFolder {
+public:
+    // The handle, or -1 with errno set when "." cannot be opened (tried again next time).
+    int Get() { return fd_ ? fd_->get() : Fresh(); }
+    // A handle opened now, to be read from its first entry on, which the syncs use after.
+    int Fresh() {
+        fd_.reset();
+        Fd fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.valid()) {
+            return -1;
+        }
+        fd_.emplace(std::move(fd));
+        return fd_->get();
+    }
+    void Forget() { fd_.reset(); }
+
+private:
+    std::optional<Fd> fd_;
+};
+
+TWorkingFolder workingFolder;
 
 // The system's words for `error`.
 std::string Why(int error) {
@@ -352,37 +379,48 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
     if (NoticeFileOperation(FileOp::ListFiles, pattern)) {
         throw Injected("list", what);
     }
-    std::vector<TListedFile> found;
-    const Dir dir(::opendir("."));
-    if (dir.get() == nullptr) {
+    // Read as the C library reads a folder (32 KiB a call), through a handle the folder's
+    // syncs keep: it is neither looked at nor closed for the listing.
+    const int dir = workingFolder.Fresh();
+    if (dir < 0) {
         throw Refused("list", what, errno);
     }
+    constexpr std::size_t ListingBuffer = 32768;
+    std::vector<std::uint64_t> buffer(ListingBuffer / sizeof(std::uint64_t)); // aligned entries
+    std::vector<TListedFile> found;
     const TWildcard wildcard(pattern);
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                throw Refused("list", what, errno);
-            }
-            break;
-        }
-        if (entry->d_type == DT_DIR || !wildcard.Matches(entry->d_name)) {
+        const ssize_t got = ::getdents64(dir, buffer.data(), ListingBuffer);
+        if (got < 0 && errno == EINTR) {
             continue;
         }
-        struct stat st {};
-        if (entry->d_type == DT_UNKNOWN) {
-            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (IsNoEntry(errno)) {
-                    continue; // gone since it was listed
-                }
-                throw Refused("list", what, errno);
-            }
-            if (S_ISDIR(st.st_mode)) {
+        if (got < 0) {
+            throw Refused("list", what, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        const auto* const bytes = reinterpret_cast<const char*>(buffer.data());
+        for (ssize_t at = 0; at < got;) {
+            const auto* const entry = reinterpret_cast<const dirent64*>(bytes + at);
+            at += entry->d_reclen;
+            if (entry->d_type == DT_DIR || !wildcard.Matches(entry->d_name)) {
                 continue;
             }
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (IsNoEntry(errno)) {
+                        continue; // gone since it was listed
+                    }
+                    throw Refused("list", what, errno);
+                }
+                if (S_ISDIR(st.st_mode)) {
+                    continue;
+                }
+            }
+            found.push_back({entry->d_name, {}});
         }
-        found.push_back({entry->d_name, {}});
     }
     return found;
 }
@@ -477,16 +515,30 @@ void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
 }
 
 TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
+    return Take(name, create ? TTake::OrMade : TTake::Existing, file);
+}
+
+TLockedFile::TOpen TLockedFile::Make(const std::string& name, TLockedFile& file) {
+    return Take(name, TTake::New, file);
+}
+
+TLockedFile::TOpen TLockedFile::Take(const std::string& name, TTake take, TLockedFile& file) {
     if (NoticeFileOperation(FileOp::Lock, name)) {
         throw EFCreateError(name, InjectedFailureText());
     }
     // A run that ends removes the file while it holds it; whoever opened the old file meanwhile
     // must not take that for the session's lock, so the name is checked to be this file still.
+    // Made new, O_EXCL takes no entry that is there, of whatever kind, nor a link's target.
+    const bool create = take != TTake::Existing;
+    const int making = take == TTake::New ? O_CREAT | O_EXCL : create ? O_CREAT : 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Fd fd = OpenPlain(name, O_RDWR | (create ? O_CREAT : 0), 0666);
+        Fd fd = OpenPlain(name, O_RDWR | making, 0666);
         if (!fd.valid()) {
             if (errno == ENOENT && !create) {
                 return TOpen::Missing;
+            }
+            if (errno == EEXIST && take == TTake::New) {
+                return TOpen::Exists;
             }
             throw EFCreateError(name, Why(errno));
         }
@@ -802,8 +854,8 @@ void SyncDirectory() {
     if (NoticeFileOperation(FileOp::Sync, ".")) {
         throw Injected("save", "the folder");
     }
-    const Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid() || ::fsync(dir.get()) != 0) {
+    const int dir = workingFolder.Get();
+    if (dir < 0 || ::fsync(dir) != 0) {
         throw Refused("save", "the folder", errno);
     }
 }
@@ -814,8 +866,8 @@ void SyncFileSystem() {
     }
     // One call for every unit file written: far cheaper on a disk than a sync per file, and it
     // reports a write-back failure of any of them.
-    const Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid() || ::syncfs(dir.get()) != 0) {
+    const int dir = workingFolder.Get();
+    if (dir < 0 || ::syncfs(dir) != 0) {
         throw Refused("save", "the files", errno);
     }
 }
@@ -834,8 +886,10 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
     if (::fchdir(dirFd.get()) != 0) {
         throw FolderError(path, errno);
     }
+    workingFolder.Forget();
     // A listing that fails part-way must not leave the session's folder entered.
     auto stepBack = [&previousDir, &path](int error) {
+        workingFolder.Forget();
         if (previousDir.valid() && ::fchdir(previousDir.get()) != 0) {
             // The folder left has gone meanwhile: the listing's error is still the one to tell.
         }
@@ -983,6 +1037,7 @@ void SetCurrentDir(const std::string& path) {
     if (::chdir(path.c_str()) != 0) {
         throw FolderError(path, errno);
     }
+    workingFolder.Forget();
 }
 
 std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden) {

@@ -738,7 +738,21 @@ void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
     }
 }
 
+namespace {
+// What is at `name` (`path` to the system), without following a link.
+TFileState StateOf(const std::string& name, const std::wstring& path);
+} // namespace
+
 TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLockedFile& file) {
+    return Take(name, create ? TTake::OrMade : TTake::Existing, file);
+}
+
+TLockedFile::TOpen TLockedFile::Make(const std::string& name, TLockedFile& file) {
+    return Take(name, TTake::New, file);
+}
+
+TLockedFile::TOpen TLockedFile::Take(const std::string& name, TTake take, TLockedFile& file) {
+    const bool create = take != TTake::Existing;
     if (NoticeFileOperation(FileOp::Lock, name)) {
         throw EFCreateError(name, InjectedFailureText());
     }
@@ -760,8 +774,28 @@ TLockedFile::TOpen TLockedFile::Open(const std::string& name, bool create, TLock
     };
     // Made only where no entry is: Wine follows a dangling link of its Unix system to make the
     // file it points to, wherever that is, and then reports the link as there already.
-    HANDLE raw = open(OPEN_EXISTING);
-    if (raw == INVALID_HANDLE_VALUE && create && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+    HANDLE raw = INVALID_HANDLE_VALUE;
+    if (take == TTake::New) {
+        // Looked at first as a set-aside of an odd entry looks, which tells a dangling link from
+        // no entry where an open does not: anything there, or a look that fails, is left to the
+        // caller's look.
+        bool none = false;
+        try {
+            none = !StateOf(name, path).Exists;
+        } catch (const Exception&) {
+        }
+        if (!none) {
+            return TOpen::Exists;
+        }
+        raw = open(CREATE_NEW);
+        if (raw == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
+            return TOpen::Exists; // made by another run meanwhile, or a dangling link
+        }
+    } else {
+        raw = open(OPEN_EXISTING);
+    }
+    if (raw == INVALID_HANDLE_VALUE && take == TTake::OrMade &&
+        ::GetLastError() == ERROR_FILE_NOT_FOUND) {
         raw = open(CREATE_NEW);
         if (raw == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
             // Made by another run meanwhile (then it is held), or a dangling link.
