@@ -2,10 +2,12 @@
 #pragma once
 
 #include "platform/ascii_case.h"
+#include "platform/files/folder_listing.h"
 #include "platform/string_list.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +42,11 @@ public:
     // the directory the list was last filled from: then nothing changes. Raises EInOutError,
     // keeping list and working directory, when the directory cannot be listed or entered.
     void ChooseSessionDirectory(const std::string& path);
+    // The same, but filled from `listing` when it is one of `path` that EnterFolder has just
+    // made, the working directory that folder still: the folder opened is not listed again.
+    // Without one, or with one of another folder, as above.
+    void ChooseSessionDirectory(const std::string& path,
+                                std::optional<platform::TFolderListing> listing);
 
     // The directory the list was last filled from; empty before the first fill.
     const std::string& Directory() const { return directory_; }
