@@ -8,8 +8,8 @@
 namespace platform {
 
 // One entry of a directory search, with the attributes the unit-file list and the directory
-// list ask about, all as the listing itself tells them: no entry is looked at on its own (but
-// where the file system's listing gives no kind).
+// list ask about, all as the listing itself tells them: no entry is looked at on its own, unless
+// the file system's listing tells no kind (DT_UNKNOWN, on POSIX).
 struct TSearchRec {
     std::string Name;
     bool PlainFile = false; // a file of its own: not a directory, not a link
