@@ -161,6 +161,42 @@ TEST_F(WindowTest, EachFolderIsListedOnceForBothLists) {
     }
 }
 
+// Started in a folder whose one listing fails: the way down to it still shows, and the unit
+// list lists the folder itself; when that fails too, the error box tells it, and no unit is
+// listed.
+TEST_F(WindowTest, StartFolderThatCannotBeListedShowsTheWayDownAndTellsTheUnitList) {
+    fs::current_path(session);
+    std::vector<std::string> chain = {session.root_path().string()};
+    for (const auto& part : session.relative_path()) {
+        chain.push_back(part.string());
+    }
+    for (const bool unitListFails : {false, true}) {
+        SCOPED_TRACE(unitListFails);
+        platform::testing::ShownBoxes().clear();
+        platform::testing::AnswerNextBoxes({true});
+        RecordingHook hook;
+        hook.Fail(platform::FileOp::ListFolder, 1);
+        if (unitListFails) {
+            hook.Fail(platform::FileOp::EnterDirectory, 1);
+        }
+        const TForm1 form;
+        EXPECT_EQ(form.DirectoryListBox1.Entries(), chain);
+        EXPECT_EQ(fs::current_path(), session);
+        if (!unitListFails) {
+            EXPECT_EQ(ListedUnits(form),
+                      (std::vector<std::string>{"a.vct", "b.vct", "c.vct", "off.vct"}));
+            EXPECT_TRUE(platform::testing::ShownBoxes().empty());
+            continue;
+        }
+        EXPECT_TRUE(ListedUnits(form).empty());
+        ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
+        const TShownBox& box = platform::testing::ShownBoxes()[0];
+        EXPECT_EQ(box.Kind, TBoxKind::Error);
+        EXPECT_TRUE(box.Text.starts_with("Cannot open folder " + session.string() + ": "))
+            << box.Text;
+    }
+}
+
 TEST_F(WindowTest, DeepFolderIsShortenedToTheListsWidth) {
     fs::path deep = session;
     for (const char* part : {"Campaign of the Long Winter", "Second Volume", "Chapter Eleven"}) {
