@@ -63,13 +63,24 @@ std::vector<std::string> SortedByName(std::vector<std::string> names) {
 } // namespace
 
 void UnitFileList::ChooseSessionDirectory(const std::string& path) {
+    ChooseSessionDirectory(path, std::nullopt);
+}
+
+void UnitFileList::ChooseSessionDirectory(const std::string& path,
+                                          std::optional<platform::TFolderListing> listing) {
     if (!directory_.empty() && platform::SameDirectory(path, directory_)) {
         return;
     }
-    std::string pattern = "*";
-    pattern += UnitFileExtension;
+    std::vector<platform::TSearchRec> entries;
+    if (listing && platform::SameDirectory(listing->Directory, path)) {
+        entries = std::move(listing->Entries);
+    } else {
+        std::string pattern = "*";
+        pattern += UnitFileExtension;
+        entries = platform::EnterDirectory(path, pattern);
+    }
     std::vector<std::string> names;
-    for (platform::TSearchRec& entry : platform::EnterDirectory(path, pattern)) {
+    for (platform::TSearchRec& entry : entries) {
         if (entry.PlainFile && !entry.Hidden && !entry.System && IsUnitFileName(entry.Name)) {
             names.push_back(std::move(entry.Name));
         }

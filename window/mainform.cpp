@@ -79,8 +79,10 @@ TForm1::TForm1() {
     // The open folder chosen again: a retry of a recovery that could not finish.
     DirectoryListBox1.OnReopen = [this] { RecoverOpenedSession(); };
     Button1.OnClick = [this] { Button1Click(); };
-    // Both lists start at the working directory the program was started in.
-    platform::GuardedCall([this] { FileListBox1.SetDirectory(DirectoryListBox1.Directory()); });
+    // Both lists start at the working directory the program was started in, from one listing.
+    platform::GuardedCall([this] {
+        FileListBox1.SetDirectory(DirectoryListBox1.Directory(), DirectoryListBox1.TakeListing());
+    });
     NameTheMixedFolder();
     Created();
 }
@@ -105,7 +107,7 @@ void TForm1::FormShow() {
 void TForm1::DirectoryListBox1Change() {
     DirectoryListBox1.SetDirLabel(&Label2);
     SessionDir = Label2.Caption();
-    FileListBox1.SetDirectory(DirectoryListBox1.Directory());
+    FileListBox1.SetDirectory(DirectoryListBox1.Directory(), DirectoryListBox1.TakeListing());
     NameTheMixedFolder();
     RecoverOpenedSession();
 }

@@ -8,7 +8,9 @@
 #include "session/session_directory.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace mainform {
 
@@ -17,8 +19,11 @@ class TFileListBox : public platform::TFileListBox {
 public:
     using platform::TFileListBox::TFileListBox;
     session::UnitFileList Items;
-    // Points the list at a directory: the unit files of that session.
-    void SetDirectory(const std::string& path) { Items.ChooseSessionDirectory(path); }
+    // Points the list at a directory: the unit files of that session, from the directory
+    // list's listing of it where that list has just made one.
+    void SetDirectory(const std::string& path, std::optional<platform::TFolderListing> listing) {
+        Items.ChooseSessionDirectory(path, std::move(listing));
+    }
 };
 
 class TForm1 : public platform::TForm {

@@ -15,6 +15,8 @@
 // not valid UTF-8".
 #pragma once
 
+#include "platform/files/folder_listing.h"
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -26,15 +28,6 @@
 #include <vector>
 
 namespace platform {
-
-// One entry of a directory search, with the attributes the unit-file list asks about.
-struct TSearchRec {
-    std::string Name;
-    bool PlainFile = false; // a file of its own: not a directory, not a link
-    bool Directory = false;
-    bool Hidden = false;
-    bool System = false;
-};
 
 // What a read tells of the file beside its bytes.
 struct TReadResult {
@@ -327,14 +320,20 @@ bool IsDeviceName(std::string_view name);
 // changes nothing when the directory cannot be listed or entered.
 std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::string& pattern);
 
+// Makes `path` the working directory and lists it in one listing: the very folder entered,
+// never one that took its name in between. The one listing of a folder the program opens, for
+// its subfolders and its unit files both. The hook hears ListFolder. Raises EInOutError naming
+// the folder, with the working directory left where it was, when it cannot be entered or listed.
+TFolderListing EnterFolder(const std::string& path);
+
 // The process's working directory as an absolute path.
 std::string GetCurrentDir();
 
 // Makes `path` the working directory. Raises EInOutError naming it when it cannot be entered.
 void SetCurrentDir(const std::string& path);
 
-// The names of the folders directly in `path`, in no particular order; hidden ones only when
-// `hidden`. Raises EInOutError naming the folder when it cannot be listed.
+// The names of the folders directly in `path` the directory list shows (IsListedFolder), in no
+// particular order. Raises EInOutError naming the folder when it cannot be listed.
 std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden);
 
 // The path of `path`'s parent folder; the root is its own parent.
@@ -367,7 +366,7 @@ enum class FileOp {
     Create,         // CreateFileExclusive, TNewFile::Make
     Delete,         // DeleteFile, TNewFile::Remove
     EnterDirectory, // EnterDirectory
-    ListFolder,     // ListSubdirectories
+    ListFolder,     // ListSubdirectories, EnterFolder
     Open,           // THeldFile::OpenForUpdate, and OpenWholePlainFile's hold
     Write,          // THeldFile::Overwrite, and TNewFile::Make's write
     Lock,           // TLockedFile::Open, TLockedFile::Make

@@ -16,43 +16,58 @@ std::string TDirectoryListBox::Directory() const {
     return directory_;
 }
 
+namespace {
+
+// The names of the subfolders the list shows, from a listing of their folder.
+std::vector<std::string> ShownFolders(const TFolderListing& listing, bool hidden) {
+    std::vector<std::string> names;
+    for (const TSearchRec& entry : listing.Entries) {
+        if (IsListedFolder(entry, hidden)) {
+            names.push_back(entry.Name);
+        }
+    }
+    return names;
+}
+
+} // namespace
+
 void TDirectoryListBox::OpenDirectory(const std::string& path) {
+    listing_.reset();
     if (SameDirectory(path, directory_)) {
         if (OnReopen) {
             OnReopen();
         }
         return;
     }
-    SetCurrentDir(path); // EInOutError leaves everything where it was
-    std::string entered;
-    std::vector<std::string> subfolders;
-    try {
-        entered = GetCurrentDir();
-        subfolders = ListSubdirectories(entered, showHidden_);
-    } catch (const EInOutError&) {
-        // A folder that can be entered but not listed: back to the folder the list shows, so
-        // that the session's unit files are never looked for in the wrong one.
-        try {
-            SetCurrentDir(directory_);
-        } catch (const EInOutError&) {
-            // The old folder has gone too; the listing's error is the one to report.
-        }
-        throw;
-    }
-    directory_ = std::move(entered);
-    Show(DirectoryEntries(directory_, std::move(subfolders)));
+    // A folder that cannot be entered, or entered but not listed, leaves everything where it
+    // was, so that the session's unit files are never looked for in the wrong one.
+    TFolderListing listing = EnterFolder(path);
+    directory_ = listing.Directory;
+    Show(DirectoryEntries(directory_, ShownFolders(listing, showHidden_)));
     UpdateDirLabel();
+    // For OnChange's handler to take, and gone once it is over, taken or not.
+    listing_ = std::move(listing);
+    struct TDropped {
+        std::optional<TFolderListing>& listing;
+        ~TDropped() { listing.reset(); }
+    } const dropped{listing_};
     if (OnChange) {
         OnChange();
     }
 }
 
+std::optional<TFolderListing> TDirectoryListBox::TakeListing() {
+    return std::exchange(listing_, std::nullopt);
+}
+
 void TDirectoryListBox::SetShowHidden(bool show) {
+    listing_.reset();
     Show(DirectoryEntries(directory_, ListSubdirectories(directory_, show)));
     showHidden_ = show;
 }
 
 void TDirectoryListBox::Refresh() {
+    listing_.reset();
     const int selected = SelectedIndex();
     const std::string selectedPath =
         selected >= 0 && static_cast<std::size_t>(selected) < paths_.size()
@@ -68,7 +83,10 @@ void TDirectoryListBox::Refresh() {
 void TDirectoryListBox::ShowStartDirectory() {
     std::vector<std::string> subfolders;
     try {
-        subfolders = ListSubdirectories(directory_, showHidden_);
+        // Entered though it is the working directory already: the listing is of the very
+        // folder the unit list then takes as the session's.
+        listing_ = EnterFolder(directory_);
+        subfolders = ShownFolders(*listing_, showHidden_);
     } catch (const EInOutError&) {
         // Started in a folder that cannot be listed: the way down to it still shows, and the
         // session's own listing reports the trouble.

@@ -3,10 +3,13 @@
 // here; each backend (platform/qt, platform/win32) implements these classes.
 #pragma once
 
+#include "platform/files/folder_listing.h"
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +127,13 @@ public:
     // stays open, and the selected entry stays selected while it is still there. Raises
     // EInOutError when the current folder cannot be listed: then nothing changes.
     void Refresh();
+    // The listing of its folder the list was filled from, for the hidden file list to be filled
+    // from too, so that a folder opened is listed once for both: OnChange's handler takes the
+    // listing of the folder just opened, and the window, as it is built, that of the start
+    // folder. Each is taken once, and only while it is new: none once taken, none once OnChange
+    // is over, none after a Refresh or a SetShowHidden, and none at start-up when the start
+    // folder could not be entered and listed.
+    std::optional<TFolderListing> TakeListing();
     TNotifyEvent OnChange;
     TNotifyEvent OnReopen;
 
@@ -132,7 +142,8 @@ private:
     void Show(const std::vector<TDirectoryEntry>& entries); // the backend's drawing
     void UpdateDirLabel();
     std::string directory_;
-    std::vector<std::string> paths_; // the full path of each entry
+    std::optional<TFolderListing> listing_; // the one TakeListing gives, while it is new
+    std::vector<std::string> paths_;        // the full path of each entry
     TLabel* dirLabel_ = nullptr;
     bool showHidden_ = false;
 };

@@ -199,6 +199,51 @@ TEST_F(FilesTest, EnterDirectoryThatFailsChangesNothing) {
     EXPECT_EQ(fs::current_path(), before);
 }
 
+// The one listing of a folder opened: every entry, with its kind and attributes as the listing
+// tells them, of the folder entered, named as the working directory is.
+TEST_F(FilesTest, EnterFolderListsEveryEntryWithItsKind) {
+    const TempDir other;
+    WriteBytes(other / "Plain.VCT", original);
+    WriteBytes(other / "x.vcu", original);
+    fs::create_directory(other / "Sub");
+    fs::create_directory(other / ".sub");
+    testing_support::Hide(other / ".sub");
+    const bool linked = MakeLink(other / "Sub", other / "link");
+
+    const platform::TFolderListing listing = platform::EnterFolder(other.Path().string());
+    EXPECT_EQ(fs::current_path(), other.Path());
+    EXPECT_EQ(listing.Directory, platform::GetCurrentDir());
+    std::map<std::string, platform::TSearchRec> byName;
+    for (const platform::TSearchRec& entry : listing.Entries) {
+        byName[entry.Name] = entry;
+    }
+    ASSERT_EQ(byName.size(), linked ? 5u : 4u) << "no \".\" nor \"..\"";
+    EXPECT_TRUE(byName["Plain.VCT"].PlainFile && byName["x.vcu"].PlainFile);
+    EXPECT_FALSE(byName["Plain.VCT"].Directory);
+    EXPECT_TRUE(byName["Sub"].Directory);
+    EXPECT_FALSE(byName["Sub"].PlainFile);
+    EXPECT_TRUE(platform::IsListedFolder(byName["Sub"], false));
+    EXPECT_FALSE(platform::IsListedFolder(byName[".sub"], false)) << "hidden";
+    EXPECT_TRUE(platform::IsListedFolder(byName[".sub"], true));
+    if (linked) {
+        EXPECT_FALSE(byName["link"].Directory || byName["link"].PlainFile)
+            << "a link to a folder is neither";
+    }
+}
+
+TEST_F(FilesTest, EnterFolderThatFailsChangesNothing) {
+    const fs::path before = fs::current_path();
+    EXPECT_THROW(platform::EnterFolder((dir / "missing").string()), platform::EInOutError);
+    EXPECT_THROW(platform::EnterFolder((dir / "a.vct").string()), platform::EInOutError);
+    fs::create_directory(dir / "Other");
+    {
+        testing_support::RecordingHook hook;
+        hook.Fail(platform::FileOp::ListFolder, 1);
+        EXPECT_THROW(platform::EnterFolder((dir / "Other").string()), platform::EInOutError);
+    }
+    EXPECT_EQ(fs::current_path(), before);
+}
+
 // A name the system refuses or a call that fails is named in the error as it is shown: nothing
 // in it acts on a terminal or a box. Windows takes no control character in a name, and refuses
 // those names for that; DEL and the marks that turn text around it takes.

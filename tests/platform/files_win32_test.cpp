@@ -73,13 +73,22 @@ TEST(Win32FilesTest, UnitFileListFollowsTheAttributes) {
     AddAttribute(dir / "system.vct", FILE_ATTRIBUTE_SYSTEM);
     AddAttribute(dir / "ro.vct", FILE_ATTRIBUTE_READONLY);
     AddAttribute(dir / "archived.vct", FILE_ATTRIBUTE_ARCHIVE);
-    session::UnitFileList list;
-    list.ChooseSessionDirectory(dir.Path().string());
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-        names.push_back(list.Get(i));
+    // Listed by the unit list itself, and from the one listing the directory list makes.
+    for (const bool fromListing : {false, true}) {
+        SCOPED_TRACE(fromListing);
+        session::UnitFileList list;
+        if (fromListing) {
+            list.ChooseSessionDirectory(dir.Path().string(),
+                                        platform::EnterFolder(dir.Path().string()));
+        } else {
+            list.ChooseSessionDirectory(dir.Path().string());
+        }
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+            names.push_back(list.Get(i));
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"archived.vct", "plain.vct", "ro.vct"}));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"archived.vct", "plain.vct", "ro.vct"}));
 }
 
 // The attribute refuses the create even where the system would let a write open through (an

@@ -1,7 +1,9 @@
 #include "platform/errors.h"
+#include "platform/files/files.h"
 #include "session/session_directory.h"
 #include "session/undo_files.h"
 #include "tests/support/other_program.h"
+#include "tests/support/recording_hook.h"
 #include "tests/support/session_fixture.h"
 
 #include <algorithm>
@@ -49,16 +51,49 @@ TEST(UnitFileListTest, ListsPlainUnitFilesSortedWithoutRegardToCase) {
     (void)(MakeLink(dir / "b.vct", dir / "link.vct") &&
            MakeLink(dir / "missing", dir / "dangling.vct"));
 
-    UnitFileList list;
-    list.ChooseSessionDirectory(dir.Path().string());
     // '_' sorts before letters once case is ignored; 'A' and 'a' tie and byte order decides.
     std::vector<std::string> expected = {"_x.vct", "A.vct", "b.vct", "c.VCT", "r.vct"};
     if (NamesDifferInCase) {
         expected.insert(expected.begin() + 2, "a.vct");
     }
-    EXPECT_EQ(Names(list), expected);
-    EXPECT_EQ(fs::current_path(), dir.Path());
-    EXPECT_EQ(list.Directory(), dir.Path().string());
+    // Listed by the list itself, and from the one listing of the folder the directory list makes
+    // (every entry, folders and undo histories among them): the same names.
+    for (const bool fromListing : {false, true}) {
+        SCOPED_TRACE(fromListing);
+        fs::current_path(fs::temp_directory_path());
+        UnitFileList list;
+        if (fromListing) {
+            list.ChooseSessionDirectory(dir.Path().string(),
+                                        platform::EnterFolder(dir.Path().string()));
+        } else {
+            list.ChooseSessionDirectory(dir.Path().string());
+        }
+        EXPECT_EQ(Names(list), expected);
+        EXPECT_EQ(fs::current_path(), dir.Path());
+        EXPECT_EQ(list.Directory(), dir.Path().string());
+    }
+}
+
+// A listing is taken only when it is one of the folder chosen: one of another folder, as a
+// listing left over from an earlier folder would be, is passed over and the folder chosen is
+// entered and listed.
+TEST(UnitFileListTest, TakesAListingOfTheFolderChosenOnly) {
+    const TempDir first;
+    const TempDir second;
+    Touch(first / "a.vct");
+    Touch(second / "z.vct");
+    RecordingHook hook;
+    UnitFileList list;
+    list.ChooseSessionDirectory(first.Path().string(),
+                                platform::EnterFolder(first.Path().string()));
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"a.vct"}));
+    EXPECT_EQ(hook.Count(platform::FileOp::EnterDirectory), 0u) << "listed once";
+
+    list.ChooseSessionDirectory(second.Path().string(),
+                                platform::EnterFolder(first.Path().string()));
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"z.vct"}));
+    EXPECT_EQ(fs::current_path(), second.Path());
+    EXPECT_EQ(hook.Count(platform::FileOp::EnterDirectory), 1u);
 }
 
 TEST(UnitFileListTest, CaseFreeOrderIsTotal) {

@@ -93,6 +93,100 @@ TEST_F(WindowTest, OpeningAFolderNamesTheSessionAndListsItsUnits) {
     EXPECT_EQ(ListedUnits(form), (std::vector<std::string>{"a.vct", "b.vct", "c.vct", "off.vct"}));
 }
 
+// The start-up folder and every folder opened are listed once, for the folder list and the
+// unit list both; and each list shows what that one listing of its own folder holds, never an
+// earlier listing, nor one of another folder.
+TEST_F(WindowTest, EachFolderIsListedOnceForBothLists) {
+    using platform::FileOp;
+    RecordingHook hook;
+    const auto listings = [&hook] {
+        return hook.Count(FileOp::ListFolder) + hook.Count(FileOp::EnterDirectory) +
+               hook.Count(FileOp::ListFiles);
+    };
+    fs::current_path(session);
+    TForm1 form;
+    EXPECT_EQ(listings(), 1u) << "start-up";
+    EXPECT_EQ(ListedUnits(form), (std::vector<std::string>{"a.vct", "b.vct", "c.vct", "off.vct"}));
+    EXPECT_FALSE(form.DirectoryListBox1.TakeListing()) << "taken as the window was built";
+
+    WriteBytes(root / "Other" / "z.vct", Bytes(1564, 0));
+    fs::create_directory(root / "Other" / "Reserve");
+    // Each folder opened twice, the second time with a unit and a subfolder more: the second
+    // listing shows them.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (const fs::path& folder : {root / "Other", session}) {
+            SCOPED_TRACE(folder.string());
+            const std::size_t was = listings();
+            form.DirectoryListBox1.OpenDirectory(folder.string());
+            EXPECT_EQ(listings(), was + 1);
+            EXPECT_EQ(fs::current_path(), folder);
+            EXPECT_FALSE(form.DirectoryListBox1.TakeListing()) << "gone with the change";
+            std::vector<std::string> units = {"z.vct"};
+            std::vector<std::string> subfolders = {"Reserve"};
+            if (folder == session) {
+                units = {"a.vct", "b.vct", "c.vct", "off.vct"};
+                subfolders.clear();
+            }
+            if (pass == 1) {
+                units.push_back("zz.vct");
+                subfolders.push_back("Spare");
+            }
+            EXPECT_EQ(ListedUnits(form), units);
+            const std::vector<std::string> entries = form.DirectoryListBox1.Entries();
+            ASSERT_GE(entries.size(), subfolders.size() + 1);
+            EXPECT_EQ(std::vector<std::string>(
+                          entries.end() - static_cast<std::ptrdiff_t>(subfolders.size() + 1),
+                          entries.end()),
+                      [&] {
+                          std::vector<std::string> shown = {folder.filename().string()};
+                          shown.insert(shown.end(), subfolders.begin(), subfolders.end());
+                          return shown;
+                      }());
+        }
+        for (const fs::path& folder : {root / "Other", session}) {
+            WriteBytes(folder / "zz.vct", Bytes(1564, 0));
+            fs::create_directory(folder / "Spare");
+        }
+    }
+}
+
+// Started in a folder whose one listing fails: the way down to it still shows, and the unit
+// list lists the folder itself; when that fails too, the error box tells it, and no unit is
+// listed.
+TEST_F(WindowTest, StartFolderThatCannotBeListedShowsTheWayDownAndTellsTheUnitList) {
+    fs::current_path(session);
+    std::vector<std::string> chain = {session.root_path().string()};
+    for (const auto& part : session.relative_path()) {
+        chain.push_back(part.string());
+    }
+    for (const bool unitListFails : {false, true}) {
+        SCOPED_TRACE(unitListFails);
+        platform::testing::ShownBoxes().clear();
+        platform::testing::AnswerNextBoxes({true});
+        RecordingHook hook;
+        hook.Fail(platform::FileOp::ListFolder, 1);
+        if (unitListFails) {
+            hook.Fail(platform::FileOp::EnterDirectory, 1);
+        }
+        const TForm1 form;
+        EXPECT_EQ(form.DirectoryListBox1.Entries(), chain);
+        EXPECT_EQ(fs::current_path(), session);
+        if (!unitListFails) {
+            EXPECT_EQ(ListedUnits(form),
+                      (std::vector<std::string>{"a.vct", "b.vct", "c.vct", "off.vct"}));
+            EXPECT_TRUE(platform::testing::ShownBoxes().empty());
+            continue;
+        }
+        EXPECT_TRUE(ListedUnits(form).empty());
+        ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
+        const TShownBox& box = platform::testing::ShownBoxes()[0];
+        EXPECT_EQ(box.Kind, TBoxKind::Error);
+        EXPECT_TRUE(box.Text.starts_with("Cannot open folder " + session.string() + ": "))
+            << box.Text;
+    }
+}
+
 TEST_F(WindowTest, DeepFolderIsShortenedToTheListsWidth) {
     fs::path deep = session;
     for (const char* part : {"Campaign of the Long Winter", "Second Volume", "Chapter Eleven"}) {

@@ -158,22 +158,6 @@ private:
     bool plainEnding_;
 };
 
-class Dir {
-public:
-    explicit Dir(DIR* dir) : dir_(dir) {}
-    Dir(const Dir&) = delete;
-    Dir& operator=(const Dir&) = delete;
-    ~Dir() {
-        if (dir_ != nullptr) {
-            ::closedir(dir_);
-        }
-    }
-    DIR* get() const { return dir_; }
-
-private:
-    DIR* dir_;
-};
-
 // The working directory's handle for its syncs, opened by "." at the first need after the folder
 // was entered and kept: a run syncs its folder four times and the file system once. A listing
 // opens it anew and leaves it held, so a run that lists its folder and syncs it opens "." once.
@@ -234,6 +218,96 @@ std::uint32_t NameCount(nlink_t links) {
 // Whether the system's folders hide an entry of this name: a dot-file.
 bool IsHiddenName(std::string_view name) {
     return !name.empty() && name.front() == '.';
+}
+
+// An entry's kind as a listing tells it.
+enum class TListedKind { PlainFile, Folder, Other };
+
+// Reads the folder `dir`, a handle opened for it and not read yet, through in one pass, as the C
+// library reads a folder (32 KiB a call) but without its look at the folder or a close, and gives
+// `each` every entry but "." and ".." that `wanted` takes by its name, with its kind: from the
+// listing, or, where the file system's listing tells none (DT_UNKNOWN), from a look at the entry
+// that follows no link, made for an entry taken only; one gone before that look is passed over. 0,
+// or the errno of the failure.
+template <class Wanted, class Each> int ReadFolder(int dir, const Wanted& wanted, Each&& each) {
+    constexpr std::size_t ListingBuffer = 32768;
+    std::vector<std::uint64_t> buffer(ListingBuffer / sizeof(std::uint64_t)); // aligned entries
+    for (;;) {
+        const ssize_t got = ::getdents64(dir, buffer.data(), ListingBuffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        const auto* const bytes = reinterpret_cast<const char*>(buffer.data());
+        for (ssize_t at = 0; at < got;) {
+            const auto* const entry = reinterpret_cast<const dirent64*>(bytes + at);
+            at += entry->d_reclen;
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == ".." || !wanted(name)) {
+                continue;
+            }
+            TListedKind kind = entry->d_type == DT_REG   ? TListedKind::PlainFile
+                               : entry->d_type == DT_DIR ? TListedKind::Folder
+                                                         : TListedKind::Other;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (IsNoEntry(errno)) {
+                        continue; // gone since it was listed
+                    }
+                    return errno;
+                }
+                kind = S_ISREG(st.st_mode)   ? TListedKind::PlainFile
+                       : S_ISDIR(st.st_mode) ? TListedKind::Folder
+                                             : TListedKind::Other;
+            }
+            each(name, kind);
+        }
+    }
+}
+
+TSearchRec SearchRecOf(std::string_view name, TListedKind kind) {
+    return {.Name = std::string(name),
+            .PlainFile = kind == TListedKind::PlainFile,
+            .Directory = kind == TListedKind::Folder,
+            .Hidden = IsHiddenName(name)};
+}
+
+// Enters the folder `path` by a handle to it, so that the folder read is the one entered and no
+// other that took its name in between, and reads it through (ReadFolder); then asks `entered`.
+// Raises FolderError naming `path`, back in the folder it was in, when the folder cannot be
+// entered or read; and so it is back there too when `entered` raises.
+template <class Wanted, class Each, class Entered>
+void EnterAndRead(const std::string& path, const Wanted& wanted, Each&& each,
+                  const Entered& entered) {
+    Fd dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd.valid()) {
+        throw FolderError(path, errno);
+    }
+    // Entering first: a directory that can be listed but not entered must change nothing.
+    const Fd previousDir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (::fchdir(dirFd.get()) != 0) {
+        throw FolderError(path, errno);
+    }
+    // The folder entered is the one the syncs keep a handle to from now on.
+    workingFolder.Forget();
+    try {
+        if (const int error = ReadFolder(dirFd.get(), wanted, each); error != 0) {
+            throw FolderError(path, error);
+        }
+        entered();
+    } catch (...) {
+        // A listing that fails part-way must not leave the session's folder entered.
+        if (previousDir.valid() && ::fchdir(previousDir.get()) != 0) {
+            // The folder left has gone meanwhile: the listing's error is still the one to tell.
+        }
+        throw;
+    }
 }
 
 // Gives the entry `name` the name `newName`, which must not exist; false, errno set, when
@@ -379,48 +453,23 @@ std::vector<TListedFile> ListFilesMatching(const std::string& pattern) {
     if (NoticeFileOperation(FileOp::ListFiles, pattern)) {
         throw Injected("list", what);
     }
-    // Read as the C library reads a folder (32 KiB a call), through a handle the folder's
-    // syncs keep: it is neither looked at nor closed for the listing.
+    // Read through a handle the folder's syncs keep: it is neither looked at nor closed for
+    // the listing.
     const int dir = workingFolder.Fresh();
     if (dir < 0) {
         throw Refused("list", what, errno);
     }
-    constexpr std::size_t ListingBuffer = 32768;
-    std::vector<std::uint64_t> buffer(ListingBuffer / sizeof(std::uint64_t)); // aligned entries
     std::vector<TListedFile> found;
     const TWildcard wildcard(pattern);
-    for (;;) {
-        const ssize_t got = ::getdents64(dir, buffer.data(), ListingBuffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw Refused("list", what, errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        const auto* const bytes = reinterpret_cast<const char*>(buffer.data());
-        for (ssize_t at = 0; at < got;) {
-            const auto* const entry = reinterpret_cast<const dirent64*>(bytes + at);
-            at += entry->d_reclen;
-            if (entry->d_type == DT_DIR || !wildcard.Matches(entry->d_name)) {
-                continue;
+    const int error = ReadFolder(
+        dir, [&wildcard](std::string_view name) { return wildcard.Matches(name); },
+        [&found](std::string_view name, TListedKind kind) {
+            if (kind != TListedKind::Folder) {
+                found.push_back({std::string(name), {}});
             }
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat st {};
-                if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                    if (IsNoEntry(errno)) {
-                        continue; // gone since it was listed
-                    }
-                    throw Refused("list", what, errno);
-                }
-                if (S_ISDIR(st.st_mode)) {
-                    continue;
-                }
-            }
-            found.push_back({entry->d_name, {}});
-        }
+        });
+    if (error != 0) {
+        throw Refused("list", what, error);
     }
     return found;
 }
@@ -876,66 +925,29 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
     if (NoticeFileOperation(FileOp::EnterDirectory, path)) {
         throw EInOutError::CannotOpenFolder(path, InjectedFailureText());
     }
-    Fd dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dirFd.valid()) {
-        throw FolderError(path, errno);
-    }
-    // Entering first: a directory that can be listed but not entered must change nothing.
-    const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const Fd previousDir(previous);
-    if (::fchdir(dirFd.get()) != 0) {
-        throw FolderError(path, errno);
-    }
-    workingFolder.Forget();
-    // A listing that fails part-way must not leave the session's folder entered.
-    auto stepBack = [&previousDir, &path](int error) {
-        workingFolder.Forget();
-        if (previousDir.valid() && ::fchdir(previousDir.get()) != 0) {
-            // The folder left has gone meanwhile: the listing's error is still the one to tell.
-        }
-        return FolderError(path, error);
-    };
-    const Dir dir(::fdopendir(dirFd.get()));
-    if (dir.get() == nullptr) {
-        throw stepBack(errno);
-    }
-    dirFd.release(); // closedir closes it now
-
     const TWildcard wildcard(pattern);
     std::vector<TSearchRec> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                throw stepBack(errno);
-            }
-            break;
-        }
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || !wildcard.Matches(name)) {
-            continue;
-        }
-        TSearchRec rec;
-        rec.Name = name;
-        rec.Hidden = IsHiddenName(name);
-        if (entry->d_type != DT_UNKNOWN) {
-            rec.PlainFile = entry->d_type == DT_REG;
-            rec.Directory = entry->d_type == DT_DIR;
-        } else {
-            struct stat st {};
-            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (IsNoEntry(errno)) {
-                    continue; // gone since it was listed
-                }
-                throw stepBack(errno);
-            }
-            rec.PlainFile = S_ISREG(st.st_mode);
-            rec.Directory = S_ISDIR(st.st_mode);
-        }
-        entries.push_back(std::move(rec));
-    }
+    EnterAndRead(
+        path, [&wildcard](std::string_view name) { return wildcard.Matches(name); },
+        [&entries](std::string_view name, TListedKind kind) {
+            entries.push_back(SearchRecOf(name, kind));
+        },
+        [] {});
     return entries;
+}
+
+TFolderListing EnterFolder(const std::string& path) {
+    if (NoticeFileOperation(FileOp::ListFolder, path)) {
+        throw EInOutError::CannotOpenFolder(path, InjectedFailureText(InjectedError::AccessDenied));
+    }
+    TFolderListing listing;
+    EnterAndRead(
+        path, [](std::string_view) { return true; },
+        [&listing](std::string_view name, TListedKind kind) {
+            listing.Entries.push_back(SearchRecOf(name, kind));
+        },
+        [&listing] { listing.Directory = GetCurrentDir(); });
+    return listing;
 }
 
 TFileState FileState(const std::string& name) {
@@ -1045,37 +1057,19 @@ std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden
         throw EInOutError::CannotOpenFolder(path, InjectedFailureText(InjectedError::AccessDenied));
     }
     std::vector<std::string> names;
-    const Dir dir(::opendir(path.c_str()));
-    if (dir.get() == nullptr) {
+    const Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
         throw FolderError(path, errno);
     }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                throw FolderError(path, errno);
+    const int error = ReadFolder(
+        dir.get(), [hidden](std::string_view name) { return hidden || !IsHiddenName(name); },
+        [&names, hidden](std::string_view name, TListedKind kind) {
+            if (kind == TListedKind::Folder && IsListedFolder(SearchRecOf(name, kind), hidden)) {
+                names.emplace_back(name);
             }
-            break;
-        }
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || (!hidden && IsHiddenName(name))) {
-            continue;
-        }
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (!IsNoEntry(errno)) {
-                    throw FolderError(path, errno);
-                }
-                continue; // gone since it was listed
-            }
-            isDir = S_ISDIR(st.st_mode);
-        }
-        if (isDir) {
-            names.emplace_back(entry->d_name);
-        }
+        });
+    if (error != 0) {
+        throw FolderError(path, error);
     }
     return names;
 }

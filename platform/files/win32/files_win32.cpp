@@ -535,6 +535,39 @@ bool IsNoEntry(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Lists `wildcard` in one pass and gives `each` every entry found, by its name and the
+// attributes the listing tells, but "." and ".." and any whose name no UTF-8 can tell
+// (ListedName). At the basic level, without the short names no caller of this asks for, and in
+// large fetches: the listing answers kind and attributes, and no entry is looked at on its own.
+// The error that ended it: ERROR_NO_MORE_FILES once it is through, ERROR_FILE_NOT_FOUND where
+// nothing matches.
+template <class Each> DWORD ForEachFound(const std::wstring& wildcard, Each&& each) {
+    WIN32_FIND_DATAW found{};
+    const FindHandle search(::FindFirstFileExW(wildcard.c_str(), FindExInfoBasic, &found,
+                                               FindExSearchNameMatch, nullptr,
+                                               FIND_FIRST_EX_LARGE_FETCH));
+    if (!search.valid()) {
+        return LastErrorCode();
+    }
+    do {
+        std::optional<std::string> name = ListedName(found);
+        if (name && *name != "." && *name != "..") {
+            each(std::move(*name), found.dwFileAttributes);
+        }
+    } while (::FindNextFileW(search.get(), &found));
+    return LastErrorCode();
+}
+
+TSearchRec SearchRecOf(std::string name, DWORD attributes) {
+    const bool plainFile = IsPlainFile(attributes) && !IsDeviceName(name);
+    return {.Name = std::move(name),
+            .PlainFile = plainFile,
+            .Directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0,
+            .Hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0,
+            .System = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0};
+}
+
 } // namespace
 
 TReadResult ReadFileExclusive(const std::string& name, std::span<std::uint8_t> buffer) {
@@ -1575,38 +1608,44 @@ std::vector<TSearchRec> EnterDirectory(const std::string& path, const std::strin
     if (!::SetCurrentDirectoryW(folder.c_str())) {
         throw FolderError(path, LastErrorCode());
     }
-    // A listing that fails must not leave the session's folder entered.
-    auto stepBack = [&previous, &path](DWORD error) {
-        (void)::SetCurrentDirectoryW(previous.c_str());
-        return FolderError(path, error);
-    };
     std::vector<TSearchRec> entries;
-    WIN32_FIND_DATAW found{};
-    const FindHandle search(::FindFirstFileW(wildcard.c_str(), &found));
-    if (!search.valid()) {
-        const DWORD error = LastErrorCode();
-        if (error == ERROR_FILE_NOT_FOUND) {
-            return entries; // no entry matches
-        }
-        throw stepBack(error);
-    }
-    do {
-        const std::optional<std::string> listed = ListedName(found);
-        if (!listed || *listed == "." || *listed == "..") {
-            continue;
-        }
-        const std::string& name = *listed;
-        const DWORD attributes = found.dwFileAttributes;
-        entries.push_back({.Name = name,
-                           .PlainFile = IsPlainFile(attributes) && !IsDeviceName(name),
-                           .Directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                           .Hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0,
-                           .System = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0});
-    } while (::FindNextFileW(search.get(), &found));
-    if (const DWORD error = LastErrorCode(); error != ERROR_NO_MORE_FILES) {
-        throw stepBack(error);
+    const DWORD error = ForEachFound(wildcard, [&entries](std::string name, DWORD attributes) {
+        entries.push_back(SearchRecOf(std::move(name), attributes));
+    });
+    if (error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND) {
+        // A listing that fails must not leave the session's folder entered.
+        (void)::SetCurrentDirectoryW(previous.c_str());
+        throw FolderError(path, error);
     }
     return entries;
+}
+
+TFolderListing EnterFolder(const std::string& path) {
+    if (NoticeFileOperation(FileOp::ListFolder, path)) {
+        throw EInOutError::CannotOpenFolder(path, InjectedFailureText(InjectedError::AccessDenied));
+    }
+    const std::wstring folder = SystemFolder(path);
+    const std::wstring previous = SystemWorkingDirectory();
+    if (!::SetCurrentDirectoryW(folder.c_str())) {
+        throw FolderError(path, LastErrorCode());
+    }
+    // Listed as the working directory: the folder entered, which the system keeps open.
+    TFolderListing listing;
+    try {
+        const DWORD error = ForEachFound(L"*", [&listing](std::string name, DWORD attributes) {
+            listing.Entries.push_back(SearchRecOf(std::move(name), attributes));
+        });
+        // Nothing found at all: a drive's empty root, which has no "." or "..".
+        if (error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND) {
+            throw FolderError(path, error);
+        }
+        listing.Directory = GetCurrentDir();
+    } catch (...) {
+        // A listing that fails must not leave the session's folder entered.
+        (void)::SetCurrentDirectoryW(previous.c_str());
+        throw;
+    }
+    return listing;
 }
 
 std::string GetCurrentDir() {
@@ -1634,28 +1673,19 @@ std::vector<std::string> ListSubdirectories(const std::string& path, bool hidden
     if (NoticeFileOperation(FileOp::ListFolder, path)) {
         throw EInOutError::CannotOpenFolder(path, InjectedFailureText(InjectedError::AccessDenied));
     }
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found{};
     std::wstring folder = SystemFolder(path);
     if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
         folder += L'\\';
     }
-    const FindHandle search(::FindFirstFileW((folder + L'*').c_str(), &found));
-    if (!search.valid()) {
-        throw FolderError(path, LastErrorCode());
-    }
-    const DWORD leftOut =
-        FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT | (hidden ? 0 : FILE_ATTRIBUTE_HIDDEN);
-    do {
-        const std::optional<std::string> name = ListedName(found);
-        const DWORD attributes = found.dwFileAttributes;
-        const bool isFolder =
-            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & leftOut) == 0;
-        if (isFolder && name && *name != "." && *name != "..") {
-            names.push_back(*name);
-        }
-    } while (::FindNextFileW(search.get(), &found));
-    if (const DWORD error = LastErrorCode(); error != ERROR_NO_MORE_FILES) {
+    std::vector<std::string> names;
+    const DWORD error =
+        ForEachFound(folder + L'*', [&names, hidden](std::string name, DWORD attributes) {
+            if (TSearchRec entry = SearchRecOf(std::move(name), attributes);
+                IsListedFolder(entry, hidden)) {
+                names.push_back(std::move(entry.Name));
+            }
+        });
+    if (error != ERROR_NO_MORE_FILES) {
         throw FolderError(path, error);
     }
     return names;
