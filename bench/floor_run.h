@@ -22,10 +22,13 @@ void Enter(const std::string& dir);
 // One listing of the working directory: the plain, unhidden entries whose names end in ".vct",
 // and the names of those that end in ".vcu".
 void List(std::vector<std::string>& units, std::vector<std::string>& undoFiles);
-// Reads exactly one record into `record` (RecordBuffer bytes long) through an exclusive open.
+// Reads exactly one record into `record` (RecordBuffer bytes long) through an exclusive open
+// that follows no link (on Windows, asked its kind before the read, as the run asks it).
 void ReadRecord(const std::string& name, unsigned char* record);
-// Through one exclusive handle: reads the record into `record`, lets `deal` check and change
-// it, and writes it back in place (on Windows, flushed, as there is no one sync for a folder).
+// Through one exclusive handle that follows no link, asked for the unit's write bits and its
+// number of names, refused where it may not be written or has a second name: reads the record
+// into `record`, lets `deal` check and change it, and writes it back in place (on Windows,
+// flushed, as there is no one sync for a folder).
 void DealRecord(const std::string& name, unsigned char* record,
                 void (*deal)(unsigned char*, const void*), const void* plan);
 // The session's lock, the journal file, made hidden and held without sharing.

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 #include <windows.h>
 #undef DeleteFile // the system's macro would rename ours
+#include <winternl.h>
 
 namespace bench::floor_os {
 
@@ -19,6 +21,8 @@ namespace {
 
 const wchar_t* const Journal = L".traymixer-journal";
 HANDLE journal = INVALID_HANDLE_VALUE;
+// The session folder's path as handles tell it, with a separator at its end.
+std::wstring folderPath;
 
 [[noreturn]] void Fail(const char* what, const std::string& name) {
     const DWORD error = ::GetLastError();
@@ -65,6 +69,12 @@ HANDLE OpenHeld(const std::string& name, DWORD access) {
     return file;
 }
 
+// A unit file is a file of its own: not a folder, not a link, not a device.
+bool IsPlainFile(DWORD attributes) {
+    return (attributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 void ReadWhole(HANDLE file, const std::string& name, unsigned char* record) {
     DWORD got = 0;
     if (!::ReadFile(file, record, RecordBuffer, &got, nullptr) || got != session::UnitRecordSize) {
@@ -77,6 +87,22 @@ void ReadWhole(HANDLE file, const std::string& name, unsigned char* record) {
 void Enter(const std::string& dir) {
     if (!::SetCurrentDirectoryW(Wide(dir).c_str())) {
         Fail("enter", dir);
+    }
+    // Where the folder's handles lead, asked once: each dealt unit's handle must lead into it.
+    const HANDLE folder =
+        ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    std::vector<std::uint8_t> info(sizeof(FILE_NAME_INFO) + 32768 * sizeof(WCHAR));
+    auto* name = reinterpret_cast<FILE_NAME_INFO*>(info.data());
+    if (folder == INVALID_HANDLE_VALUE ||
+        !::GetFileInformationByHandleEx(folder, FileNameInfo, name,
+                                        static_cast<DWORD>(info.size()))) {
+        Fail("enter", dir);
+    }
+    ::CloseHandle(folder);
+    folderPath.assign(name->FileName, name->FileNameLength / sizeof(WCHAR));
+    if (folderPath.empty() || folderPath.back() != L'\\') {
+        folderPath += L'\\';
     }
 }
 
@@ -104,6 +130,15 @@ void List(std::vector<std::string>& units, std::vector<std::string>& undoFiles) 
 
 void ReadRecord(const std::string& name, unsigned char* record) {
     const HANDLE file = OpenHeld(name, GENERIC_READ);
+    // Its kind, before anything is read, as the run asks it: a device is never read.
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info)) {
+        Fail("open", name);
+    }
+    if (!IsPlainFile(info.FileAttributes)) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        Fail("open", name);
+    }
     ReadWhole(file, name, record);
     ::CloseHandle(file);
 }
@@ -111,22 +146,26 @@ void ReadRecord(const std::string& name, unsigned char* record) {
 void DealRecord(const std::string& name, unsigned char* record,
                 void (*deal)(unsigned char*, const void*), const void* plan) {
     const HANDLE file = OpenHeld(name, GENERIC_READ | GENERIC_WRITE);
-    // A unit with the read-only attribute opens for writing under Wine (for root, at least):
-    // the run asks the handle, so the floor does too, as the POSIX floor asks for a write bit.
-    FILE_ATTRIBUTE_TAG_INFO info{};
-    if (!::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info)) {
+    // One question of the handle, as the run asks it: its kind; its read-only attribute, with
+    // which a unit opens for writing under Wine (for root, at least), as the POSIX floor asks
+    // for a write bit; its number of names, as a unit with a second name is not written; and
+    // its path, as Wine opens what a link of its Unix system points to, which only the path
+    // tells (the POSIX floor's O_NOFOLLOW).
+    static std::vector<std::uint8_t> info(sizeof(FILE_ALL_INFORMATION) + 32768 * sizeof(WCHAR));
+    auto* all = reinterpret_cast<FILE_ALL_INFORMATION*>(info.data());
+    IO_STATUS_BLOCK status{};
+    if (!NT_SUCCESS(::NtQueryInformationFile(file, &status, all, static_cast<ULONG>(info.size()),
+                                             FileAllInformation))) {
         Fail("open", name);
     }
-    if ((info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        ::SetLastError(ERROR_ACCESS_DENIED);
-        Fail("open", name);
-    }
-    // Nor is a unit with a second name written: the run asks its handle how many it has.
-    FILE_STANDARD_INFO standard{};
-    if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
-        Fail("open", name);
-    }
-    if (standard.NumberOfLinks > 1) {
+    const std::wstring wide = Wide(name);
+    const FILE_NAME_INFORMATION& path = all->NameInformation;
+    const std::size_t length = path.FileNameLength / sizeof(WCHAR);
+    if (!IsPlainFile(all->BasicInformation.FileAttributes) ||
+        (all->BasicInformation.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ||
+        all->StandardInformation.NumberOfLinks > 1 || length != folderPath.size() + wide.size() ||
+        ::_wcsnicmp(path.FileName, folderPath.c_str(), folderPath.size()) != 0 ||
+        ::_wcsnicmp(path.FileName + folderPath.size(), wide.c_str(), wide.size()) != 0) {
         ::SetLastError(ERROR_ACCESS_DENIED);
         Fail("open", name);
     }

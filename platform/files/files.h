@@ -112,6 +112,7 @@ private:
     std::intptr_t handle_ = -1;
     std::string name_;
     std::uint32_t names_ = 1; // how many names the file had when it was held
+    bool moved_ = false;      // read or written since it was held (Windows reads at the handle)
 };
 
 // A file of the working directory held without sharing and locked so that every program sees

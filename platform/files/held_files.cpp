@@ -9,7 +9,7 @@ namespace platform {
 
 THeldFile::THeldFile(THeldFile&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)),
-      names_(std::exchange(other.names_, 1)) {}
+      names_(std::exchange(other.names_, 1)), moved_(std::exchange(other.moved_, false)) {}
 
 THeldFile& THeldFile::operator=(THeldFile&& other) noexcept {
     if (this != &other) {
@@ -19,6 +19,7 @@ THeldFile& THeldFile::operator=(THeldFile&& other) noexcept {
         handle_ = std::exchange(other.handle_, -1);
         name_ = std::move(other.name_);
         names_ = std::exchange(other.names_, 1);
+        moved_ = std::exchange(other.moved_, false);
     }
     return *this;
 }

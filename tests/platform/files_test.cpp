@@ -310,6 +310,9 @@ TEST_F(FilesTest, HeldFileIsReadAndWrittenInPlaceThroughOneHandle) {
     std::uint8_t buffer[8] = {};
     EXPECT_EQ(file.Read(buffer), 5u);
     EXPECT_EQ(Bytes(buffer, buffer + 5), original);
+    buffer[0] = 0;
+    EXPECT_EQ(file.Read(buffer), 5u) << "each read from the start";
+    EXPECT_EQ(Bytes(buffer, buffer + 5), original);
     const Bytes dealt{5, 4, 3, 2, 1};
     file.Overwrite(dealt);
     EXPECT_EQ(file.Read(buffer), 5u) << "in place: the same length";

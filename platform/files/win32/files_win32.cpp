@@ -12,6 +12,7 @@
 #undef DeleteFile // the system's macro would rename ours
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -299,8 +300,9 @@ std::wstring FolderPath(const std::wstring& folder) {
 // what a link there points to: Wine shows a link of its Unix system as a plain file and follows
 // it. The handle's path is compared with its folder's own.
 // `spelled`, when given, is set to the file's name as its folder spells it, where the system
-// tells it.
-bool IsNamedFile(const Handle& file, const std::wstring& name, std::wstring* spelled = nullptr) {
+// tells it. `spelledPath` is the handle's path, as SpelledPathOf or FactsOf tell it.
+bool IsNamedPath(const std::wstring& spelledPath, const std::wstring& name,
+                 std::wstring* spelled = nullptr) {
     const std::size_t cut = name.find_last_of(L"\\/:");
     std::wstring folder = L".";
     if (cut != std::wstring::npos) {
@@ -310,7 +312,6 @@ bool IsNamedFile(const Handle& file, const std::wstring& name, std::wstring* spe
     }
     const std::wstring base = cut == std::wstring::npos ? name : name.substr(cut + 1);
     std::wstring expected = FolderPath(folder);
-    const std::wstring spelledPath = SpelledPathOf(file.get());
     const std::wstring path = AsciiFoldedWide(spelledPath);
     if (expected.empty() || path.empty()) {
         return true; // a system that tells no paths: the attributes alone decide
@@ -324,6 +325,69 @@ bool IsNamedFile(const Handle& file, const std::wstring& name, std::wstring* spe
     if (spelled != nullptr) {
         *spelled = spelledPath.substr(spelledPath.size() - base.size());
     }
+    return true;
+}
+// ... asked of the handle itself.
+bool IsNamedFile(const Handle& file, const std::wstring& name, std::wstring* spelled = nullptr) {
+    return IsNamedPath(SpelledPathOf(file.get()), name, spelled);
+}
+
+// What a handle that writes a unit, or reads one for a recovery, must know of its file: its kind
+// and write bit (the attributes), its size, how many names it has, and where it leads (its path
+// as SpelledPathOf tells it, empty where the system tells none).
+struct TFileFacts {
+    DWORD Attributes = 0;
+    std::size_t Size = 0;
+    std::uint32_t Names = 1;
+    std::wstring Path;
+};
+
+// All of them in one question: under Wine the path is what costs (a request to its server and a
+// look at each folder above the file), and the whole record comes with it for little more.
+// False where the system tells no whole record of the file: Wine tells none of a FIFO or a
+// device of its Unix system.
+bool FactsAtOnce(HANDLE file, TFileFacts& facts) {
+    // The whole record but the rest of a name too long for the room given.
+    constexpr auto BufferOverflow = static_cast<NTSTATUS>(0x80000005);
+    // Room for most paths at once, as SpelledPathOf gives; a longer one is asked again.
+    std::vector<std::uint8_t> info(sizeof(FILE_ALL_INFORMATION) + 1024 * sizeof(WCHAR));
+    for (;;) {
+        IO_STATUS_BLOCK status{};
+        auto* all = reinterpret_cast<FILE_ALL_INFORMATION*>(info.data());
+        const NTSTATUS result = ::NtQueryInformationFile(
+            file, &status, all, static_cast<ULONG>(info.size()), FileAllInformation);
+        const FILE_NAME_INFORMATION& name = all->NameInformation;
+        const std::size_t needed =
+            offsetof(FILE_ALL_INFORMATION, NameInformation.FileName) + name.FileNameLength;
+        if (result == BufferOverflow && needed > info.size() &&
+            needed <= sizeof(FILE_ALL_INFORMATION) + 32768 * sizeof(WCHAR)) {
+            info.resize(needed);
+            continue;
+        }
+        if (!NT_SUCCESS(result)) {
+            return false;
+        }
+        facts.Attributes = all->BasicInformation.FileAttributes;
+        facts.Size = static_cast<std::size_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(all->StandardInformation.EndOfFile.QuadPart), SIZE_MAX));
+        facts.Names = all->StandardInformation.NumberOfLinks;
+        facts.Path.assign(name.FileName, name.FileNameLength / sizeof(WCHAR));
+        return true;
+    }
+}
+
+// ... or, where it tells no whole record, one question at a time.
+bool FactsOf(const Handle& file, TFileFacts& facts) {
+    if (FactsAtOnce(file.get(), facts)) {
+        return true;
+    }
+    TStandardInfo told;
+    if (!AttributesOf(file, facts.Attributes) || !StandardInfoOf(file, told)) {
+        return false;
+    }
+    facts.Size = told.Size;
+    facts.Names = told.Names;
+    facts.Path = SpelledPathOf(file.get());
     return true;
 }
 
@@ -716,24 +780,22 @@ THeldFile::TOpen THeldFile::OpenForUpdate(const std::string& name, THeldFile& fi
         throw Refused<EFOpenError>(name, error);
     }
     Handle held(raw);
-    DWORD attributes = 0;
-    if (!AttributesOf(held, attributes)) {
+    // One question of the handle: what it is, whether it may be written, how many names it has
+    // and that it is the file of this name, not what a link there points to.
+    TFileFacts facts;
+    if (!FactsOf(held, facts)) {
         throw Refused<EFOpenError>(name);
     }
-    if (!IsPlainFile(attributes) || !IsNamedFile(held, path)) {
+    if (!IsPlainFile(facts.Attributes) || !IsNamedPath(facts.Path, path)) {
         throw EFOpenError(name, NotPlainFile);
     }
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    if ((facts.Attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         throw Refused<EFCreateError>(name, ERROR_ACCESS_DENIED);
-    }
-    TStandardInfo told;
-    if (!StandardInfoOf(held, told)) {
-        throw Refused<EFOpenError>(name);
     }
     file = THeldFile();
     file.handle_ = reinterpret_cast<std::intptr_t>(held.release());
     file.name_ = name;
-    file.names_ = told.Names;
+    file.names_ = facts.Names;
     return TOpen::Held;
 }
 
@@ -743,9 +805,12 @@ std::size_t THeldFile::Read(std::span<std::uint8_t> buffer) {
     }
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     std::size_t got = 0;
-    if (!ReadFromStart(file, buffer, AllButTheLast(buffer), got)) {
+    // A handle just opened stands at the start: only one read or written since is moved back.
+    if (!(moved_ ? ReadFromStart(file, buffer, AllButTheLast(buffer), got)
+                 : ReadUntil(file, buffer, AllButTheLast(buffer), got))) {
         throw Refused<EFOpenError>(name_);
     }
+    moved_ = true;
     std::size_t size = got;
     if (got == buffer.size()) {
         LARGE_INTEGER bytes{};
@@ -765,6 +830,7 @@ void THeldFile::Overwrite(std::span<const std::uint8_t> data) {
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     // Written from the start, then flushed: Windows has no one call that makes a whole
     // folder's writes durable.
+    moved_ = true;
     if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
         !WriteAll(file, data) || !::FlushFileBuffers(file)) {
         throw Refused<EFCreateError>(name_);
@@ -1331,17 +1397,18 @@ TWholeEntry OpenWholePlain(const std::string& name, std::uint64_t size, DWORD ac
         }
         return entry;
     }
-    DWORD attributes = 0;
-    TStandardInfo told;
-    if (!AttributesOf(file, attributes) || !StandardInfoOf(file, told)) {
+    TFileFacts facts;
+    if (!FactsOf(file, facts)) {
         throw Refused("look at", name);
     }
     entry.Found = TWholeFound::Other;
-    entry.Names = told.Names;
-    // The cheap answers first: the path is asked only of a file that may be taken.
+    entry.Names = facts.Names;
+    // Wine shows a FIFO of its Unix system as a plain file: only its type tells it is none.
+    const DWORD attributes = facts.Attributes;
     if (!IsPlainFile(attributes) ||
-        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 || told.Size != size ||
-        ::GetFileType(file.get()) != FILE_TYPE_DISK || !IsNamedFile(file, path, &entry.Spelled)) {
+        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 || facts.Size != size ||
+        ::GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !IsNamedPath(facts.Path, path, &entry.Spelled)) {
         return entry;
     }
     take();
