@@ -871,16 +871,18 @@ platform::TOddEntry::TLook SetAsideOddEntry(const std::string& folder, const TTe
     return platform::TOddEntry::TLook::Odd;
 }
 
-void DropEndedJournal() {
+bool DropEndedJournal() {
     if (!platform::RemovedFilesStayWhileOpen()) {
-        return; // no run's end leaves one here
+        return false; // no run's end leaves one here
     }
-    (void)Attempt([] {
+    bool dropped = false;
+    (void)Attempt([&dropped] {
         const platform::TFileState ended = platform::FileState(EndedJournal);
         if (ended.Exists && ended.PlainFile && ended.Size == 0) {
-            (void)platform::DeleteFile(EndedJournal);
+            dropped = platform::DeleteFile(EndedJournal);
         }
     });
+    return dropped;
 }
 
 void RecoverSession(const std::string& folder, const TTell& tell, const TPulse& keepResponsive,

@@ -58,8 +58,8 @@ platform::TOddEntry::TLook SetAsideOddEntry(const std::string& folder, const TTe
 // Removes the empty file a run's end leaves at EndedJournal when it is killed between the
 // journal's rename and its removal, where the file system keeps removed open files (see
 // TSessionJournal::End); anything else of that name is left alone. Only tried: what is left is
-// an empty file, which no run reads.
-void DropEndedJournal();
+// an empty file, which no run reads. Whether one was removed.
+bool DropEndedJournal();
 
 // Gives each unit a journal names its bytes from before the deal back, when its file holds
 // those, the ones the deal gave it, or a mix of the two (a write cut short); then makes them

@@ -36,8 +36,8 @@ TSessionJournal TSessionJournal::TakeForRun(const std::string& folder, const TTe
         return CannotMakeRecord(session, folder, why);
     };
     // A journal that is not followed is set aside under another name; the session's lock is
-    // then made anew.
-    DropEndedJournal();
+    // then made anew. An empty file a killed run's end left is no lock: the recovery before the
+    // question dropped it, and the end drops one that came since where it needs the name.
     for (int attempt = 0; attempt < 3; ++attempt) {
         TLockedFile file;
         TLockedFile::TOpen opened = TLockedFile::TOpen::Exists;
@@ -181,8 +181,15 @@ bool TSessionJournal::EndClosedFirst(TRecordLeft& left) {
         })) {
         return false; // as it was: taken away while held, as elsewhere
     }
-    DropEndedJournal();
-    if (!Attempt([&] { file_.Rename(EndedJournal); }, &left.Why)) {
+    // Renamed first: the name is free at almost every end, and a look for what a killed run's
+    // end left there is made only where the rename is refused.
+    const auto rename = [&] { return Attempt([&] { file_.Rename(EndedJournal); }, &left.Why); };
+    bool renamed = rename();
+    if (!renamed && DropEndedJournal()) {
+        left.Why.clear();
+        renamed = rename();
+    }
+    if (!renamed) {
         left.Name = Journal; // empty at its name: the next opening drops it
         file_.Close();
         return true;

@@ -117,6 +117,43 @@ TEST_F(SessionJournalTest, JournalThatCannotBeRemovedIsNamedAfterDone) {
     }
 }
 
+// What a killed run's end left at the name the journal ends under, come there during a run: an
+// empty file goes and the run ends cleanly; anything else is left alone, and so is the record.
+TEST_F(SessionJournalTest, RunEndingWhereItsEndedNameIsTaken) {
+    const std::string ended = Journal + ".ended";
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "an empty file" : "a file with something in it");
+        Restore(before);
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        if (!platform::RemovedFilesStayWhileOpen()) {
+            GTEST_SKIP() << "this file system's runs end without that name";
+        }
+        notices.clear();
+        const Bytes left = empty ? Bytes{} : Bytes{'k', 'e', 'e', 'p'};
+        {
+            RecordingHook hook;
+            hook.At(FileOp::Rename, 1, [&](const std::string&) { WriteBytes(dir / ended, left); });
+            Run();
+            ASSERT_EQ(hook.Count(FileOp::Rename), empty ? 2u : 1u);
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        if (empty) {
+            EXPECT_EQ(notices[0], "Done shuffling Session " + Session() + ".");
+            EXPECT_FALSE(fs::exists(dir / ended));
+            EXPECT_FALSE(fs::exists(dir / Journal));
+        } else {
+            EXPECT_NE(notices[0].find("(" + Journal + ") could not be removed"), std::string::npos)
+                << notices[0];
+            EXPECT_EQ(ReadBytes(dir / ended), left);
+            EXPECT_EQ(testing_support::RecoveredNotice(Folder()), "");
+            EXPECT_FALSE(fs::exists(dir / Journal));
+            fs::remove(dir / ended);
+        }
+        EXPECT_EQ(WholeRunProblems(), "");
+    }
+}
+
 TEST_F(SessionJournalTest, RunFindingAJournalRecoversItFirstThenMixes) {
     RunAndCrashAt(FileOp::Write, 2);
     notices.clear();
