@@ -77,6 +77,17 @@ protected:
         }
         return TakeSnapshot(dir.Path()).at(Journal);
     }
+    // A run's two notices where it found an odd entry at the journal's name: set aside, then done.
+    void ExpectSetAsideThenDone() const {
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_EQ(notices[0], "Session " + Session() +
+                                  " held a folder, a link or another special file named " +
+                                  Journal +
+                                  ", where TrayMixer keeps the record of a run. Nothing was "
+                                  "changed; it was set aside as " +
+                                  Journal + ".foreign.");
+        EXPECT_EQ(notices[1], "Done shuffling Session " + Session() + ".");
+    }
 };
 
 TEST_F(RecoveryTest, UnitChangedByAnotherProgramSinceIsLeftAndNamed) {
@@ -1008,14 +1019,7 @@ TEST_F(RecoveryTest, SomethingOtherThanAFileWhereTheJournalGoesIsSetAsideAndTheR
         }
         notices.clear();
         Run();
-        ASSERT_EQ(notices.size(), 2u);
-        EXPECT_EQ(notices[0], "Session " + Session() +
-                                  " held a folder, a link or another special file named " +
-                                  Journal +
-                                  ", where TrayMixer keeps the record of a run. Nothing was "
-                                  "changed; it was set aside as " +
-                                  Journal + ".foreign.");
-        EXPECT_EQ(notices[1], "Done shuffling Session " + Session() + ".");
+        ASSERT_NO_FATAL_FAILURE(ExpectSetAsideThenDone());
         EXPECT_EQ(TakeSnapshot(dir.Path()).at(Journal + ".foreign"), *made);
         fs::remove_all(dir / (Journal + ".foreign"));
         EXPECT_EQ(WholeRunProblems(), "");
@@ -1029,20 +1033,7 @@ TEST_F(RecoveryTest, SomethingOtherThanAFileWhereTheJournalGoesIsSetAsideAndTheR
 TEST_F(RecoveryTest, OddEntryMadeWhileTheQuestionIsAskedIsSetAsideByTheRun) {
     TempDir outside;
     WriteBytes(outside / "target", Bytes{'t'});
-    const struct {
-        const char* what;
-        std::function<bool(const fs::path&)> make;
-    } cases[] = {
-        {"a folder", [](const fs::path& path) { return fs::create_directory(path); }},
-        {"a link to a file elsewhere",
-         [&](const fs::path& path) { return MakeLink(outside / "target", path); }},
-        {"a link to nowhere",
-         [&](const fs::path& path) { return MakeLink(outside / "none", path); }},
-#ifndef _WIN32
-        {"a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
-#endif
-    };
-    for (const auto& c : cases) {
+    for (const TOddEntry& c : OddEntries(outside.Path())) {
         SCOPED_TRACE(c.what);
         Restore(before);
         bool made = false;
@@ -1056,14 +1047,7 @@ TEST_F(RecoveryTest, OddEntryMadeWhileTheQuestionIsAskedIsSetAsideByTheRun) {
         if (!made) {
             continue;
         }
-        ASSERT_EQ(notices.size(), 2u);
-        EXPECT_EQ(notices[0], "Session " + Session() +
-                                  " held a folder, a link or another special file named " +
-                                  Journal +
-                                  ", where TrayMixer keeps the record of a run. Nothing was "
-                                  "changed; it was set aside as " +
-                                  Journal + ".foreign.");
-        EXPECT_EQ(notices[1], "Done shuffling Session " + Session() + ".");
+        ASSERT_NO_FATAL_FAILURE(ExpectSetAsideThenDone());
         EXPECT_TRUE(fs::exists(fs::symlink_status(dir / (Journal + ".foreign"))));
         fs::remove_all(dir / (Journal + ".foreign"));
         EXPECT_EQ(WholeRunProblems(), "");
