@@ -77,6 +77,27 @@ protected:
         }
         return TakeSnapshot(dir.Path()).at(Journal);
     }
+    // The session's units listed anew from `start`, a run stopped dead with twelve of its
+    // fourteen tray units written, and its record damaged in the last entry's checksum: the
+    // record as damaged, and the units the run had dealt.
+    struct TDamagedRun {
+        Bytes Record;
+        std::vector<std::string> Dealt;
+    };
+    TDamagedRun CrashWithADamagedRecord(const Snapshot& start) {
+        unitFiles = session::UnitFileList();
+        unitFiles.ChooseSessionDirectory(Folder());
+        RunAndCrashAt(FileOp::Write, 13);
+        TDamagedRun run{ReadBytes(dir / Journal), {}};
+        run.Record.back() ^= 0x01;
+        WriteBytes(dir / Journal, run.Record);
+        for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
+            if (start.contains(name) && start.at(name) != bytes) {
+                run.Dealt.push_back(name);
+            }
+        }
+        return run;
+    }
     // A run's two notices where it found an odd entry at the journal's name: set aside, then done.
     void ExpectSetAsideThenDone() const {
         ASSERT_EQ(notices.size(), 2u);
@@ -816,19 +837,9 @@ TEST_F(RecoveryTest, CommitMarkThatReachedTheDiskAsZerosIsNoMark) {
 // every one of them is in a list beside the record set aside, which the notice names.
 TEST_F(RecoveryTest, DamagedRecordOfMoreUnitsThanANoticeNamesListsThemAll) {
     AddTenTrayUnits();
-    const Snapshot start = TakeSnapshot(dir.Path());
-    unitFiles = session::UnitFileList();
-    unitFiles.ChooseSessionDirectory(Folder());
-    RunAndCrashAt(FileOp::Write, 13); // twelve of the fourteen tray units written
-    Bytes journal = ReadBytes(dir / Journal);
-    journal.back() ^= 0x01; // the last entry's checksum
-    WriteBytes(dir / Journal, journal);
-    std::set<std::string> dealt;
-    for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
-        if (start.contains(name) && start.at(name) != bytes) {
-            dealt.insert(name);
-        }
-    }
+    const TDamagedRun run = CrashWithADamagedRecord(TakeSnapshot(dir.Path()));
+    const std::set<std::string> dealt(run.Dealt.begin(), run.Dealt.end());
+    const Bytes& journal = run.Record;
     ASSERT_EQ(dealt.size(), 12u);
     const std::string notice = testing_support::RecoveredNotice(Folder());
     EXPECT_NE(notice.find(" These 12 units may still be mixed: "), std::string::npos) << notice;
@@ -884,18 +895,9 @@ TEST_F(RecoveryTest, DamagedRecordListsAndNamesUnitsAsTheyAreShown) {
         dir.AddUnit({.Name = name, .X = 100 + i, .Y = i, .Hint = "Unit|x", .Location = 0});
         shown[name] = name;
     }
-    const Snapshot start = TakeSnapshot(dir.Path());
-    unitFiles = session::UnitFileList();
-    unitFiles.ChooseSessionDirectory(Folder());
-    RunAndCrashAt(FileOp::Write, 13); // twelve of the fourteen tray units written
-    Bytes journal = ReadBytes(dir / Journal);
-    journal.back() ^= 0x01; // the last entry's checksum
-    WriteBytes(dir / Journal, journal);
     std::multiset<std::string> dealt;
-    for (const auto& [name, bytes] : TakeSnapshot(dir.Path())) {
-        if (start.contains(name) && start.at(name) != bytes) {
-            dealt.insert(shown.at(name));
-        }
+    for (const std::string& name : CrashWithADamagedRecord(TakeSnapshot(dir.Path())).Dealt) {
+        dealt.insert(shown.at(name));
     }
     ASSERT_EQ(dealt.size(), 12u);
     const std::string notice = testing_support::RecoveredNotice(Folder());

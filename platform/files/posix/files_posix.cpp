@@ -210,6 +210,11 @@ bool IsNoEntry(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
+// Whether two looks saw the same file: the name looked at still leads to the one held.
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The names a file has, as THeldFile keeps the count.
 std::uint32_t NameCount(nlink_t links) {
     return static_cast<std::uint32_t>(std::min<nlink_t>(links, UINT32_MAX));
@@ -614,7 +619,7 @@ TLockedFile::TOpen TLockedFile::Take(const std::string& name, TTake take, TLocke
             !IsNoEntry(errno)) {
             throw EFCreateError(name, Why(errno));
         }
-        if (named.st_ino != 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
+        if (named.st_ino != 0 && SameFile(named, st)) {
             file = TLockedFile();
             file.handle_ = fd.release();
             file.name_ = name;
@@ -785,8 +790,7 @@ void TNewFile::Remove() {
         }
         throw Refused("delete", name_, errno);
     }
-    if (named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-        ::unlink(name_.c_str()) != 0 && !IsNoEntry(errno)) {
+    if (SameFile(named, held) && ::unlink(name_.c_str()) != 0 && !IsNoEntry(errno)) {
         throw Refused("delete", name_, errno);
     }
     Close();
@@ -866,7 +870,7 @@ bool TOddEntry::Rename(const std::string& newName) {
         }
         throw Refused("rename", name_, errno);
     }
-    if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+    if (!SameFile(named, held)) {
         return false;
     }
     // rename never follows the entry it moves, whatever its kind.
@@ -875,14 +879,14 @@ bool TOddEntry::Rename(const std::string& newName) {
         const int refused = errno;
         if (::fstatat(AT_FDCWD, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
                 ? IsNoEntry(errno)
-                : named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+                : !SameFile(named, held)) {
             return false;
         }
         throw Refused("rename", name_, refused);
     }
     struct stat moved {};
     if (::fstatat(AT_FDCWD, newName.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (moved.st_dev != held.st_dev || moved.st_ino != held.st_ino)) {
+        !SameFile(moved, held)) {
         if (!RenameNoReplace(newName, name_)) {
             throw Refused("rename", newName, errno);
         }
